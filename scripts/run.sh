@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the application (under Xvfb when there is no display).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec ./build/bin/brambleworx
+else
+  echo "No display: starting under xvfb-run."
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" ./build/bin/brambleworx
+fi

@@ -1,0 +1,65 @@
+#include "util/local_time.h"
+#include "util/timezone_utils.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ZoneGuard {
+public:
+    explicit ZoneGuard(const char* name)
+        : m_saved(TimeZoneUtils::appZone())
+    {
+        TimeZoneUtils::setAppZone(QTimeZone(name));
+    }
+    ~ZoneGuard() { TimeZoneUtils::setAppZone(m_saved); }
+
+private:
+    QTimeZone m_saved;
+};
+
+struct LocalCase {
+    const char* zone;
+    QDate date;
+    QTime time;
+    const char* expectedUtc; // ISO, whole seconds
+    const char* why;
+};
+
+class LocalDateTimeTest : public ::testing::TestWithParam<LocalCase> {};
+
+TEST_P(LocalDateTimeTest, NormalisesGapsAndFolds)
+{
+    const LocalCase& c = GetParam();
+    ZoneGuard zone(c.zone);
+    const QDateTime result = localDateTime(c.date, c.time);
+    ASSERT_TRUE(result.isValid()) << c.why;
+    EXPECT_EQ(result.toUTC().toString(Qt::ISODate).toStdString(), c.expectedUtc) << c.why;
+    EXPECT_EQ(result.timeZone(), TimeZoneUtils::appZone());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, LocalDateTimeTest,
+    ::testing::Values(
+        LocalCase{"Europe/London", QDate(2026, 7, 1), QTime(9, 0), "2026-07-01T08:00:00Z", "summer time"},
+        LocalCase{"Europe/London", QDate(2026, 3, 29), QTime(1, 30), "2026-03-29T01:30:00Z", "gap: forward by an hour"},
+        LocalCase{"Europe/London", QDate(2026, 10, 25), QTime(1, 30), "2026-10-25T00:30:00Z", "fold: earlier instant"},
+        LocalCase{"America/New_York", QDate(2026, 3, 8), QTime(2, 15), "2026-03-08T07:15:00Z", "gap"},
+        LocalCase{"America/New_York", QDate(2026, 11, 1), QTime(1, 15), "2026-11-01T05:15:00Z", "fold"},
+        LocalCase{"Australia/Lord_Howe", QDate(2026, 10, 4), QTime(2, 10), "2026-10-03T15:40:00Z", "half-hour gap"},
+        LocalCase{"Australia/Lord_Howe", QDate(2026, 4, 5), QTime(1, 45), "2026-04-04T14:45:00Z", "half-hour fold"},
+        LocalCase{"America/Santiago", QDate(2026, 9, 6), QTime(0, 0), "2026-09-06T04:00:00Z", "midnight skipped"},
+        LocalCase{"Pacific/Apia", QDate(2011, 12, 30), QTime(0, 0), "2011-12-30T10:00:00Z", "skipped day: first instant"},
+        LocalCase{"UTC", QDate(2026, 1, 1), QTime(0, 0), "2026-01-01T00:00:00Z", "UTC"}));
+
+TEST(EpochDay, RoundTripsAroundTheEpoch)
+{
+    EXPECT_EQ(epochDayFromLocalDate(QDate(1970, 1, 1)), 0);
+    EXPECT_EQ(epochDayFromLocalDate(QDate(1969, 12, 31)), -1);
+    EXPECT_EQ(epochDayFromLocalDate(QDate(2026, 12, 16)), 20803);
+    EXPECT_EQ(localDateFromEpochDay(20803), QDate(2026, 12, 16));
+}
+
+} // namespace
