@@ -76,6 +76,7 @@ public:
 
     // Map member access; null when this is not a map or the key is absent.
     Value operator[](QStringView key) const;
+    Value operator[](const char* key) const { return (*this)[QStringView(QString::fromUtf8(key))]; }
 
     bool operator==(const Value& other) const { return m_data == other.m_data; }
     bool operator!=(const Value& other) const { return !(*this == other); }
