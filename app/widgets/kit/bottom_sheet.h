@@ -1,0 +1,39 @@
+#pragma once
+
+#include "widgets/kit/modal_overlay.h"
+
+class QScrollArea;
+
+// A modal sheet that slides up from the bottom of the main window over a scrim. Close it by reference:
+// Navigator::closeSheet(sheet) or sheet->dismiss() closes this sheet only, and only while it is open.
+// Content that wants to close its own sheet finds it with BottomSheet::containing(this).
+class BottomSheet : public ModalOverlay {
+    Q_OBJECT
+public:
+    explicit BottomSheet(QWidget* host);
+
+    // Takes ownership; the content scrolls vertically when it is taller than the sheet may grow.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    // The sheet grows with its content up to this share of the host's height (default 0.9).
+    void setMaxHeightFraction(qreal fraction);
+    // Wide windows centre the sheet at this width at most (default 640).
+    void setMaxWidth(int width);
+
+    // The sheet that holds widget, or null.
+    static BottomSheet* containing(const QWidget* widget);
+
+protected:
+    void placePanel(const QSize& hostSize, qreal progress) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int contentHeightFor(int width) const;
+
+    QScrollArea* m_scroll;
+    QWidget* m_content = nullptr;
+    qreal m_maxHeightFraction = 0.9;
+    int m_maxWidth = 640;
+};

@@ -1,0 +1,156 @@
+#include "widgets/kit/modal_overlay.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+
+// Material's modal barrier: black at 54 %.
+constexpr int kScrimAlpha = 138;
+
+} // namespace
+
+ModalOverlay::ModalOverlay(QWidget* host, int animationMs)
+    : OverlayWidget(host)
+    , m_panel(new QFrame(this))
+    , m_animation(new QVariantAnimation(this))
+{
+    m_panel->setAutoFillBackground(true);
+    m_panel->setBackgroundRole(QPalette::Window);
+    m_panel->setFocusPolicy(Qt::StrongFocus);
+    m_animation->setDuration(animationMs);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_progress = value.toReal();
+        relayout();
+        update();
+    });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] {
+        if (!m_open) {
+            hide();
+            emit hiddenAfterClose();
+        }
+    });
+    hide();
+}
+
+void ModalOverlay::openOverlay()
+{
+    if (m_open)
+        return;
+    m_open = true;
+    QWidget* focused = QApplication::focusWidget();
+    m_previousFocus = (focused && !isAncestorOf(focused)) ? focused : nullptr;
+    relayout();
+    show();
+    raise();
+    animateTo(1.0);
+    if (QWidget* target = initialFocus())
+        target->setFocus(Qt::PopupFocusReason);
+    emit openChanged(true);
+    emit opened();
+}
+
+void ModalOverlay::dismiss()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+    animateTo(0.0);
+    if (hadFocus && m_previousFocus && m_previousFocus->isVisible())
+        m_previousFocus->setFocus(Qt::PopupFocusReason);
+    else if (hadFocus)
+        m_panel->clearFocus();
+    emit openChanged(false);
+    emit closed();
+}
+
+void ModalOverlay::animateTo(qreal target)
+{
+    m_animation->stop();
+    m_animation->setStartValue(m_progress);
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+QWidget* ModalOverlay::initialFocus() const
+{
+    const QList<QWidget*> focusables = focusablesInPanel();
+    for (QWidget* w : focusables) {
+        if (w != m_panel)
+            return w;
+    }
+    return m_panel;
+}
+
+QList<QWidget*> ModalOverlay::focusablesInPanel() const
+{
+    // The panel first, then its descendants in the window's tab order.
+    QList<QWidget*> result{m_panel};
+    QWidget* w = m_panel->nextInFocusChain();
+    while (w && w != m_panel) {
+        if (m_panel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
+            && w->isVisibleTo(m_panel))
+            result.append(w);
+        w = w->nextInFocusChain();
+    }
+    return result;
+}
+
+bool ModalOverlay::focusNextPrevChild(bool next)
+{
+    // Tab cycles inside the panel; it never reaches the page under the scrim.
+    const QList<QWidget*> focusables = focusablesInPanel();
+    const int count = int(focusables.size());
+    const int current = int(focusables.indexOf(QApplication::focusWidget()));
+    const int step = next ? 1 : -1;
+    const int target = current < 0 ? 0 : (current + step + count) % count;
+    focusables.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void ModalOverlay::placeInHost(const QSize& hostSize)
+{
+    setGeometry(QRect(QPoint(0, 0), hostSize));
+    placePanel(hostSize, m_progress);
+    update();
+}
+
+void ModalOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, int(kScrimAlpha * m_progress)));
+}
+
+void ModalOverlay::mousePressEvent(QMouseEvent* event)
+{
+    m_pressOnScrim = !m_panel->geometry().contains(event->position().toPoint());
+    event->accept();
+}
+
+void ModalOverlay::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool onScrim = !m_panel->geometry().contains(event->position().toPoint());
+    if (m_pressOnScrim && onScrim && m_dismissible && event->button() == Qt::LeftButton)
+        dismiss();
+    m_pressOnScrim = false;
+    event->accept();
+}
+
+void ModalOverlay::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+}
+
+void ModalOverlay::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_dismissible)
+        dismiss();
+    // Keys the content did not take stop here, never at the page below.
+    event->accept();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class BottomSheet;
+class ModalOverlay;
+class QDialog;
+class QStackedWidget;
+class QWidget;
+
+// The app's one navigator: a stack of full pages, plus the bookkeeping of the dialogs and modal overlays
+// (sheets, drawers) open above them. Owned by the root view.
+//
+// Awaiting a dialog or a sheet: the caller connects to its finished / closed signal and reads the answer
+// there. The caller must be an object that outlives the dialog (an operation object owned by the
+// application state, never a coroutine of a widget that may be deleted meanwhile). Dialogs and sheets
+// handed to the navigator are deleted after they have closed, so the signal is always delivered first.
+class Navigator : public QObject {
+    Q_OBJECT
+public:
+    // host: the main window's root widget. The page stack becomes its child, filling it through a layout
+    // when the host has none; sheets are laid over the host; dialogs are parented to its window.
+    explicit Navigator(QWidget* host, QObject* parent = nullptr);
+    ~Navigator() override;
+
+    QWidget* host() const { return m_host; }
+    QStackedWidget* pageStack() const { return m_stack; }
+
+    // Shows page on top of the stack; the navigator owns it from now on.
+    void push(QWidget* page);
+    // Removes and deletes the top page. The first page is never popped: returns false then.
+    bool pop();
+    // Closes every dialog and sheet opened through the navigator and pops every page above the first one.
+    void popUntilFirst();
+    QWidget* currentPage() const;
+    int depth() const;
+
+    // Opens dialog window-modal over the main window with open() (never exec()); the navigator owns it
+    // and deletes it after its finished signal.
+    void openDialog(QDialog* dialog);
+    // Opens a sheet that was made over host(); the navigator owns it and deletes it once it has closed.
+    void openSheet(BottomSheet* sheet);
+    // Closes sheet when it is still open; a sheet already closed (or deleted) is left alone, and no other
+    // sheet is touched.
+    static void closeSheet(BottomSheet* sheet);
+    // Counts overlay as modal while it is open (drawers; openSheet tracks its sheet itself).
+    void track(ModalOverlay* overlay);
+
+    // A dialog, sheet or drawer is open above the pages.
+    bool hasModalOpen() const;
+    int openDialogCount() const;
+
+signals:
+    void pagePushed(QWidget* page);
+    // The page has left the stack; it is deleted later, so its result can still be read here.
+    void pagePopped(QWidget* page);
+    void depthChanged(int depth);
+    void modalOpenChanged(bool anyOpen);
+
+private:
+    void removeTop();
+    void updateModalState();
+
+    QWidget* m_host;
+    QStackedWidget* m_stack;
+    QList<QPointer<QDialog>> m_dialogs;
+    QList<QPointer<ModalOverlay>> m_overlays;
+    QList<QPointer<BottomSheet>> m_sheets;
+    bool m_modalOpen = false;
+};

@@ -1,0 +1,195 @@
+#include "widgets/kit/app_keys.h"
+#include "widgets/kit/bottom_sheet.h"
+#include "widgets/kit/navigator.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class NavigatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        navigator = new Navigator(window.get(), window.get());
+        navigator->push(page("home"));
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    static QWidget* page(const char* name)
+    {
+        auto* w = new QLabel(QString::fromLatin1(name));
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    }
+
+    std::unique_ptr<QWidget> window;
+    Navigator* navigator = nullptr;
+};
+
+TEST_F(NavigatorTest, PushPopKeepsTheFirstPageAndDeletesPoppedOnes)
+{
+    navigator->push(page("second"));
+    navigator->push(page("third"));
+    ASSERT_EQ(navigator->depth(), 3);
+    EXPECT_EQ(navigator->currentPage()->objectName(), "third");
+
+    QSignalSpy popped(navigator, &Navigator::pagePopped);
+    QPointer<QWidget> third = navigator->currentPage();
+    ASSERT_TRUE(navigator->pop());
+    EXPECT_EQ(navigator->currentPage()->objectName(), "second");
+    ASSERT_EQ(popped.size(), 1);
+    EXPECT_EQ(popped.at(0).at(0).value<QWidget*>(), third.data());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third.isNull(); }, 5000));
+
+    navigator->push(page("fourth"));
+    navigator->popUntilFirst();
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(navigator->currentPage()->objectName(), "home");
+    EXPECT_FALSE(navigator->pop()) << "the first page stays";
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(NavigatorTest, DialogOpensWithoutBlockingAndCountsAsModalUntilFinished)
+{
+    QSignalSpy modal(navigator, &Navigator::modalOpenChanged);
+    QPointer<QDialog> dialog = new QDialog;
+    int answer = -1;
+    QObject::connect(dialog, &QDialog::finished, [&](int result) { answer = result; });
+
+    navigator->openDialog(dialog);
+    // Reaching this line at all shows open() did not block.
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->parentWidget(), window.get());
+    EXPECT_TRUE(navigator->hasModalOpen());
+    ASSERT_EQ(modal.size(), 1);
+    EXPECT_TRUE(modal.at(0).at(0).toBool());
+
+    dialog->accept();
+    EXPECT_EQ(answer, QDialog::Accepted);
+    EXPECT_FALSE(navigator->hasModalOpen());
+    ASSERT_EQ(modal.size(), 2);
+    EXPECT_FALSE(modal.at(1).at(0).toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+}
+
+TEST_F(NavigatorTest, PopUntilFirstAlsoClosesDialogsAndSheets)
+{
+    navigator->push(page("second"));
+    QPointer<QDialog> dialog = new QDialog;
+    int answer = -1;
+    QObject::connect(dialog, &QDialog::finished, [&](int result) { answer = result; });
+    navigator->openDialog(dialog);
+    auto* sheet = new BottomSheet(window.get());
+    sheet->setContent(new QLabel("sheet"));
+    QSignalSpy sheetClosed(sheet, &ModalOverlay::closed);
+    navigator->openSheet(sheet);
+
+    navigator->popUntilFirst();
+
+    EXPECT_EQ(answer, QDialog::Rejected);
+    EXPECT_EQ(sheetClosed.size(), 1);
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_FALSE(navigator->hasModalOpen());
+}
+
+TEST_F(NavigatorTest, SheetClosedByReferenceLeavesTheOtherOpen)
+{
+    QSignalSpy modal(navigator, &Navigator::modalOpenChanged);
+    QPointer<BottomSheet> lower = new BottomSheet(window.get());
+    lower->setContent(new QLabel("lower"));
+    QPointer<BottomSheet> upper = new BottomSheet(window.get());
+    upper->setContent(new QLabel("upper"));
+    navigator->openSheet(lower);
+    navigator->openSheet(upper);
+
+    Navigator::closeSheet(lower);
+    EXPECT_FALSE(lower->isOpen());
+    EXPECT_TRUE(upper->isOpen()) << "closing one sheet never closes whatever is on top";
+    EXPECT_TRUE(navigator->hasModalOpen());
+
+    Navigator::closeSheet(lower); // already closed: nothing, not even the other sheet
+    EXPECT_TRUE(upper->isOpen());
+
+    // A sheet deleted after closing is closed by reference safely.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lower.isNull(); }, 5000));
+    Navigator::closeSheet(lower);
+    EXPECT_TRUE(upper->isOpen());
+
+    upper->dismiss();
+    EXPECT_FALSE(navigator->hasModalOpen());
+    ASSERT_EQ(modal.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return upper.isNull(); }, 5000));
+}
+
+TEST_F(NavigatorTest, SheetBlocksThePageAndDismissesOnScrimAndEscape)
+{
+    int pageClicks = 0;
+    auto* pageWidget = navigator->currentPage();
+    struct ClickCounter : QObject {
+        int* count;
+        explicit ClickCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress)
+                ++*count;
+            return false;
+        }
+    } counter(&pageClicks);
+    pageWidget->installEventFilter(&counter);
+
+    auto* sheet = new BottomSheet(window.get());
+    auto* field = new QLineEdit;
+    field->setObjectName("field");
+    sheet->setContent(field);
+    navigator->openSheet(sheet);
+    EXPECT_EQ(QApplication::focusWidget(), field) << "keyboard focus moves into the sheet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->progress() == 1.0; }, 5000));
+    EXPECT_EQ(sheet->panel()->geometry().bottom(), window->height() - 1);
+
+    // A click on the scrim reaches the sheet, never the page, and closes a dismissible sheet.
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(pageClicks, 0);
+    EXPECT_FALSE(sheet->isOpen());
+
+    auto* fixed = new BottomSheet(window.get());
+    fixed->setDismissible(false);
+    fixed->setContent(new QLineEdit);
+    navigator->openSheet(fixed);
+    QTest::mouseClick(fixed, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(fixed->isOpen());
+    fixed->setDismissible(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(fixed->isOpen());
+}
+
+TEST(AppKeysTest, FollowWhatIsMountedAndNullAfterwards)
+{
+    AppKeys::install(nullptr, nullptr);
+    EXPECT_EQ(AppKeys::navigator(), nullptr);
+    {
+        QWidget window;
+        auto* navigator = new Navigator(&window, &window);
+        AppKeys::install(navigator, nullptr);
+        EXPECT_EQ(AppKeys::navigator(), navigator);
+    }
+    EXPECT_EQ(AppKeys::navigator(), nullptr) << "a destroyed navigator is not handed out";
+}
+
+} // namespace
