@@ -1,0 +1,33 @@
+#include "util/alert_offsets.h"
+
+#include <QStringList>
+
+std::optional<QString> serializeOffsets(const QList<OptionalDuration>& offsets)
+{
+    if (offsets.isEmpty())
+        return std::nullopt;
+    QStringList pieces;
+    pieces.reserve(offsets.size());
+    for (const OptionalDuration& offset : offsets) {
+        if (!offset)
+            return std::nullopt;
+        pieces << QString::number(offset->count());
+    }
+    return pieces.join(QLatin1Char(','));
+}
+
+QList<OptionalDuration> deserializeOffsets(const std::optional<QString>& text)
+{
+    QList<OptionalDuration> offsets;
+    if (!text || text->trimmed().isEmpty())
+        return offsets;
+    for (const QString& piece : text->split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 secs = piece.trimmed().toLongLong(&ok);
+        // Only texts this app wrote are expected; a piece that is not a number is left out rather than
+        // losing the others.
+        if (ok)
+            offsets << Duration(secs);
+    }
+    return offsets;
+}

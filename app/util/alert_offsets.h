@@ -1,0 +1,16 @@
+#pragma once
+
+#include "util/duration.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The alert offsets text: whole seconds before the deadline (0 = at the due time, negative = after it),
+// joined by "," without spaces; no text means no alarms.
+
+// No text for an empty list or for one that holds a "None" entry.
+std::optional<QString> serializeOffsets(const QList<OptionalDuration>& offsets);
+// Every piece that reads as a decimal integer, in order; no text or a blank text gives none.
+QList<OptionalDuration> deserializeOffsets(const std::optional<QString>& text);

@@ -1,0 +1,475 @@
+#include "util/recurrence_rule.h"
+
+#include "util/friendly_text.h"
+#include "util/iso_time.h"
+#include "util/local_time.h"
+
+#include <limits>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kMaxMonthSteps = 2400;
+
+const char* const kWeekdayShort[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+const char* const kMonthShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+[[noreturn]] void typeError(const char* key, const char* expected, const Json& value)
+{
+    throw RecurrenceRuleError(std::string("Cannot read the repeat rule: \"") + key + "\" must be " + expected +
+                              ", not " + value.type_name());
+}
+
+const Json* member(const Json& map, const char* key)
+{
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+QString requiredString(const Json& map, const char* key)
+{
+    const auto it = map.find(key);
+    if (it == map.end())
+        throw RecurrenceRuleError(std::string("Cannot read the repeat rule: \"") + key + "\" is missing");
+    if (!it->is_string())
+        typeError(key, "a string", *it);
+    return fromUtf8(it->get<std::string>());
+}
+
+std::optional<QString> optionalString(const Json& map, const char* key)
+{
+    const Json* value = member(map, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        typeError(key, "a string or null", *value);
+    return fromUtf8(value->get<std::string>());
+}
+
+std::optional<qint64> optionalInt64(const Json& map, const char* key)
+{
+    const Json* value = member(map, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_number_unsigned()) {
+        const auto u = value->get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
+            typeError(key, "a 64-bit integer or null", *value);
+        return qint64(u);
+    }
+    if (!value->is_number_integer())
+        typeError(key, "an integer or null", *value);
+    return value->get<qint64>();
+}
+
+std::optional<int> optionalInt(const Json& map, const char* key)
+{
+    const std::optional<qint64> value = optionalInt64(map, key);
+    if (value && (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()))
+        throw RecurrenceRuleError(std::string("Cannot read the repeat rule: \"") + key + "\" is out of range");
+    return value ? std::optional<int>(int(*value)) : std::nullopt;
+}
+
+std::optional<bool> optionalBool(const Json& map, const char* key)
+{
+    const Json* value = member(map, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_boolean())
+        typeError(key, "a boolean or null", *value);
+    return value->get<bool>();
+}
+
+std::optional<QDateTime> optionalDateTime(const Json& map, const char* key)
+{
+    const std::optional<QString> text = optionalString(map, key);
+    if (!text)
+        return std::nullopt;
+    std::optional<QDateTime> parsed = parseIsoDateTime(*text);
+    if (!parsed)
+        throw RecurrenceRuleError(std::string("Cannot read the repeat rule: \"") + key + "\" is not a date: " +
+                                  utf8(*text));
+    return parsed;
+}
+
+int clampDay(int year, int month, int day)
+{
+    return std::min(day, QDate(year, month, 1).daysInMonth());
+}
+
+// The day of the nth weekday w of a month, or 0 when the month has none.
+int nthWeekdayOfMonth(int year, int month, int w, int n)
+{
+    const QDate first(year, month, 1);
+    const int f = first.dayOfWeek();
+    const qint64 day = 1 + ((w - f + 7) % 7) + qint64(n - 1) * 7;
+    if (day < 1 || day > first.daysInMonth())
+        return 0;
+    return int(day);
+}
+
+void nextMonth(int& year, int& month)
+{
+    if (++month > 12) {
+        month = 1;
+        ++year;
+    }
+}
+
+bool hasExceptions(const QString& exceptionsJson)
+{
+    if (exceptionsJson.isEmpty())
+        return false;
+    const Json value = Json::parse(utf8(exceptionsJson), nullptr, false);
+    return value.is_array() && !value.empty();
+}
+
+QString genericText(const Json& value)
+{
+    if (value.is_string())
+        return fromUtf8(value.get<std::string>());
+    return fromUtf8(value.dump());
+}
+
+} // namespace
+
+Json RecurrenceRule::toMap() const
+{
+    Json map = Json::object();
+    map["frequency"] = utf8(frequency);
+    if (pattern)
+        map["pattern"] = utf8(*pattern);
+    if (week)
+        map["week"] = *week;
+    if (weekday)
+        map["weekday"] = *weekday;
+    if (day)
+        map["day"] = *day;
+    if (month)
+        map["month"] = *month;
+    map["duration"] = utf8(duration);
+    if (count)
+        map["count"] = *count;
+    if (until)
+        map["until"] = utf8(isoUtcText(*until));
+    if (anchorLocal)
+        map["anchorLocal"] = utf8(isoLocalText(*anchorLocal));
+    if (isAllDay)
+        map["allDay"] = *isAllDay;
+    return map;
+}
+
+QString RecurrenceRule::toJson() const
+{
+    return fromUtf8(toMap().dump());
+}
+
+QString RecurrenceRule::toString() const
+{
+    QStringList parts;
+    const Json map = toMap();
+    for (auto it = map.begin(); it != map.end(); ++it)
+        parts << fromUtf8(it.key()) + QStringLiteral(": ") + genericText(it.value());
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+RecurrenceRule RecurrenceRule::fromMap(const Json& map)
+{
+    if (!map.is_object())
+        throw RecurrenceRuleError(std::string("Cannot read the repeat rule: expected a JSON object, not ") +
+                                  map.type_name());
+    RecurrenceRule rule;
+    rule.frequency = requiredString(map, "frequency");
+    rule.pattern = optionalString(map, "pattern");
+    rule.week = optionalInt(map, "week");
+    rule.weekday = optionalInt(map, "weekday");
+    rule.day = optionalInt(map, "day");
+    rule.month = optionalInt(map, "month");
+    rule.duration = requiredString(map, "duration").toLower();
+    rule.count = optionalInt64(map, "count");
+    if (rule.count && *rule.count < 1)
+        rule.count = 1;
+    rule.until = optionalDateTime(map, "until");
+    if (rule.until)
+        rule.until = rule.until->toUTC();
+    rule.anchorLocal = optionalDateTime(map, "anchorLocal");
+    if (rule.anchorLocal)
+        rule.anchorLocal = toLocal(*rule.anchorLocal);
+    rule.isAllDay = optionalBool(map, "allDay");
+    return rule;
+}
+
+RecurrenceRule RecurrenceRule::fromJson(const QString& text)
+{
+    Json map;
+    try {
+        map = Json::parse(utf8(text));
+    } catch (const Json::exception& e) {
+        throw RecurrenceRuleError(std::string("Cannot read the repeat rule: not JSON (") + e.what() + ")");
+    }
+    return fromMap(map);
+}
+
+RecurrenceRule RecurrenceRule::copyWith(const RecurrenceRuleChanges& changes) const
+{
+    RecurrenceRule copy = *this;
+    if (changes.anchorLocal && changes.anchorLocal->isValid())
+        copy.anchorLocal = toLocal(*changes.anchorLocal);
+    if (changes.day)
+        copy.day = changes.day;
+    if (changes.isAllDay)
+        copy.isAllDay = changes.isAllDay;
+    if (changes.month)
+        copy.month = changes.month;
+    if (changes.pattern)
+        copy.pattern = changes.pattern;
+    if (changes.week)
+        copy.week = changes.week;
+    if (changes.weekday)
+        copy.weekday = changes.weekday;
+    return copy;
+}
+
+bool RecurrenceRule::hasFieldOutOfRange() const
+{
+    return (week && *week < 1) || (weekday && (*weekday < 1 || *weekday > 7)) || (day && *day < 1) ||
+           (month && (*month < 1 || *month > 12));
+}
+
+std::optional<QDateTime> RecurrenceRule::nextOccurrence(const QDateTime& t) const
+{
+    if (!anchorLocal || !anchorLocal->isValid() || !t.isValid() || hasFieldOutOfRange())
+        return std::nullopt;
+
+    const QDateTime anchor = toLocal(*anchorLocal);
+    const QDate anchorDate = anchor.date();
+    const QTime timeOfDay(anchor.time().hour(), anchor.time().minute());
+    const qint64 afterMs = t.toMSecsSinceEpoch();
+    const QDate tDate = localDateOf(t);
+
+    const auto at = [&](const QDate& date) { return localDateTime(date, timeOfDay); };
+    const auto isAfterT = [&](const QDateTime& c) { return c.toMSecsSinceEpoch() > afterMs; };
+
+    std::optional<QDateTime> candidate;
+    if (frequency == QLatin1String("daily")) {
+        const QDateTime c = at(tDate);
+        candidate = isAfterT(c) ? c : at(tDate.addDays(1));
+    } else if (frequency == QLatin1String("weekly")) {
+        const int w = weekday.value_or(anchorDate.dayOfWeek());
+        int k = ((w - tDate.dayOfWeek()) % 7 + 7) % 7;
+        if (k == 0 && !isAfterT(at(tDate)))
+            k = 7;
+        candidate = at(tDate.addDays(k));
+    } else if (frequency == QLatin1String("monthly")) {
+        int year = tDate.year();
+        int mon = tDate.month();
+        if (pattern.value_or(QStringLiteral("dayOfMonth")).toLower() == QLatin1String("nthweekday")) {
+            const int n = week.value_or(nthInMonth(anchorDate));
+            const int w = weekday.value_or(anchorDate.dayOfWeek());
+            for (int i = 0; i < kMaxMonthSteps && !candidate; ++i) {
+                if (const int d = nthWeekdayOfMonth(year, mon, w, n)) {
+                    const QDateTime c = at(QDate(year, mon, d));
+                    if (isAfterT(c))
+                        candidate = c;
+                }
+                if (!candidate)
+                    nextMonth(year, mon);
+            }
+            if (!candidate) {
+                const int d = nthWeekdayOfMonth(year, mon, w, n);
+                candidate = at(QDate(year, mon, d ? d : 28));
+            }
+        } else {
+            const int d = day.value_or(anchorDate.day());
+            for (int i = 0; i < kMaxMonthSteps && !candidate; ++i) {
+                const QDateTime c = at(QDate(year, mon, clampDay(year, mon, d)));
+                if (isAfterT(c))
+                    candidate = c;
+                else
+                    nextMonth(year, mon);
+            }
+            if (!candidate)
+                candidate = at(QDate(year, mon, clampDay(year, mon, d)));
+        }
+    } else if (frequency == QLatin1String("annual")) {
+        const int m = month.value_or(anchorDate.month());
+        const int d = day.value_or(anchorDate.day());
+        const int year = tDate.year();
+        const QDateTime c = at(QDate(year, m, clampDay(year, m, d)));
+        candidate = isAfterT(c) ? c : at(QDate(year + 1, m, clampDay(year + 1, m, d)));
+    } else {
+        return std::nullopt;
+    }
+    if (!candidate || !candidate->isValid())
+        return std::nullopt;
+
+    if (until && candidate->toMSecsSinceEpoch() > until->toMSecsSinceEpoch())
+        return std::nullopt;
+
+    if (count) {
+        // The count counts periods from the anchor, not produced items.
+        const QDate cDate = localDateOf(*candidate);
+        qint64 index = 0;
+        if (frequency == QLatin1String("daily"))
+            index = anchorDate.daysTo(cDate);
+        else if (frequency == QLatin1String("weekly"))
+            index = anchorDate.daysTo(cDate) / 7;
+        else if (frequency == QLatin1String("monthly"))
+            index = qint64(cDate.year() - anchorDate.year()) * 12 + cDate.month() - anchorDate.month();
+        else if (frequency == QLatin1String("annual"))
+            index = cDate.year() - anchorDate.year();
+        if (index >= *count)
+            return std::nullopt;
+    }
+    return candidate;
+}
+
+QList<QDateTime> RecurrenceRule::getRepeatDts(const QDateTime& from, const QDateTime& to) const
+{
+    QList<QDateTime> result;
+    if (!to.isValid())
+        return result;
+    const qint64 toMs = to.toMSecsSinceEpoch();
+    std::optional<QDateTime> next = nextOccurrence(from);
+    while (next) {
+        const qint64 ms = next->toMSecsSinceEpoch();
+        if (ms > toMs)
+            break;
+        result.append(*next);
+        std::optional<QDateTime> following = nextOccurrence(*next);
+        // A wall-clock time that normalises onto itself must not loop.
+        if (following && following->toMSecsSinceEpoch() <= ms)
+            break;
+        next = std::move(following);
+    }
+    return result;
+}
+
+QString RecurrenceRule::taskRecurrenceRuleToHR(const QString& exceptionsJson, bool brief) const
+{
+    if (!anchorLocal || !anchorLocal->isValid())
+        return QStringLiteral("Invalid rule: no anchor");
+    if (hasFieldOutOfRange())
+        return QString();
+    const QDateTime anchor = toLocal(*anchorLocal);
+
+    QString text;
+    if (frequency == QLatin1String("daily")) {
+        text = QStringLiteral("Every day");
+    } else if (frequency == QLatin1String("weekly")) {
+        const int w = weekday.value_or(anchor.date().dayOfWeek());
+        text = QStringLiteral("Every ") + QLatin1String(kWeekdayShort[w - 1]);
+    } else if (frequency == QLatin1String("monthly")) {
+        if (pattern == QLatin1String("dayOfMonth") && day)
+            text = QStringLiteral("Every month on the ") + ordinal(*day);
+        else if (pattern == QLatin1String("nthWeekday") && week && weekday)
+            text = QStringLiteral("Every month on the ") + nthWord(*week) + QLatin1Char(' ') +
+                   QLatin1String(kWeekdayShort[*weekday - 1]);
+        else
+            text = QStringLiteral("Every month");
+    } else if (frequency == QLatin1String("annual")) {
+        if (month && day)
+            text = QStringLiteral("Every ") + QLatin1String(kMonthShort[*month - 1]) + QLatin1Char(' ') +
+                   QString::number(*day);
+        else
+            text = QStringLiteral("Every year");
+    } else {
+        text = QStringLiteral("Repeats");
+    }
+
+    if (isAllDay.value_or(false))
+        text += QStringLiteral(" all day");
+    else
+        text += QStringLiteral(" at ") + formatTime(anchor.time().hour(), anchor.time().minute());
+
+    if (!brief) {
+        if (duration == QLatin1String("once")) {
+            text += QStringLiteral(", 1 time");
+        } else if (duration == QLatin1String("count") && count) {
+            text += QStringLiteral(", ") + QString::number(*count) +
+                    (*count == 1 ? QStringLiteral(" time") : QStringLiteral(" times"));
+        } else if (duration == QLatin1String("until") && until) {
+            const QDate d = localDateOf(*until);
+            text += QStringLiteral(", until %1-%2-%3")
+                        .arg(d.year())
+                        .arg(d.month(), 2, 10, QLatin1Char('0'))
+                        .arg(d.day(), 2, 10, QLatin1Char('0'));
+        } else if (duration == QLatin1String("forever")) {
+            text += QStringLiteral(", until cancelled");
+        }
+        text += QStringLiteral(", starting ") + formatFriendlyDateTimeDay(anchor);
+    }
+    if (hasExceptions(exceptionsJson))
+        text += QStringLiteral(" (with exceptions)");
+    return text;
+}
+
+int RecurrenceRule::nthInMonth(const QDate& date)
+{
+    return (date.day() - 1) / 7 + 1;
+}
+
+QString RecurrenceRule::nthWord(int n)
+{
+    switch (n) {
+    case 1:
+        return QStringLiteral("first");
+    case 2:
+        return QStringLiteral("second");
+    case 3:
+        return QStringLiteral("third");
+    case 4:
+        return QStringLiteral("fourth");
+    case 5:
+        return QStringLiteral("fifth");
+    default:
+        return QString::number(n) + QStringLiteral("th");
+    }
+}
+
+QString RecurrenceRule::ordinal(int n)
+{
+    const int lastTwo = ((n % 100) + 100) % 100;
+    if (lastTwo >= 11 && lastTwo <= 13)
+        return QString::number(n) + QStringLiteral("th");
+    switch (((n % 10) + 10) % 10) {
+    case 1:
+        return QString::number(n) + QStringLiteral("st");
+    case 2:
+        return QString::number(n) + QStringLiteral("nd");
+    case 3:
+        return QString::number(n) + QStringLiteral("rd");
+    default:
+        return QString::number(n) + QStringLiteral("th");
+    }
+}
+
+QString RecurrenceRule::formatTime(int hour, int minute)
+{
+    return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<RecurrenceRule> safeParseRecurrenceRule(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    try {
+        return RecurrenceRule::fromJson(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
