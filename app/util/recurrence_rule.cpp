@@ -4,6 +4,7 @@
 #include "util/iso_time.h"
 #include "util/local_time.h"
 
+#include <array>
 #include <limits>
 
 namespace {
@@ -250,38 +251,90 @@ bool RecurrenceRule::hasFieldOutOfRange() const
            (month && (*month < 1 || *month > 12));
 }
 
-std::optional<QDateTime> RecurrenceRule::nextOccurrence(const QDateTime& t) const
-{
-    if (!anchorLocal || !anchorLocal->isValid() || !t.isValid() || hasFieldOutOfRange())
-        return std::nullopt;
+namespace {
 
-    const QDateTime anchor = toLocal(*anchorLocal);
-    const QDate anchorDate = anchor.date();
-    const QTime timeOfDay(anchor.time().hour(), anchor.time().minute());
-    const qint64 afterMs = t.toMSecsSinceEpoch();
-    const QDate tDate = localDateOf(t);
+enum class Frequency { Daily, Weekly, MonthlyDayOfMonth, MonthlyNthWeekday, Annual, Unknown };
 
-    const auto at = [&](const QDate& date) { return localDateTime(date, timeOfDay); };
-    const auto isAfterT = [&](const QDateTime& c) { return c.toMSecsSinceEpoch() > afterMs; };
+// One rule's arithmetic with everything that does not change between steps worked out once.
+// Expanding a window asks for the same local date twice in a row (a daily step first tries the
+// previous occurrence's own date), so the last local times made are remembered.
+class Expander {
+public:
+    explicit Expander(const RecurrenceRule& rule)
+        : m_rule(rule)
+    {
+        if (!rule.anchorLocal || !rule.anchorLocal->isValid() || rule.hasFieldOutOfRange())
+            return;
+        const QDateTime anchor = toLocal(*rule.anchorLocal);
+        m_anchorDate = anchor.date();
+        m_timeOfDay = QTime(anchor.time().hour(), anchor.time().minute());
+        const QString& f = rule.frequency;
+        if (f == QLatin1String("daily")) {
+            m_frequency = Frequency::Daily;
+        } else if (f == QLatin1String("weekly")) {
+            m_frequency = Frequency::Weekly;
+            m_weekday = rule.weekday.value_or(m_anchorDate.dayOfWeek());
+        } else if (f == QLatin1String("monthly")) {
+            if (rule.pattern.value_or(QStringLiteral("dayOfMonth")).toLower() == QLatin1String("nthweekday")) {
+                m_frequency = Frequency::MonthlyNthWeekday;
+                m_week = rule.week.value_or(RecurrenceRule::nthInMonth(m_anchorDate));
+                m_weekday = rule.weekday.value_or(m_anchorDate.dayOfWeek());
+            } else {
+                m_frequency = Frequency::MonthlyDayOfMonth;
+                m_day = rule.day.value_or(m_anchorDate.day());
+            }
+        } else if (f == QLatin1String("annual")) {
+            m_frequency = Frequency::Annual;
+            m_month = rule.month.value_or(m_anchorDate.month());
+            m_day = rule.day.value_or(m_anchorDate.day());
+        }
+        if (rule.until)
+            m_untilMs = rule.until->toMSecsSinceEpoch();
+    }
 
-    std::optional<QDateTime> candidate;
-    if (frequency == QLatin1String("daily")) {
-        const QDateTime c = at(tDate);
-        candidate = isAfterT(c) ? c : at(tDate.addDays(1));
-    } else if (frequency == QLatin1String("weekly")) {
-        const int w = weekday.value_or(anchorDate.dayOfWeek());
-        int k = ((w - tDate.dayOfWeek()) % 7 + 7) % 7;
-        if (k == 0 && !isAfterT(at(tDate)))
-            k = 7;
-        candidate = at(tDate.addDays(k));
-    } else if (frequency == QLatin1String("monthly")) {
-        int year = tDate.year();
-        int mon = tDate.month();
-        if (pattern.value_or(QStringLiteral("dayOfMonth")).toLower() == QLatin1String("nthweekday")) {
-            const int n = week.value_or(nthInMonth(anchorDate));
-            const int w = weekday.value_or(anchorDate.dayOfWeek());
+    bool canProduce() const { return m_frequency != Frequency::Unknown; }
+
+    // The next occurrence strictly after t, whose local date in the app zone is tDate.
+    std::optional<QDateTime> next(const QDateTime& t, const QDate& tDate)
+    {
+        if (!canProduce() || !t.isValid())
+            return std::nullopt;
+        const qint64 afterMs = t.toMSecsSinceEpoch();
+        const auto isAfterT = [afterMs](const QDateTime& c) { return c.toMSecsSinceEpoch() > afterMs; };
+
+        std::optional<QDateTime> candidate;
+        switch (m_frequency) {
+        case Frequency::Daily: {
+            const QDateTime c = at(tDate);
+            candidate = isAfterT(c) ? c : at(tDate.addDays(1));
+            break;
+        }
+        case Frequency::Weekly: {
+            int k = ((m_weekday - tDate.dayOfWeek()) % 7 + 7) % 7;
+            if (k == 0 && !isAfterT(at(tDate)))
+                k = 7;
+            candidate = at(tDate.addDays(k));
+            break;
+        }
+        case Frequency::MonthlyDayOfMonth: {
+            int year = tDate.year();
+            int mon = tDate.month();
             for (int i = 0; i < kMaxMonthSteps && !candidate; ++i) {
-                if (const int d = nthWeekdayOfMonth(year, mon, w, n)) {
+                const QDateTime c = at(QDate(year, mon, clampDay(year, mon, m_day)));
+                if (isAfterT(c))
+                    candidate = c;
+                else
+                    nextMonth(year, mon);
+            }
+            if (!candidate)
+                candidate = at(QDate(year, mon, clampDay(year, mon, m_day)));
+            break;
+        }
+        case Frequency::MonthlyNthWeekday: {
+            int year = tDate.year();
+            int mon = tDate.month();
+            for (int i = 0; i < kMaxMonthSteps && !candidate; ++i) {
+                if (const int d = nthWeekdayOfMonth(year, mon, m_weekday, m_week)) {
                     const QDateTime c = at(QDate(year, mon, d));
                     if (isAfterT(c))
                         candidate = c;
@@ -290,67 +343,100 @@ std::optional<QDateTime> RecurrenceRule::nextOccurrence(const QDateTime& t) cons
                     nextMonth(year, mon);
             }
             if (!candidate) {
-                const int d = nthWeekdayOfMonth(year, mon, w, n);
+                const int d = nthWeekdayOfMonth(year, mon, m_weekday, m_week);
                 candidate = at(QDate(year, mon, d ? d : 28));
             }
-        } else {
-            const int d = day.value_or(anchorDate.day());
-            for (int i = 0; i < kMaxMonthSteps && !candidate; ++i) {
-                const QDateTime c = at(QDate(year, mon, clampDay(year, mon, d)));
-                if (isAfterT(c))
-                    candidate = c;
-                else
-                    nextMonth(year, mon);
-            }
-            if (!candidate)
-                candidate = at(QDate(year, mon, clampDay(year, mon, d)));
+            break;
         }
-    } else if (frequency == QLatin1String("annual")) {
-        const int m = month.value_or(anchorDate.month());
-        const int d = day.value_or(anchorDate.day());
-        const int year = tDate.year();
-        const QDateTime c = at(QDate(year, m, clampDay(year, m, d)));
-        candidate = isAfterT(c) ? c : at(QDate(year + 1, m, clampDay(year + 1, m, d)));
-    } else {
-        return std::nullopt;
-    }
-    if (!candidate || !candidate->isValid())
-        return std::nullopt;
-
-    if (until && candidate->toMSecsSinceEpoch() > until->toMSecsSinceEpoch())
-        return std::nullopt;
-
-    if (count) {
-        // The count counts periods from the anchor, not produced items.
-        const QDate cDate = localDateOf(*candidate);
-        qint64 index = 0;
-        if (frequency == QLatin1String("daily"))
-            index = anchorDate.daysTo(cDate);
-        else if (frequency == QLatin1String("weekly"))
-            index = anchorDate.daysTo(cDate) / 7;
-        else if (frequency == QLatin1String("monthly"))
-            index = qint64(cDate.year() - anchorDate.year()) * 12 + cDate.month() - anchorDate.month();
-        else if (frequency == QLatin1String("annual"))
-            index = cDate.year() - anchorDate.year();
-        if (index >= *count)
+        case Frequency::Annual: {
+            const int year = tDate.year();
+            const QDateTime c = at(QDate(year, m_month, clampDay(year, m_month, m_day)));
+            candidate = isAfterT(c) ? c : at(QDate(year + 1, m_month, clampDay(year + 1, m_month, m_day)));
+            break;
+        }
+        case Frequency::Unknown:
             return std::nullopt;
+        }
+        if (!candidate || !candidate->isValid())
+            return std::nullopt;
+        if (m_untilMs && candidate->toMSecsSinceEpoch() > *m_untilMs)
+            return std::nullopt;
+        if (m_rule.count && periodIndex(candidate->date()) >= *m_rule.count)
+            return std::nullopt;
+        return candidate;
     }
-    return candidate;
+
+private:
+    // The count counts periods from the anchor, not produced items; calendar dates, so daylight
+    // saving does not disturb it.
+    qint64 periodIndex(const QDate& date) const
+    {
+        switch (m_frequency) {
+        case Frequency::Daily:
+            return m_anchorDate.daysTo(date);
+        case Frequency::Weekly:
+            return m_anchorDate.daysTo(date) / 7;
+        case Frequency::MonthlyDayOfMonth:
+        case Frequency::MonthlyNthWeekday:
+            return qint64(date.year() - m_anchorDate.year()) * 12 + date.month() - m_anchorDate.month();
+        case Frequency::Annual:
+            return date.year() - m_anchorDate.year();
+        case Frequency::Unknown:
+            break;
+        }
+        return 0;
+    }
+
+    QDateTime at(const QDate& date)
+    {
+        for (const auto& [memoDate, memoTime] : m_memo) {
+            if (memoDate == date)
+                return memoTime;
+        }
+        QDateTime result = localDateTime(date, m_timeOfDay);
+        m_memo[m_memoNext] = {date, result};
+        m_memoNext = (m_memoNext + 1) % m_memo.size();
+        return result;
+    }
+
+    const RecurrenceRule& m_rule;
+    Frequency m_frequency = Frequency::Unknown;
+    QDate m_anchorDate;
+    QTime m_timeOfDay;
+    int m_week = 1;
+    int m_weekday = 1;
+    int m_day = 1;
+    int m_month = 1;
+    std::optional<qint64> m_untilMs;
+    std::array<std::pair<QDate, QDateTime>, 2> m_memo;
+    std::size_t m_memoNext = 0;
+};
+
+} // namespace
+
+std::optional<QDateTime> RecurrenceRule::nextOccurrence(const QDateTime& t) const
+{
+    Expander expander(*this);
+    if (!expander.canProduce() || !t.isValid())
+        return std::nullopt;
+    return expander.next(t, localDateOf(t));
 }
 
 QList<QDateTime> RecurrenceRule::getRepeatDts(const QDateTime& from, const QDateTime& to) const
 {
     QList<QDateTime> result;
-    if (!to.isValid())
+    Expander expander(*this);
+    if (!expander.canProduce() || !from.isValid() || !to.isValid())
         return result;
     const qint64 toMs = to.toMSecsSinceEpoch();
-    std::optional<QDateTime> next = nextOccurrence(from);
+    // Every occurrence is made in the app zone, so its own date is its local date.
+    std::optional<QDateTime> next = expander.next(from, localDateOf(from));
     while (next) {
         const qint64 ms = next->toMSecsSinceEpoch();
         if (ms > toMs)
             break;
         result.append(*next);
-        std::optional<QDateTime> following = nextOccurrence(*next);
+        std::optional<QDateTime> following = expander.next(*next, next->date());
         // A wall-clock time that normalises onto itself must not loop.
         if (following && following->toMSecsSinceEpoch() <= ms)
             break;

@@ -63,3 +63,29 @@ TEST(EpochDay, RoundTripsAroundTheEpoch)
 }
 
 } // namespace
+
+namespace {
+
+// Wall times away from any transition convert exactly and keep their wall-clock fields; only
+// wall times next to a transition may move.
+TEST(TzLocalDateTimeSweep, EveryDayOfTheYearKeepsItsWallTime)
+{
+    for (const char* name : {"America/New_York", "Europe/London", "Australia/Lord_Howe", "America/Santiago",
+                             "Pacific/Apia", "Pacific/Chatham"}) {
+        ZoneGuard zone(name);
+        const QTimeZone& tz = TimeZoneUtils::appZone();
+        for (QDate d(2011, 1, 1); d <= QDate(2012, 12, 31); d = d.addDays(1)) {
+            for (const QTime& t : {QTime(0, 0), QTime(1, 30), QTime(2, 30), QTime(12, 0)}) {
+                const QDateTime r = localDateTime(d, t);
+                const QDateTime back = r.toTimeZone(tz);
+                if (back.date() == d && back.time() == t)
+                    continue;
+                EXPECT_FALSE(tz.transitions(r.addSecs(-86400 * 2), r.addSecs(86400 * 2)).isEmpty())
+                    << name << " " << d.toString(Qt::ISODate).toStdString() << " "
+                    << t.toString().toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
