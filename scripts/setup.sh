@@ -18,7 +18,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   # running without a display
   xvfb xauth
-  # title font (freely licensed)
+  # a default font for the UI text (the title font is bundled)
   fonts-dejavu-core
 )
 

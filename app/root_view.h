@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class AdminBanner;
+class AppLifecycle;
+class EditorKey;
+class Navigator;
+class QTimer;
+class SnackBarHost;
+
+// The root view: owns the app-wide navigator and snack-bar host, shows the "ADMIN" banner while admin
+// mode is on, and reacts to the app's lifecycle (pause, resume, exit) and to window resizes.
+class TheBrambleworx : public QWidget {
+    Q_OBJECT
+public:
+    TheBrambleworx(AppLifecycle* lifecycle, QWidget* parent = nullptr);
+    ~TheBrambleworx() override;
+
+    Navigator* navigator() const { return m_navigator; }
+    EditorKey* editorKey() const { return m_editorKey; }
+    SnackBarHost* snackBarHost() const { return m_snackBarHost; }
+
+    void setAdminMode(bool on);
+    bool adminBannerShown() const;
+
+    // What a pause does, awaited: used by the pause itself and before exiting.
+    QCoro::Task<void> pauseWork();
+    QCoro::Task<void> exitWork();
+
+Q_SIGNALS:
+    // Once, after the first frame has been drawn.
+    void firstFrame();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void onPaused();
+    void onResumed();
+
+    EditorKey* m_editorKey;
+    Navigator* m_navigator;
+    SnackBarHost* m_snackBarHost;
+    AdminBanner* m_adminBanner;
+    QTimer* m_resizeTimer;
+    bool m_firstFrameSeen = false;
+};
