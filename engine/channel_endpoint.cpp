@@ -109,6 +109,9 @@ void ChannelEndpoint::handleCall(const QString& channel, quint64 id, const QByte
         (*handler)(call, respond);
     } catch (const std::exception& e) {
         respond(Reply::error(QStringLiteral("internal"), QString::fromStdString(e.what())));
+    } catch (...) {
+        // Anything else would escape into the event loop and end the process.
+        respond(Reply::error(QStringLiteral("internal"), QStringLiteral("unknown exception")));
     }
 }
 

@@ -31,20 +31,12 @@ struct HostCallAwaiter {
 
 TestHost::TestHost()
 {
-    // Each transport needs its peer, so the host's goes through m_toApp, set once the app side exists.
-    m_host = std::make_unique<engine::ChannelEndpoint>(
-        [this](const QString& channel, BwMessageKind kind, quint64 id, const QByteArray& bytes) {
-            if (m_toApp)
-                m_toApp(channel, kind, id, bytes);
-        });
-    m_app = std::make_unique<engine::ChannelEndpoint>(engine::ChannelEndpoint::loopbackTo(m_host.get()));
-    m_toApp = engine::ChannelEndpoint::loopbackTo(m_app.get());
-    m_registry = std::make_unique<engine::ServiceRegistry>(m_host.get());
+    m_registry = std::make_unique<engine::ServiceRegistry>(m_endpoints.host.get());
 
     m_audio = add<FakeAudio>(ch::Audio);
     add<UnimplementedService>(ch::DeviceInfo);
     m_filePanels = add<FakeFilePanels>(ch::FilePanels);
-    m_notifications = add<FakeNotifications>(ch::Notifications, m_host.get());
+    m_notifications = add<FakeNotifications>(ch::Notifications, m_endpoints.host.get());
     m_timeZone = add<FakeTimeZone>(ch::TimeZone);
     m_appInfo = add<FakeAppInfo>(ch::AppInfo);
     add<UnimplementedService>(ch::Share);
@@ -55,17 +47,17 @@ TestHost::TestHost()
     m_credentials = add<FakeCredentials>(ch::Credentials);
     m_lifecycle = add<FakeLifecycle>(ch::Lifecycle);
 
-    engine::ChannelClient::install(m_app.get());
+    engine::ChannelClient::install(m_endpoints.app.get());
 }
 
 TestHost::~TestHost()
 {
-    if (engine::ChannelClient::endpoint() == m_app.get())
+    if (engine::ChannelClient::endpoint() == m_endpoints.app.get())
         engine::ChannelClient::install(nullptr);
     // The app side goes first: its pending calls fail with "channel-closed" while the fakes still exist.
-    m_app.reset();
+    m_endpoints.app.reset();
     m_registry.reset();
-    m_host.reset();
+    m_endpoints.host.reset();
 }
 
 template <typename T, typename... Args>
@@ -79,19 +71,19 @@ T* TestHost::add(const QString& channel, Args&&... args)
 
 void TestHost::notifyApp(const QString& channel, const QString& method, engine::Value args)
 {
-    m_host->notify(channel, engine::MethodCall{method, std::move(args)});
+    m_endpoints.host->notify(channel, engine::MethodCall{method, std::move(args)});
 }
 
 void TestHost::callApp(const QString& channel, const QString& method, engine::Value args,
                        std::function<void(engine::Reply)> onReply)
 {
-    m_host->call(channel, engine::MethodCall{method, std::move(args)}, std::move(onReply));
+    m_endpoints.host->call(channel, engine::MethodCall{method, std::move(args)}, std::move(onReply));
 }
 
 QCoro::Task<engine::Reply> TestHost::callApp(QString channel, QString method, engine::Value args)
 {
     // Named, not a temporary inside co_await: g++ 12 would destroy that twice.
-    HostCallAwaiter awaiter{m_host.get(), channel, engine::MethodCall{method, std::move(args)}, {}};
+    HostCallAwaiter awaiter{m_endpoints.host.get(), channel, engine::MethodCall{method, std::move(args)}, {}};
     co_return co_await awaiter;
 }
 

@@ -15,6 +15,7 @@
 // on a task that throws) or ASSERT_TRUE(QTest::qWaitFor([&] { ... }, 5000)). For temporary files use
 // QTemporaryDir.
 
+#include "endpoint_pair.h"
 #include "fake_services.h"
 
 #include "engine/channel_endpoint.h"
@@ -32,8 +33,8 @@ public:
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
 
-    engine::ChannelEndpoint& hostEndpoint() { return *m_host; }
-    engine::ChannelEndpoint& appEndpoint() { return *m_app; }
+    engine::ChannelEndpoint& hostEndpoint() { return *m_endpoints.host; }
+    engine::ChannelEndpoint& appEndpoint() { return *m_endpoints.app; }
     const engine::ServiceRegistry& registry() const { return *m_registry; }
 
     FakeAudio& audio() { return *m_audio; }
@@ -64,9 +65,7 @@ private:
     template <typename T, typename... Args>
     T* add(const QString& channel, Args&&... args);
 
-    engine::ChannelEndpoint::Transport m_toApp;
-    std::unique_ptr<engine::ChannelEndpoint> m_host;
-    std::unique_ptr<engine::ChannelEndpoint> m_app;
+    EndpointPair m_endpoints;
     std::unique_ptr<engine::ServiceRegistry> m_registry;
 
     FakeAudio* m_audio = nullptr;
