@@ -1,16 +1,15 @@
 #include "widgets/kit/bottom_sheet.h"
 
+#include "widgets/kit/widget_lookup.h"
+
 #include <QEvent>
 #include <QFrame>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kCornerRadius = 16;
 constexpr int kTopPadding = 16;
 constexpr int kAnimationMs = 250;
 
@@ -22,8 +21,6 @@ BottomSheet::BottomSheet(QWidget* host)
 {
     setObjectName(QStringLiteral("bottomSheet"));
     panel()->setObjectName(QStringLiteral("bottomSheetPanel"));
-    // The rounded panel is painted by the sheet itself.
-    panel()->setAutoFillBackground(false);
     m_scroll->setObjectName(QStringLiteral("bottomSheetScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
@@ -63,11 +60,7 @@ void BottomSheet::setMaxWidth(int width)
 
 BottomSheet* BottomSheet::containing(const QWidget* widget)
 {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (auto* sheet = qobject_cast<BottomSheet*>(const_cast<QWidget*>(w)))
-            return sheet;
-    }
-    return nullptr;
+    return enclosingWidget<BottomSheet>(widget);
 }
 
 int BottomSheet::contentHeightFor(int width) const
@@ -87,19 +80,6 @@ void BottomSheet::placePanel(const QSize& hostSize, qreal progress)
     const int x = (hostSize.width() - width) / 2;
     const int y = hostSize.height() - int(height * progress);
     panel()->setGeometry(x, y, width, height);
-}
-
-void BottomSheet::paintEvent(QPaintEvent* event)
-{
-    ModalOverlay::paintEvent(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = panel()->geometry();
-    QPainterPath path;
-    // Rounded top corners only: extend the rounded rect below the panel's bottom edge.
-    path.addRoundedRect(r.adjusted(0, 0, 0, kCornerRadius), kCornerRadius, kCornerRadius);
-    painter.setClipRect(r);
-    painter.fillPath(path, palette().color(QPalette::Window));
 }
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event)

@@ -26,7 +26,7 @@ public:
 
 protected:
     void placePanel(const QSize& hostSize, qreal progress) override;
-    void paintEvent(QPaintEvent* event) override;
+    QMarginsF panelShapeOverhang() const override { return {0, 0, 0, 16}; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

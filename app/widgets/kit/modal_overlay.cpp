@@ -5,12 +5,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVariantAnimation>
 
 namespace {
 
 // Material's modal barrier: black at 54 %.
 constexpr int kScrimAlpha = 138;
+constexpr int kPanelCornerRadius = 16;
 
 } // namespace
 
@@ -19,8 +21,8 @@ ModalOverlay::ModalOverlay(QWidget* host, int animationMs)
     , m_panel(new QFrame(this))
     , m_animation(new QVariantAnimation(this))
 {
-    m_panel->setAutoFillBackground(true);
-    m_panel->setBackgroundRole(QPalette::Window);
+    // The overlay paints the panel's background (rounded where it faces the page).
+    m_panel->setAutoFillBackground(false);
     m_panel->setFocusPolicy(Qt::StrongFocus);
     m_animation->setDuration(animationMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -125,6 +127,12 @@ void ModalOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, int(kScrimAlpha * m_progress)));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = m_panel->geometry();
+    QPainterPath path;
+    path.addRoundedRect(r.marginsAdded(panelShapeOverhang()), kPanelCornerRadius, kPanelCornerRadius);
+    painter.setClipRect(r);
+    painter.fillPath(path, palette().color(QPalette::Window));
 }
 
 void ModalOverlay::mousePressEvent(QMouseEvent* event)

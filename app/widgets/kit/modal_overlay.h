@@ -43,6 +43,9 @@ protected:
     virtual void placePanel(const QSize& hostSize, qreal progress) = 0;
     // The widget that takes the focus when the overlay opens; by default the first focusable one in the panel.
     virtual QWidget* initialFocus() const;
+    // The panel's background is a rounded rectangle this much larger than the panel, clipped to it, so
+    // only the corners that face the page are rounded.
+    virtual QMarginsF panelShapeOverhang() const { return {}; }
 
     void placeInHost(const QSize& hostSize) override;
     void paintEvent(QPaintEvent* event) override;

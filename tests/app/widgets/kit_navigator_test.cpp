@@ -1,3 +1,4 @@
+#include "kit_test_window.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/navigator.h"
@@ -17,28 +18,14 @@
 
 namespace {
 
-class NavigatorTest : public ::testing::Test {
+class NavigatorTest : public KitWindowTest {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<QWidget>();
-        window->resize(800, 600);
-        navigator = new Navigator(window.get(), window.get());
-        navigator->push(page("home"));
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-
     static QWidget* page(const char* name)
     {
         auto* w = new QLabel(QString::fromLatin1(name));
         w->setObjectName(QString::fromLatin1(name));
         return w;
     }
-
-    std::unique_ptr<QWidget> window;
-    Navigator* navigator = nullptr;
 };
 
 TEST_F(NavigatorTest, PushPopKeepsTheFirstPageAndDeletesPoppedOnes)

@@ -1,0 +1,96 @@
+#include "widgets/kit/kit_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+// Paths on a 24 x 24 grid.
+QPainterPath iconPath(KitIcon which)
+{
+    QPainterPath p;
+    switch (which) {
+    case KitIcon::Menu:
+        for (int y : {7, 12, 17}) {
+            p.moveTo(4, y);
+            p.lineTo(20, y);
+        }
+        break;
+    case KitIcon::Close:
+        p.moveTo(6, 6);
+        p.lineTo(18, 18);
+        p.moveTo(18, 6);
+        p.lineTo(6, 18);
+        break;
+    case KitIcon::Back:
+        p.moveTo(20, 12);
+        p.lineTo(5, 12);
+        p.moveTo(11, 6);
+        p.lineTo(5, 12);
+        p.lineTo(11, 18);
+        break;
+    case KitIcon::ChevronStart:
+        p.moveTo(15, 6);
+        p.lineTo(9, 12);
+        p.lineTo(15, 18);
+        break;
+    case KitIcon::ChevronEnd:
+        p.moveTo(9, 6);
+        p.lineTo(15, 12);
+        p.lineTo(9, 18);
+        break;
+    case KitIcon::DragHandle:
+        p.moveTo(5, 10);
+        p.lineTo(19, 10);
+        p.moveTo(5, 14);
+        p.lineTo(19, 14);
+        break;
+    case KitIcon::MoreVertical:
+        for (int y : {6, 12, 18})
+            p.addEllipse(QPointF(12, y), 1.2, 1.2);
+        break;
+    case KitIcon::Search:
+        p.addEllipse(QPointF(10, 10), 5.5, 5.5);
+        p.moveTo(14, 14);
+        p.lineTo(20, 20);
+        break;
+    case KitIcon::Add:
+        p.moveTo(12, 5);
+        p.lineTo(12, 19);
+        p.moveTo(5, 12);
+        p.lineTo(19, 12);
+        break;
+    }
+    return p;
+}
+
+QPixmap render(KitIcon which, const QColor& color, int size, qreal ratio)
+{
+    QPixmap pixmap(int(size * ratio), int(size * ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 24.0, size / 24.0);
+    painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(which == KitIcon::MoreVertical ? QBrush(color) : QBrush());
+    painter.drawPath(iconPath(which));
+    return pixmap;
+}
+
+} // namespace
+
+QIcon kitIcon(KitIcon which, QColor color)
+{
+    QIcon icon;
+    QColor disabled = color;
+    disabled.setAlphaF(0.38f);
+    for (int size : {16, 24, 32}) {
+        for (qreal ratio : {1.0, 2.0}) {
+            icon.addPixmap(render(which, color, size, ratio), QIcon::Normal);
+            icon.addPixmap(render(which, disabled, size, ratio), QIcon::Disabled);
+        }
+    }
+    return icon;
+}
