@@ -110,6 +110,7 @@ struct ThrowCase {
     const char* name;
     std::function<void()> raise;
     const char* message;
+    friend void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ThrowingHandler : public ::testing::TestWithParam<ThrowCase> {};

@@ -66,6 +66,7 @@ QByteArray repeated(const QByteArray& unit, int times)
 struct RoundTripCase {
     const char* name;
     Value value;
+    friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CodecRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -159,6 +160,7 @@ TEST(Codec, EncoderRefusesNestingDeeperThanTheLimit)
 struct MalformedCase {
     const char* name;
     QByteArray bytes;
+    friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name << " " << c.bytes.toHex().toStdString(); }
 };
 
 class CodecMalformed : public ::testing::TestWithParam<MalformedCase> {};

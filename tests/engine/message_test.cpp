@@ -47,6 +47,7 @@ TEST(Message, ReplyRoundTrip)
 struct ShapeCase {
     const char* name;
     Value value;
+    friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MalformedCall : public ::testing::TestWithParam<ShapeCase> {};
