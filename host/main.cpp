@@ -1,0 +1,34 @@
+#include "app_loader.h"
+#include "main_window.h"
+#include "startup_failure.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // Qt's FFmpeg media back end crashes without an audio device; it must be chosen before Qt starts.
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+
+    // Outlives the application object: the library's code may run until every Qt object is gone.
+    LibraryAppLoader appLibrary;
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        // Before anything reads QStandardPaths: ~/.config/brambleworx and ~/.local/share/brambleworx.
+        QApplication::setOrganizationName(QString());
+        QApplication::setApplicationName(QStringLiteral("brambleworx"));
+        QApplication::setQuitOnLastWindowClosed(true);
+
+        HostOptions options;
+        options.appLoader = &appLibrary;
+        options.reportFatal = reportStartupFailure;
+        options.quit = [] { QCoreApplication::exit(0); };
+
+        MainWindow window(std::move(options));
+        if (!window.startupFailed())
+            window.show();
+        status = QApplication::exec();
+    }
+    appLibrary.unload();
+    return status;
+}

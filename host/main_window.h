@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine_view_controller.h"
+#include "host_options.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace Ui {
+class MainWindow;
+}
+
+class LifecycleService;
+class NotificationsService;
+class SettingsStoreService;
+
+// The main window, built from its interface description; its set-up installs the engine's view and
+// the native services and starts the app.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(HostOptions options, QWidget* parent = nullptr);
+    // Shuts the app down while its view still exists; pending settings reach the disk.
+    ~MainWindow() override;
+
+    // Null when the app library could not be loaded.
+    EngineViewController* viewController() const { return m_viewController.get(); }
+    LifecycleService* lifecycle() const { return m_lifecycle; }
+    NotificationsService* notifications() const { return m_notifications; }
+    bool startupFailed() const { return m_startupFailed; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // Once, right after the interface description is loaded.
+    void awakeFromNib();
+    void registerServices();
+    void failStartup(const QString& message);
+    // The app agreed to exit (or did not answer in time).
+    void exitNow();
+
+    HostOptions m_options;
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    std::unique_ptr<EngineViewController> m_viewController;
+    LifecycleService* m_lifecycle = nullptr;
+    NotificationsService* m_notifications = nullptr;
+    SettingsStoreService* m_settings = nullptr;
+    bool m_exitAllowed = false;
+    bool m_startupFailed = false;
+};

@@ -1,0 +1,63 @@
+#include "file_panels_service.h"
+
+#include <QFileDialog>
+
+namespace {
+
+QStringList textList(const engine::Value& value)
+{
+    QStringList texts;
+    for (const engine::Value& item : value.toList()) {
+        if (item.isString() && !item.toString().isEmpty())
+            texts << item.toString();
+    }
+    return texts;
+}
+
+} // namespace
+
+FilePanelsService::FilePanelsService(QWidget* window)
+    : m_window(window)
+{
+    addMethod(QStringLiteral("openFile"), [this](const engine::Value& args, engine::Responder respond) {
+        auto* dialog = new QFileDialog(m_window);
+        dialog->setObjectName(QStringLiteral("openFilePanel"));
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        openPanel(dialog, args, std::move(respond));
+    });
+
+    addMethod(QStringLiteral("saveFile"), [this](const engine::Value& args, engine::Responder respond) {
+        auto* dialog = new QFileDialog(m_window);
+        dialog->setObjectName(QStringLiteral("saveFilePanel"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        const QString suggested = args[u"suggestedName"].toString();
+        if (!suggested.isEmpty())
+            dialog->selectFile(suggested);
+        openPanel(dialog, args, std::move(respond));
+    });
+}
+
+void FilePanelsService::openPanel(QFileDialog* dialog, const engine::Value& args, engine::Responder respond)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(args[u"title"].toString());
+    const QString directory = args[u"directory"].toString();
+    if (!directory.isEmpty())
+        dialog->setDirectory(directory);
+    const QStringList filters = textList(args[u"filters"]);
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters);
+
+    // A panel destroyed without an answer (the window closing) counts as cancelled; a second answer is ignored.
+    QObject::connect(dialog, &QObject::destroyed, [respond] { respond(engine::Reply::success()); });
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, respond](int result) {
+        const QStringList chosen = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !chosen.isEmpty())
+            respond(engine::Reply::success(chosen.first()));
+        else
+            respond(engine::Reply::success());
+    });
+    dialog->open();
+}

@@ -1,0 +1,65 @@
+#include "host_fixture.h"
+
+#include "engine/channels.h"
+
+#include <QFileDialog>
+#include <QTest>
+
+using engine::Value;
+using engine::ValueList;
+using engine::ValueMap;
+
+namespace {
+
+QFileDialog* waitForPanel(QWidget* window, const char* name)
+{
+    QFileDialog* panel = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            panel = window->findChild<QFileDialog*>(name);
+            return panel && panel->isVisible();
+        },
+        5000);
+    return panel;
+}
+
+} // namespace
+
+TEST_F(HostFixture, SavePanelAnswersTheChosenPath)
+{
+    createWindow();
+    window->show();
+    QTemporaryDir folder;
+
+    const auto reply = fakeApp.callLater(engine::channels::FilePanels, "saveFile",
+                                         ValueMap{{"title", "Save backup"},
+                                                  {"suggestedName", "backup.json"},
+                                                  {"filters", ValueList{"Backup files (*.json)"}},
+                                                  {"directory", folder.path()}});
+    QFileDialog* panel = waitForPanel(window.get(), "saveFilePanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), "Save backup");
+    EXPECT_EQ(panel->nameFilters(), QStringList{"Backup files (*.json)"});
+    EXPECT_FALSE(reply->has_value());
+
+    // Accepting as offered: the suggested name in the given folder.
+    QMetaObject::invokeMethod(panel, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->has_value(); }, 5000));
+    EXPECT_EQ((*reply)->value, Value(folder.filePath("backup.json")));
+}
+
+TEST_F(HostFixture, CancelledOpenPanelAnswersNull)
+{
+    createWindow();
+    window->show();
+    QTemporaryDir folder;
+
+    const auto reply = fakeApp.callLater(engine::channels::FilePanels, "openFile",
+                                         ValueMap{{"title", "Restore"}, {"filters", ValueList{}}, {"directory", folder.path()}});
+    QFileDialog* panel = waitForPanel(window.get(), "openFilePanel");
+    ASSERT_NE(panel, nullptr);
+    panel->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->has_value(); }, 5000));
+    EXPECT_TRUE((*reply)->isSuccess());
+    EXPECT_TRUE((*reply)->value.isNull());
+}

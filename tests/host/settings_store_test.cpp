@@ -1,0 +1,204 @@
+#include "service_call.h"
+
+#include "services/settings_store_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+using engine::Reply;
+using engine::Value;
+using engine::ValueList;
+using engine::ValueMap;
+
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString settingsPath() const { return dir.filePath("settings.json"); }
+
+    void writeFile(const QByteArray& bytes)
+    {
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray readFile(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QStringList brokenFiles() const
+    {
+        return QDir(dir.path()).entryList({"settings.json.broken-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    Reply set(SettingsStoreService& store, const QString& key, Value value)
+    {
+        return callService(store, "set", ValueMap{{"key", key}, {"value", std::move(value)}});
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(SettingsStoreTest, TypesAndKeyOrderSurviveARestart)
+{
+    const ValueMap expected{
+        {"windowSize", "1200.0,800.0"},
+        {"soundVolume", 240.0},
+        {"syncCursor", 3},
+        {"bigNumber", std::int64_t(9007199254740993)},
+        {"adminMode", true},
+        {"hiddenLists", ValueList{"a", "b"}},
+        {"noLists", ValueList{}},
+        {"emoji", "Café ☕"},
+    };
+    {
+        SettingsStoreService store(dir.path());
+        for (const auto& [key, value] : expected.entries())
+            ASSERT_TRUE(set(store, key, value).isSuccess()) << qPrintable(key);
+        // Already on disk before any flush.
+        EXPECT_TRUE(readFile(settingsPath()).contains("240.0"));
+    }
+    SettingsStoreService reopened(dir.path());
+    const Reply all = callService(reopened, "getAll");
+    ASSERT_TRUE(all.isSuccess());
+    EXPECT_EQ(all.value, Value(expected)) << qPrintable(engine::debugString(all.value));
+    EXPECT_TRUE(all.value[u"soundVolume"].isDouble());
+    EXPECT_TRUE(all.value[u"syncCursor"].isInt());
+}
+
+TEST_F(SettingsStoreTest, SetAndRemoveShowAtOnceAndFlushAnswersWhenOnDisk)
+{
+    SettingsStoreService store(dir.path());
+    std::optional<Reply> setReply;
+    store.handle({"set", ValueMap{{"key", "timeFormat"}, {"value", "24HR"}}}, [&](Reply r) { setReply = r; });
+    // Memory first: the value is readable before the write has happened.
+    EXPECT_EQ(callService(store, "getAll").value, Value(ValueMap{{"timeFormat", "24HR"}}));
+    ASSERT_TRUE(callService(store, "flush").isSuccess());
+    EXPECT_TRUE(setReply && setReply->isSuccess());
+    EXPECT_TRUE(readFile(settingsPath()).contains("\"timeFormat\": \"24HR\""));
+
+    ASSERT_TRUE(set(store, "adminMode", false).isSuccess());
+    ASSERT_TRUE(callService(store, "remove", ValueMap{{"key", "timeFormat"}}).isSuccess());
+    ASSERT_TRUE(callService(store, "remove", ValueMap{{"key", "neverStored"}}).isSuccess());
+    SettingsStoreService reopened(dir.path());
+    EXPECT_EQ(callService(reopened, "getAll").value, Value(ValueMap{{"adminMode", false}}));
+}
+
+struct RefusedValue {
+    const char* name;
+    Value value;
+};
+
+class SettingsRefusedValueTest : public SettingsStoreTest, public ::testing::WithParamInterface<RefusedValue> {};
+
+TEST_P(SettingsRefusedValueTest, IsRefusedAndNothingChanges)
+{
+    SettingsStoreService store(dir.path());
+    ASSERT_TRUE(set(store, "kept", 1).isSuccess());
+    const Reply reply = set(store, "kept", GetParam().value);
+    EXPECT_EQ(reply.status, Reply::Status::Error);
+    EXPECT_EQ(reply.code, "unsupported-type");
+    EXPECT_TRUE(reply.message.contains("\"kept\"")) << qPrintable(reply.message);
+    EXPECT_EQ(callService(store, "getAll").value, Value(ValueMap{{"kept", 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingsRefusedValueTest,
+    ::testing::Values(RefusedValue{"null", Value()}, RefusedValue{"bytes", Value(QByteArray("\x01"))},
+                      RefusedValue{"map", Value(ValueMap{{"a", 1}})}, RefusedValue{"mixedList", Value(ValueList{"a", 1})},
+                      RefusedValue{"nan", Value(std::nan(""))},
+                      RefusedValue{"infinity", Value(std::numeric_limits<double>::infinity())}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsStoreTest, SetWithoutAKeyIsRefused)
+{
+    SettingsStoreService store(dir.path());
+    EXPECT_EQ(callService(store, "set", ValueMap{{"value", 1}}).code, "bad-argument");
+    EXPECT_EQ(callService(store, "set", ValueMap{{"key", ""}, {"value", 1}}).code, "bad-argument");
+}
+
+struct BrokenFile {
+    const char* name;
+    QByteArray bytes;
+};
+
+class SettingsBrokenFileTest : public SettingsStoreTest, public ::testing::WithParamInterface<BrokenFile> {};
+
+TEST_P(SettingsBrokenFileTest, IsMovedAsideAndTheStoreStartsEmpty)
+{
+    writeFile(GetParam().bytes);
+    SettingsStoreService store(dir.path());
+    EXPECT_EQ(callService(store, "getAll").value, Value(ValueMap{}));
+
+    const QStringList aside = brokenFiles();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QRegularExpression(R"(^settings\.json\.broken-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d$)").match(aside[0]).hasMatch())
+        << qPrintable(aside[0]);
+    EXPECT_EQ(readFile(dir.filePath(aside[0])), GetParam().bytes);
+
+    ASSERT_TRUE(set(store, "adminMode", true).isSuccess());
+    EXPECT_EQ(readFile(dir.filePath(aside[0])), GetParam().bytes);
+    SettingsStoreService reopened(dir.path());
+    EXPECT_EQ(callService(reopened, "getAll").value, Value(ValueMap{{"adminMode", true}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsBrokenFileTest,
+                         ::testing::Values(BrokenFile{"garbage", QByteArray("\x89\xff\x00garbage", 10)},
+                                           BrokenFile{"truncated", "{\"adminMode\": tr"},
+                                           BrokenFile{"array", "[1, 2, 3]"},
+                                           BrokenFile{"empty", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileIsMovedAside)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("settings.json"));
+    SettingsStoreService store(dir.path());
+    EXPECT_EQ(callService(store, "getAll").value, Value(ValueMap{}));
+    EXPECT_EQ(brokenFiles().size(), 1);
+    EXPECT_TRUE(set(store, "adminMode", true).isSuccess());
+}
+
+TEST_F(SettingsStoreTest, EntriesOfOtherTypesAreKeptButNotOffered)
+{
+    writeFile(R"({"nested": {"a": 1}, "timeFormat": "12HR", "mixed": [1, "x"]})");
+    SettingsStoreService store(dir.path());
+    EXPECT_EQ(callService(store, "getAll").value, Value(ValueMap{{"timeFormat", "12HR"}}));
+    ASSERT_TRUE(set(store, "adminMode", true).isSuccess());
+    const QByteArray written = readFile(settingsPath());
+    EXPECT_TRUE(written.contains("\"nested\"")) << written.constData();
+    EXPECT_TRUE(brokenFiles().isEmpty());
+}
+
+TEST_F(SettingsStoreTest, FailedWriteIsAnErrorAndIsRetried)
+{
+    // A file where the settings folder should be: nothing can be written.
+    const QString blocked = dir.filePath("blocked");
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    SettingsStoreService store(blocked);
+    const Reply reply = set(store, "adminMode", true);
+    EXPECT_EQ(reply.status, Reply::Status::Error);
+    EXPECT_EQ(reply.code, "write-failed");
+    EXPECT_TRUE(reply.message.contains(blocked)) << qPrintable(reply.message);
+    EXPECT_EQ(callService(store, "flush").code, "write-failed");
+
+    // Once the obstacle is gone, a flush writes what is still pending.
+    ASSERT_TRUE(QFile::remove(blocked));
+    EXPECT_TRUE(callService(store, "flush").isSuccess());
+    SettingsStoreService reopened(blocked);
+    EXPECT_EQ(callService(reopened, "getAll").value, Value(ValueMap{{"adminMode", true}}));
+}
