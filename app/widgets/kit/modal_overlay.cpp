@@ -82,18 +82,14 @@ void ModalOverlay::animateTo(qreal target)
 
 QWidget* ModalOverlay::initialFocus() const
 {
-    const QList<QWidget*> focusables = focusablesInPanel();
-    for (QWidget* w : focusables) {
-        if (w != m_panel)
-            return w;
-    }
-    return m_panel;
+    return focusablesInPanel().constFirst();
 }
 
 QList<QWidget*> ModalOverlay::focusablesInPanel() const
 {
-    // The panel first, then its descendants in the window's tab order.
-    QList<QWidget*> result{m_panel};
+    // The panel's descendants in the window's tab order; the panel itself only when it holds none, so
+    // that Escape still reaches the overlay.
+    QList<QWidget*> result;
     QWidget* w = m_panel->nextInFocusChain();
     while (w && w != m_panel) {
         if (m_panel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
@@ -101,6 +97,8 @@ QList<QWidget*> ModalOverlay::focusablesInPanel() const
             result.append(w);
         w = w->nextInFocusChain();
     }
+    if (result.isEmpty())
+        result.append(m_panel);
     return result;
 }
 

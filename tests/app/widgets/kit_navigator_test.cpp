@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -140,19 +141,35 @@ TEST_F(NavigatorTest, SheetBlocksThePageAndDismissesOnScrimAndEscape)
     } counter(&pageClicks);
     pageWidget->installEventFilter(&counter);
 
+    auto* pageField = new QLineEdit(pageWidget);
+    pageField->show();
+    pageField->setFocus();
     auto* sheet = new BottomSheet(window.get());
-    auto* field = new QLineEdit;
-    field->setObjectName("field");
-    sheet->setContent(field);
+    auto* form = new QWidget;
+    auto* field = new QLineEdit(form);
+    auto* second = new QLineEdit(form);
+    auto* formLayout = new QVBoxLayout(form);
+    formLayout->addWidget(field);
+    formLayout->addWidget(second);
+    sheet->setContent(form);
     navigator->openSheet(sheet);
     EXPECT_EQ(QApplication::focusWidget(), field) << "keyboard focus moves into the sheet";
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->progress() == 1.0; }, 5000));
     EXPECT_EQ(sheet->panel()->geometry().bottom(), window->height() - 1);
 
+    // Tab cycles inside the sheet, never to the page below.
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+
     // A click on the scrim reaches the sheet, never the page, and closes a dismissible sheet.
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(pageClicks, 0);
     EXPECT_FALSE(sheet->isOpen());
+    EXPECT_EQ(QApplication::focusWidget(), pageField) << "focus goes back where it was";
 
     auto* fixed = new BottomSheet(window.get());
     fixed->setDismissible(false);
