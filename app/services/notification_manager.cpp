@@ -1,0 +1,93 @@
+#include "services/notification_manager.h"
+
+#include "models/alarm_sounds.h"
+#include "services/settings_manager.h"
+
+namespace {
+
+std::unique_ptr<NotificationManager>& current()
+{
+    static std::unique_ptr<NotificationManager> manager;
+    return manager;
+}
+
+} // namespace
+
+NotificationManager* NotificationManager::instance()
+{
+    return current().get();
+}
+
+void NotificationManager::initialize()
+{
+    current() = std::make_unique<NotificationManager>();
+}
+
+void NotificationManager::install(std::unique_ptr<NotificationManager> manager)
+{
+    current() = std::move(manager);
+}
+
+QCoro::Task<void> NotificationManager::initializeAlarmSoundTask()
+{
+    // A name no longer in the table looks up nothing; nothing depends on it.
+    alarmSoundFileStem(co_await SettingsManager::getAlarmSoundTask());
+}
+
+QCoro::Task<void> NotificationManager::initializeAlarmSoundAppt()
+{
+    alarmSoundFileStem(co_await SettingsManager::getAlarmSoundAppt());
+}
+
+void NotificationManager::updateAlarmSoundTask(const QString& soundName)
+{
+    alarmSoundFileStem(soundName);
+}
+
+QCoro::Task<void> NotificationManager::clearTaskAlarmsIfReady()
+{
+    if (NotificationManager* manager = instance())
+        co_await manager->clearTaskAlarms();
+}
+
+QCoro::Task<void> NotificationManager::clearOccurrenceAlarmsIfReady()
+{
+    if (NotificationManager* manager = instance())
+        co_await manager->clearOccurrenceAlarms();
+}
+
+int NotificationManager::stableAlarmId(const QString& key)
+{
+    quint32 hash = 0x811C9DC5u;
+    for (const QChar unit : key) {
+        hash ^= unit.unicode();
+        hash *= 0x01000193u;
+    }
+    return int(hash & 0x7FFFFFFFu);
+}
+
+QString NotificationManager::alarmKey(const QString& occurrenceId, qint64 offsetSecs)
+{
+    return occurrenceId + QLatin1Char(':') + QString::number(offsetSecs);
+}
+
+QCoro::Task<void> NotificationManager::scheduleAlarm(int)
+{
+    co_return;
+}
+
+QCoro::Task<void> NotificationManager::clearTaskAlarms()
+{
+    co_return;
+}
+
+QCoro::Task<void> NotificationManager::clearOccurrenceAlarms()
+{
+    co_return;
+}
+
+QCoro::Task<void> scheduleAlarmForOccurrence(int alarmId)
+{
+    if (NotificationManager* manager = NotificationManager::instance())
+        co_await manager->scheduleAlarm(alarmId);
+}
