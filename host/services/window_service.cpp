@@ -36,6 +36,8 @@ WindowService::WindowService(QWidget* window)
     addMethod(QStringLiteral("setTitle"), [this](const engine::Value& args, engine::Responder respond) {
         if (!m_window)
             return respond(noWindow());
+        if (!args[u"title"].isString())
+            return respond(badArgument(QStringLiteral("A window title must be a text.")));
         m_window->setWindowTitle(args[u"title"].toString());
         respond(engine::Reply::success());
     });

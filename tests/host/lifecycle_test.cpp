@@ -41,6 +41,7 @@ TEST_F(HostFixture, CloseAsksTheAppAndQuitsOnItsAnswer)
 TEST_F(HostFixture, CloseQuitsAfterTheTimeoutWhenTheAppDoesNotAnswer)
 {
     fakeApp.setExitAnswer(std::nullopt);
+    options.exitTimeout = std::chrono::milliseconds(1000);
     createWindow();
     window->show();
     window->close();

@@ -202,3 +202,14 @@ TEST_F(SettingsStoreTest, FailedWriteIsAnErrorAndIsRetried)
     SettingsStoreService reopened(blocked);
     EXPECT_EQ(callService(reopened, "getAll").value, Value(ValueMap{{"adminMode", true}}));
 }
+
+TEST_F(SettingsStoreTest, ChangeStillPendingIsWrittenWhenTheStoreCloses)
+{
+    {
+        SettingsStoreService store(dir.path());
+        // Not waited for: the write is still scheduled when the store goes (the host quitting).
+        store.handle({"set", ValueMap{{"key", "windowSize"}, {"value", "900.0,700.0"}}}, [](Reply) {});
+    }
+    SettingsStoreService reopened(dir.path());
+    EXPECT_EQ(callService(reopened, "getAll").value, Value(ValueMap{{"windowSize", "900.0,700.0"}}));
+}
