@@ -1,0 +1,29 @@
+#include "database/database_connection.h"
+
+#include "database/store_error.h"
+
+#include <QDir>
+
+DatabaseConnection openConnection(const QString& appSupportFolder, const QString& documentsFolder)
+{
+    DatabaseConnection connection;
+    connection.appSupportFolder = appSupportFolder;
+    if (!documentsFolder.isEmpty())
+        connection.v1Path = QDir(documentsFolder).filePath(QStringLiteral("brambleworx.sqlite"));
+    return connection;
+}
+
+QString DatabaseConnection::databaseDirectory() const
+{
+    if (appSupportFolder.isEmpty())
+        throw StoreError(QStringLiteral("Could not find the application-support folder for the database"));
+    const QString folder = QDir(appSupportFolder).filePath(QStringLiteral("release"));
+    if (!QDir().mkpath(folder))
+        throw StoreError(QStringLiteral("Could not create the database folder %1").arg(folder));
+    return folder;
+}
+
+QString DatabaseConnection::databaseFilePath() const
+{
+    return QDir(databaseDirectory()).filePath(QStringLiteral("brambleworx_v2.sqlite"));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class StoreCore;
+
+// Where the store's file lies and what opening it needs. Nothing is opened until AppDatabase's first
+// operation.
+struct DatabaseConnection {
+    // The per-user application-support folder; the database lives in its "release" folder.
+    QString appSupportFolder;
+    // The previous version's file ("brambleworx.sqlite" in the documents folder), imported once when a
+    // new database is created; nullopt when the documents folder is unknown.
+    std::optional<QString> v1Path;
+    // Runs inside the import's transaction after the old rows are copied, to bring imported series
+    // members into the current model. Defaults to nothing.
+    std::function<void(StoreCore&)> normaliseAfterImport;
+
+    // <appSupportFolder>/release, created (with its parents) when missing. Throws StoreError when it
+    // cannot be created.
+    QString databaseDirectory() const;
+    // <databaseDirectory()>/brambleworx_v2.sqlite
+    QString databaseFilePath() const;
+};
+
+// The connection of a run: the application-support folder and the documents folder (either may be
+// empty when the platform cannot tell; an empty documents folder means no import).
+DatabaseConnection openConnection(const QString& appSupportFolder, const QString& documentsFolder);

@@ -1,0 +1,124 @@
+#include "database/database_opener.h"
+
+#include "database/database_connection.h"
+#include "database/rows.h"
+#include "database/store_core.h"
+#include "database/v1_import.h"
+#include "util/clock.h"
+#include "util/default_lists.h"
+#include "util/series_template.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void addSyncColumns(StoreCore& core)
+{
+    const qint64 now = Clock::nowSecs();
+    for (const TableInfo* table : allTables()) {
+        const std::string name = table->sqlName();
+        core.execute("ALTER TABLE " + name + " ADD COLUMN modified_at_utc INTEGER NOT NULL DEFAULT 0");
+        core.execute("ALTER TABLE " + name + " ADD COLUMN deleted INTEGER NOT NULL DEFAULT 0");
+        core.execute("UPDATE " + name + " SET modified_at_utc = ?", {now});
+    }
+}
+
+void addDirtyColumn(StoreCore& core)
+{
+    for (const TableInfo* table : allTables())
+        core.execute("ALTER TABLE " + std::string(table->sqlName()) + " ADD COLUMN dirty INTEGER NOT NULL DEFAULT 1");
+}
+
+// Fills each series' new template from its first live member; the modification time stays.
+void addTemplateJsonColumn(StoreCore& core)
+{
+    core.execute("ALTER TABLE repeat_seriess ADD COLUMN template_json TEXT NOT NULL DEFAULT ''");
+    for (const RepeatSeries& series : core.select<RepeatSeries>()) {
+        const std::optional<Task> first =
+            core.selectFirst<Task>("series_id = ? AND deleted = 0 ORDER BY deadline_utc ASC LIMIT 1", {series.id});
+        if (!first)
+            continue;
+        RepeatSeriessCompanion changes;
+        changes.templateJson = seriesTemplateFromTask(*first).encode();
+        changes.dirty = true;
+        core.update(changes, "id = ?", {series.id});
+    }
+}
+
+void renameImported(const QString& path)
+{
+    const QString target = path + QStringLiteral(".imported");
+    QFile file(path);
+    if (!file.rename(target))
+        qWarning().noquote() << QStringLiteral("Could not rename the imported database file %1 to %2: %3")
+                                    .arg(path, target, file.errorString());
+}
+
+} // namespace
+
+void createTables(StoreCore& core)
+{
+    for (const TableInfo* table : allTables())
+        core.execute(table->createStatement());
+}
+
+void upgradeSchema(StoreCore& core, int from)
+{
+    if (from < 3)
+        addSyncColumns(core);
+    if (from < 4)
+        addDirtyColumn(core);
+    if (from < 5)
+        addTemplateJsonColumn(core);
+}
+
+OpenOutcome openDatabase(StoreCore& core, const DatabaseConnection& connection)
+{
+    OpenOutcome outcome;
+    QString path;
+    try {
+        path = connection.databaseFilePath();
+        core.open(path);
+        const int version = int(core.queryInt("PRAGMA user_version").value_or(0));
+        if (version == kSchemaVersion)
+            return outcome;
+
+        const std::optional<QString> v1Path =
+            connection.v1Path && QFileInfo(*connection.v1Path).isFile() ? connection.v1Path : std::nullopt;
+        bool imported = false;
+        core.transaction([&] {
+            if (version == 0) {
+                createTables(core);
+                if (v1Path) {
+                    try {
+                        core.transaction([&] {
+                            importFromV1(core, *v1Path);
+                            if (connection.normaliseAfterImport)
+                                connection.normaliseAfterImport(core);
+                        });
+                        imported = true;
+                    } catch (const std::exception& e) {
+                        // A bad old file must never lock the user out: start afresh and say why.
+                        outcome.importProblem =
+                            QStringLiteral("The previous version's database file %1 could not be imported: %2")
+                                .arg(*v1Path, QString::fromUtf8(e.what()));
+                    }
+                }
+                if (!imported)
+                    makeDefaultLists(core);
+            } else {
+                upgradeSchema(core, version);
+            }
+            core.execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        });
+        if (imported)
+            renameImported(*v1Path);
+    } catch (const std::exception& e) {
+        const QString cause = QString::fromUtf8(e.what());
+        // Without a path the folder could not be made, and the cause names it.
+        throw StoreError(path.isEmpty() ? cause : QStringLiteral("Could not open the database %1: %2").arg(path, cause));
+    }
+    return outcome;
+}

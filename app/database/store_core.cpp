@@ -1,0 +1,323 @@
+#include "database/store_core.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+QString shortSql(std::string_view sql)
+{
+    constexpr std::size_t limit = 160;
+    QString text = QString::fromUtf8(sql.data(), qsizetype(std::min(sql.size(), limit)));
+    if (sql.size() > limit)
+        text += QStringLiteral("…");
+    return text;
+}
+
+} // namespace
+
+StoreCore::StoreCore(QObject* parent)
+    : QObject(parent)
+{
+}
+
+StoreCore::~StoreCore()
+{
+    for (auto& [sql, cached] : m_cache)
+        sqlite3_finalize(cached->statement);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+void StoreCore::open(const QString& path)
+{
+    if (m_db)
+        throw StoreError(QStringLiteral("The database %1 is already open").arg(m_path));
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString cause = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw StoreError(QStringLiteral("Could not open the database file %1: %2").arg(path, cause));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    m_db = db;
+    m_path = path;
+}
+
+void StoreCore::requireOpen() const
+{
+    if (!m_db)
+        throw StoreError(QStringLiteral("The database is not open"));
+}
+
+void StoreCore::fail(const QString& doing, std::string_view sql) const
+{
+    throw StoreError(QStringLiteral("Database error while %1 (%2): %3")
+                         .arg(doing, shortSql(sql), QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+StoreCore::CachedStatement& StoreCore::cachedFor(std::string_view sql)
+{
+    requireOpen();
+    auto found = m_cache.find(std::string(sql));
+    if (found != m_cache.end())
+        return *found->second;
+    auto cached = std::make_unique<CachedStatement>();
+    cached->sql = std::string(sql);
+    if (sqlite3_prepare_v3(m_db, cached->sql.data(), int(cached->sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &cached->statement, nullptr)
+        != SQLITE_OK)
+        fail(QStringLiteral("preparing a statement"), sql);
+    CachedStatement& result = *cached;
+    std::string key = cached->sql;
+    m_cache.emplace(std::move(key), std::move(cached));
+    return result;
+}
+
+StoreCore::Lease StoreCore::leaseCached(CachedStatement& cached)
+{
+    if (!cached.inUse)
+        return Lease(*this, cached.statement, &cached.inUse, cached.sql);
+    // The cached one is busy further up the stack (a nested use of the same statement): a one-off copy.
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, cached.sql.data(), int(cached.sql.size()), &statement, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("preparing a statement"), cached.sql);
+    return Lease(*this, statement, nullptr, cached.sql);
+}
+
+StoreCore::Lease StoreCore::prepare(std::string_view sql)
+{
+    return leaseCached(cachedFor(sql));
+}
+
+int StoreCore::execute(std::string_view sql, const SqlParams& params)
+{
+    Lease lease = prepare(sql);
+    lease.bindAll(params);
+    return lease.run();
+}
+
+std::optional<qint64> StoreCore::queryInt(std::string_view sql, const SqlParams& params)
+{
+    Lease lease = prepare(sql);
+    lease.bindAll(params);
+    if (!lease.step())
+        return std::nullopt;
+    return lease.row().optionalInt64(0);
+}
+
+QStringList StoreCore::tableNames(std::uint8_t mask)
+{
+    QStringList names;
+    for (const TableInfo* table : allTables()) {
+        if (mask & (1u << table->index()))
+            names << table->name();
+    }
+    return names;
+}
+
+void StoreCore::reportChanged(const TableInfo& table)
+{
+    const std::uint8_t bit = std::uint8_t(1u << table.index());
+    if (!m_pending.empty()) {
+        m_pending.back() |= bit;
+        return;
+    }
+    emit tablesChanged(tableNames(bit));
+}
+
+void StoreCore::beginTransaction()
+{
+    requireOpen();
+    if (m_pending.empty())
+        execute("BEGIN");
+    else
+        execute("SAVEPOINT s" + std::to_string(m_pending.size()));
+    m_pending.push_back(0);
+}
+
+void StoreCore::commitTransaction()
+{
+    if (m_pending.size() == 1) {
+        execute("COMMIT");
+        const std::uint8_t mask = m_pending.back();
+        m_pending.pop_back();
+        if (mask)
+            emit tablesChanged(tableNames(mask));
+        return;
+    }
+    execute("RELEASE s" + std::to_string(m_pending.size() - 1));
+    const std::uint8_t mask = m_pending.back();
+    m_pending.pop_back();
+    m_pending.back() |= mask;
+}
+
+void StoreCore::rollbackTransaction()
+{
+    // Errors are ignored here: the caller is already propagating the failure that led here, and
+    // SQLite may have rolled the transaction back by itself.
+    const std::size_t level = m_pending.size();
+    m_pending.pop_back();
+    if (level == 1) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    const std::string name = "s" + std::to_string(level - 1);
+    sqlite3_exec(m_db, ("ROLLBACK TO " + name + "; RELEASE " + name).c_str(), nullptr, nullptr, nullptr);
+}
+
+std::string StoreCore::insertSql(const TableInfo& table, InsertMode mode, std::uint32_t mask)
+{
+    std::string columns;
+    std::string values;
+    std::string updates;
+    for (std::size_t i = 0; i < table.columns().size(); ++i) {
+        if (!(mask & (1u << i)))
+            continue;
+        const char* name = table.columns()[i].name;
+        if (!columns.empty()) {
+            columns += ", ";
+            values += ", ";
+        }
+        columns += name;
+        values += '?';
+        if (std::string_view(name) != "id") {
+            if (!updates.empty())
+                updates += ", ";
+            updates.append(name).append(" = excluded.").append(name);
+        }
+    }
+    std::string sql = std::string("INSERT INTO ") + table.sqlName() + " (" + columns + ") VALUES (" + values + ")";
+    if (mode == InsertMode::InsertOrUpdate)
+        sql += updates.empty() ? " ON CONFLICT(id) DO NOTHING" : " ON CONFLICT(id) DO UPDATE SET " + updates;
+    return sql;
+}
+
+std::string StoreCore::updateSql(const TableInfo& table, std::uint32_t mask, std::string_view condition)
+{
+    std::string sql = std::string("UPDATE ") + table.sqlName() + " SET ";
+    bool first = true;
+    for (std::size_t i = 0; i < table.columns().size(); ++i) {
+        if (!(mask & (1u << i)))
+            continue;
+        if (!first)
+            sql += ", ";
+        first = false;
+        sql.append(table.columns()[i].name).append(" = ?");
+    }
+    if (!condition.empty())
+        sql.append(" WHERE ").append(condition);
+    return sql;
+}
+
+// ---- Lease
+
+StoreCore::Lease::Lease(StoreCore& core, sqlite3_stmt* statement, bool* inUse, std::string_view sql)
+    : m_core(&core)
+    , m_statement(statement)
+    , m_inUse(inUse)
+    , m_sql(sql)
+{
+    if (m_inUse)
+        *m_inUse = true;
+}
+
+StoreCore::Lease::Lease(Lease&& other) noexcept
+    : m_core(other.m_core)
+    , m_statement(other.m_statement)
+    , m_inUse(other.m_inUse)
+    , m_sql(other.m_sql)
+{
+    other.m_statement = nullptr;
+    other.m_inUse = nullptr;
+}
+
+StoreCore::Lease::~Lease()
+{
+    if (!m_statement)
+        return;
+    if (m_inUse) {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        *m_inUse = false;
+    } else {
+        sqlite3_finalize(m_statement);
+    }
+}
+
+void StoreCore::Lease::check(int rc)
+{
+    if (rc != SQLITE_OK)
+        m_core->fail(QStringLiteral("binding a parameter"), m_sql);
+}
+
+void StoreCore::Lease::bindNull(int index)
+{
+    check(sqlite3_bind_null(m_statement, index));
+}
+
+void StoreCore::Lease::bindValue(int index, qint64 value)
+{
+    check(sqlite3_bind_int64(m_statement, index, value));
+}
+
+void StoreCore::Lease::bindValue(int index, const QString& value)
+{
+    // The text outlives the statement's use (the lease ends before the caller's value does), so SQLite
+    // need not copy it.
+    static const char16_t empty[1] = {0};
+    const void* data = value.isEmpty() ? static_cast<const void*>(empty) : static_cast<const void*>(value.constData());
+    check(sqlite3_bind_text16(m_statement, index, data, int(value.size() * sizeof(char16_t)), SQLITE_STATIC));
+}
+
+void StoreCore::Lease::bindValue(int index, const QDateTime& value)
+{
+    if (value.isValid())
+        bindValue(index, SqlParam::toStoredSecs(value));
+    else
+        bindNull(index);
+}
+
+void StoreCore::Lease::bind(int index, const SqlParam& param)
+{
+    std::visit(
+        [&](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                bindNull(index);
+            else if constexpr (std::is_same_v<T, qint64>)
+                bindValue(index, value);
+            else if constexpr (std::is_same_v<T, double>)
+                check(sqlite3_bind_double(m_statement, index, value));
+            else if constexpr (std::is_same_v<T, QString>)
+                bindValue(index, value);
+            else
+                check(sqlite3_bind_blob64(m_statement, index, value.constData(), sqlite3_uint64(value.size()),
+                                          SQLITE_STATIC));
+        },
+        param.value());
+}
+
+void StoreCore::Lease::bindAll(const SqlParams& params, int first)
+{
+    for (std::size_t i = 0; i < params.size(); ++i)
+        bind(first + int(i), params[i]);
+}
+
+bool StoreCore::Lease::step()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_core->fail(QStringLiteral("running a statement"), m_sql);
+}
+
+int StoreCore::Lease::run()
+{
+    while (step()) {
+    }
+    return sqlite3_changes(m_core->m_db);
+}

@@ -1,0 +1,301 @@
+#pragma once
+
+#include "database/field.h"
+#include "database/ids.h"
+#include "database/sql_statement.h"
+#include "database/sql_value.h"
+#include "database/store_error.h"
+#include "database/table_info.h"
+#include "util/clock.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The synchronous store: one SQLite connection, prepared statements cached by their SQL text, typed
+// reads and writes of the row types, raw statements and nesting transactions. Values always travel as
+// bound parameters; the SQL text of a statement only ever comes from code.
+//
+// Change reports: an insert, or a typed update or delete that changed at least one row, reports its
+// table through tablesChanged(). Inside a transaction the reports are held and given once, when the
+// outermost transaction commits; a rollback drops them. Raw statements (execute, query) report nothing.
+//
+// Everything runs on the GUI thread; no method suspends, so a transaction body never interleaves with
+// anything else.
+class StoreCore : public QObject {
+    Q_OBJECT
+
+public:
+    class Lease;
+
+    enum class InsertMode {
+        Insert,         // fails when the id exists
+        InsertOrUpdate, // on an existing id, updates the row with the change set's present columns
+    };
+
+    explicit StoreCore(QObject* parent = nullptr);
+    ~StoreCore() override;
+
+    // Opens the file for reading and writing, creating it when missing. Throws StoreError.
+    void open(const QString& path);
+    bool isOpen() const { return m_db != nullptr; }
+    const QString& path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    // Typed reads: every column of Row's table, in column order. `condition` is the SQL after WHERE
+    // (it may end in ORDER BY / LIMIT); empty for every row.
+    template <class Row>
+    std::vector<Row> select(std::string_view condition = {}, const SqlParams& params = {});
+    template <class Row>
+    std::optional<Row> selectFirst(std::string_view condition, const SqlParams& params = {});
+
+    // Typed writes. Each validates its change set (InvalidDataError), then writes and reports.
+    // An insert gives an absent id a new random id and an absent modifiedAtUtc the current time; other
+    // absent columns take their SQL defaults. Returns the id of the row.
+    template <class Changes>
+    QString insert(const Changes& changes, InsertMode mode = InsertMode::Insert);
+    // Writes the present columns to every row matching `condition`; the number of rows changed.
+    template <class Changes>
+    int update(const Changes& changes, std::string_view condition, const SqlParams& params = {});
+    // Removes the rows matching `condition`; the number of rows removed.
+    template <class Row>
+    int deleteWhere(std::string_view condition, const SqlParams& params = {});
+
+    // Raw statements: no validation, no change report. execute() returns the rows changed.
+    int execute(std::string_view sql, const SqlParams& params = {});
+    template <class EachRow>
+    void query(std::string_view sql, const SqlParams& params, EachRow&& eachRow);
+    // The first column of the first row; nullopt for no row or NULL.
+    std::optional<qint64> queryInt(std::string_view sql, const SqlParams& params = {});
+
+    // Runs `body` in a transaction (a savepoint when nested) and returns its result. An exception from
+    // `body` rolls back everything it wrote, drops its change reports and propagates.
+    template <class Body>
+    decltype(auto) transaction(Body&& body);
+    bool inTransaction() const { return !m_pending.empty(); }
+
+    // The names of the tables in a change mask (bit = TableInfo::index()).
+    static QStringList tableNames(std::uint8_t mask);
+
+signals:
+    // Names of the tables a typed write changed (see the class comment), in creation order.
+    void tablesChanged(const QStringList& tables);
+
+public:
+    // A cached statement checked out for one use: reset and cleared when it goes out of scope.
+    class Lease {
+    public:
+        Lease(StoreCore& core, sqlite3_stmt* statement, bool* inUse, std::string_view sql);
+        Lease(Lease&& other) noexcept;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease();
+
+        sqlite3_stmt* handle() const { return m_statement; }
+        Statement row() const { return Statement(m_statement); }
+        void bindAll(const SqlParams& params, int first = 1);
+        void bind(int index, const SqlParam& param);
+        void bindNull(int index);
+        void bindValue(int index, qint64 value);
+        void bindValue(int index, bool value) { bindValue(index, qint64(value ? 1 : 0)); }
+        void bindValue(int index, const QString& value);
+        void bindValue(int index, const QDateTime& value);
+        template <class T>
+        void bindField(int index, const Field<T>& field)
+        {
+            if (field.hasValue())
+                bindValue(index, field.value());
+            else
+                bindNull(index);
+        }
+        // True while a row is available; throws on an error.
+        bool step();
+        // Runs to the end; the number of rows changed.
+        int run();
+
+    private:
+        void check(int rc);
+
+        StoreCore* m_core;
+        sqlite3_stmt* m_statement;
+        bool* m_inUse; // nullptr for a one-off statement that is finalised after use
+        std::string_view m_sql;
+    };
+
+    Lease prepare(std::string_view sql);
+
+private:
+    struct CachedStatement {
+        std::string sql;
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+
+    [[noreturn]] void fail(const QString& doing, std::string_view sql) const;
+    void requireOpen() const;
+    Lease leaseCached(CachedStatement& cached);
+    CachedStatement& cachedFor(std::string_view sql);
+
+    void reportChanged(const TableInfo& table);
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+
+    static std::string insertSql(const TableInfo& table, InsertMode mode, std::uint32_t mask);
+    static std::string updateSql(const TableInfo& table, std::uint32_t mask, std::string_view condition);
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_cache;
+    // Insert statements by (table, mode, present columns): no SQL text is built on the hot path.
+    std::unordered_map<std::uint64_t, CachedStatement*> m_insertCache;
+    // One change mask per open transaction level.
+    std::vector<std::uint8_t> m_pending;
+};
+
+// ---- template members
+
+template <class Row>
+std::vector<Row> StoreCore::select(std::string_view condition, const SqlParams& params)
+{
+    const TableInfo& table = Row::table();
+    std::string sql;
+    sql.reserve(32 + table.columnList().size() + condition.size());
+    sql.append("SELECT ").append(table.columnList()).append(" FROM ").append(table.sqlName());
+    if (!condition.empty())
+        sql.append(" WHERE ").append(condition);
+    Lease lease = prepare(sql);
+    lease.bindAll(params);
+    std::vector<Row> rows;
+    while (lease.step())
+        rows.push_back(Row::read(lease.row()));
+    return rows;
+}
+
+template <class Row>
+std::optional<Row> StoreCore::selectFirst(std::string_view condition, const SqlParams& params)
+{
+    std::vector<Row> rows = select<Row>(condition, params);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+template <class Changes>
+QString StoreCore::insert(const Changes& changes, InsertMode mode)
+{
+    const TableInfo& table = Changes::table();
+    validateIntegrity(changes, true).throwIfInvalid(table);
+    // modified_at_utc (0) and id (3) always take part: absent ones get their client defaults.
+    std::uint32_t mask = 0b1001;
+    changes.forEach([&](int index, const auto& field) {
+        if (field.isPresent())
+            mask |= 1u << index;
+    });
+    const std::uint64_t key = (std::uint64_t(mask) << 8) | (std::uint64_t(mode) << 4) | std::uint64_t(table.index());
+    auto found = m_insertCache.find(key);
+    CachedStatement* cached;
+    if (found != m_insertCache.end()) {
+        cached = found->second;
+    } else {
+        cached = &cachedFor(insertSql(table, mode, mask));
+        m_insertCache.emplace(key, cached);
+    }
+    Lease lease = leaseCached(*cached);
+    QString id;
+    int parameter = 1;
+    changes.forEach([&](int index, const auto& field) {
+        if (index == 3) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, Field<QString>>)
+                id = field.hasValue() ? field.value() : newUuid();
+            lease.bindValue(parameter++, id);
+        } else if (index == 0 && field.isAbsent()) {
+            lease.bindValue(parameter++, Clock::nowSecs());
+        } else if (field.isPresent()) {
+            lease.bindField(parameter++, field);
+        }
+    });
+    lease.run();
+    reportChanged(table);
+    return id;
+}
+
+template <class Changes>
+int StoreCore::update(const Changes& changes, std::string_view condition, const SqlParams& params)
+{
+    const TableInfo& table = Changes::table();
+    validateIntegrity(changes, false).throwIfInvalid(table);
+    std::uint32_t mask = 0;
+    changes.forEach([&](int index, const auto& field) {
+        if (field.isPresent())
+            mask |= 1u << index;
+    });
+    if (mask == 0)
+        return 0;
+    Lease lease = prepare(updateSql(table, mask, condition));
+    int parameter = 1;
+    changes.forEach([&](int, const auto& field) {
+        if (field.isPresent())
+            lease.bindField(parameter++, field);
+    });
+    lease.bindAll(params, parameter);
+    const int changed = lease.run();
+    if (changed > 0)
+        reportChanged(table);
+    return changed;
+}
+
+template <class Row>
+int StoreCore::deleteWhere(std::string_view condition, const SqlParams& params)
+{
+    const TableInfo& table = Row::table();
+    std::string sql = std::string("DELETE FROM ") + table.sqlName();
+    if (!condition.empty())
+        sql.append(" WHERE ").append(condition);
+    Lease lease = prepare(sql);
+    lease.bindAll(params);
+    const int changed = lease.run();
+    if (changed > 0)
+        reportChanged(table);
+    return changed;
+}
+
+template <class EachRow>
+void StoreCore::query(std::string_view sql, const SqlParams& params, EachRow&& eachRow)
+{
+    Lease lease = prepare(sql);
+    lease.bindAll(params);
+    while (lease.step())
+        eachRow(lease.row());
+}
+
+template <class Body>
+decltype(auto) StoreCore::transaction(Body&& body)
+{
+    beginTransaction();
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+            body();
+            commitTransaction();
+        } else {
+            auto result = body();
+            commitTransaction();
+            return result;
+        }
+    } catch (...) {
+        rollbackTransaction();
+        throw;
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+class AppDatabase;
+class StoreCore;
+
+// A watched query: a subscription that runs its query and delivers the result, then runs it again and
+// delivers again after every change to a table it reads (also when the rows come out the same).
+//
+// - The first result is delivered queued: never inside the call that made the watch, so connect first.
+// - Later results come queued on the GUI thread after the change was reported (a transaction reports at
+//   its commit; raw statements never); several changes in one event-loop turn give one delivery.
+// - Destroying the watch cancels it; nothing is delivered after that.
+//
+// Use:
+//   auto watch = database.watchTasksForList(listId);          // std::unique_ptr<Watch<std::vector<Task>>>
+//   connect(watch.get(), &WatchBase::changed, this, [w = watch.get()] { show(w->rows()); });
+//   connect(watch.get(), &WatchBase::failed, this, [](const QString& message) { report(message); });
+// or watch->subscribe(this, [](const std::vector<Task>& rows) { ... });
+class WatchBase : public QObject {
+    Q_OBJECT
+
+public:
+    ~WatchBase() override;
+
+    // True once a result has been delivered.
+    bool hasRows() const { return m_hasRows; }
+    // The message of the last failed run, empty after a successful one.
+    const QString& errorMessage() const { return m_errorMessage; }
+
+signals:
+    // A new result is ready (Watch::rows()).
+    void changed();
+    // The query failed (for example the database could not be opened); the previous result stays.
+    void failed(const QString& message);
+
+protected:
+    WatchBase(AppDatabase& database, QStringList tables);
+    virtual void run(StoreCore& core) = 0;
+
+private:
+    void onTablesChanged(const QStringList& tables);
+    void schedule();
+    void refresh();
+
+    QPointer<AppDatabase> m_database;
+    QStringList m_tables;
+    bool m_scheduled = false;
+    bool m_hasRows = false;
+    QString m_errorMessage;
+};
+
+template <class T>
+class Watch final : public WatchBase {
+public:
+    using Query = std::function<T(StoreCore&)>;
+
+    // `tables`: the names of the tables the query reads.
+    Watch(AppDatabase& database, QStringList tables, Query query)
+        : WatchBase(database, std::move(tables))
+        , m_query(std::move(query))
+    {
+    }
+
+    // The latest result; a default value before the first delivery.
+    const T& rows() const { return m_rows; }
+
+    // Calls onRows(rows()) on every delivery while `context` lives.
+    template <class F>
+    QMetaObject::Connection subscribe(QObject* context, F onRows)
+    {
+        return QObject::connect(this, &WatchBase::changed, context, [this, onRows = std::move(onRows)] { onRows(m_rows); });
+    }
+
+private:
+    void run(StoreCore& core) override { m_rows = m_query(core); }
+
+    Query m_query;
+    T m_rows{};
+};
