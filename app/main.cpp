@@ -9,6 +9,7 @@
 #include "services/settings_manager.h"
 #include "services/window_frame.h"
 #include "util/timezone_utils.h"
+#include "widgets/kit/app_scroll_behavior.h"
 #include "widgets/kit/app_theme.h"
 
 #include <QApplication>
@@ -59,8 +60,10 @@ QCoro::Task<void> AppComposition::main()
 {
     // 1. The toolkit: US English whatever the system's locale, and the app's theme.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         applyAppTheme(*app);
+        AppScrollBehavior::install(*app);
+    }
     m_lifecycle = std::make_unique<AppLifecycle>();
 
     // 2, 3.
