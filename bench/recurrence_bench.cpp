@@ -1,6 +1,9 @@
 // Recurrence expansion and list assembly on the GUI thread's budget.
 
+#include "bench/assembly_dataset.h"
 #include "util/clock.h"
+#include "util/list_ordering.h"
+#include "util/occurrence.h"
 #include "util/local_time.h"
 #include "util/recurrence_rule.h"
 #include "util/timezone_utils.h"
@@ -19,38 +22,16 @@ QDateTime benchNow()
     return localDateTime(QDate(2026, 3, 1), QTime(12, 0));
 }
 
-RecurrenceRule makeRule(const char* frequency, int i)
-{
-    RecurrenceRule rule;
-    rule.frequency = QString::fromLatin1(frequency);
-    rule.duration = QStringLiteral("forever");
-    const QDate anchorDate = QDate(2025, 6, 1).addDays(i % 200);
-    rule.anchorLocal = localDateTime(anchorDate, QTime(6 + i % 14, (i * 5) % 60));
-    if (rule.frequency == QLatin1String("weekly"))
-        rule.weekday = 1 + i % 7;
-    if (rule.frequency == QLatin1String("monthly")) {
-        if (i % 2) {
-            rule.pattern = QStringLiteral("nthWeekday");
-            rule.week = 1 + i % 4;
-            rule.weekday = 1 + i % 7;
-        } else {
-            rule.pattern = QStringLiteral("dayOfMonth");
-            rule.day = 1 + i % 31;
-        }
-    }
-    return rule;
-}
-
 // (a) 1,000 daily, 500 weekly and 200 monthly rules, each over the 455-day display window.
 void BM_ExpandRules(benchmark::State& state)
 {
     std::vector<RecurrenceRule> rules;
     for (int i = 0; i < 1000; ++i)
-        rules.push_back(makeRule("daily", i));
+        rules.push_back(makeBenchRule("daily", i, QDate(2025, 6, 1).addDays(i % 200)));
     for (int i = 0; i < 500; ++i)
-        rules.push_back(makeRule("weekly", i));
+        rules.push_back(makeBenchRule("weekly", i, QDate(2025, 6, 1).addDays(i % 200)));
     for (int i = 0; i < 200; ++i)
-        rules.push_back(makeRule("monthly", i));
+        rules.push_back(makeBenchRule("monthly", i, QDate(2025, 6, 1).addDays(i % 200)));
     const QDateTime now = benchNow();
     const QDateTime from = now.addSecs(-kWindowBefore);
     const QDateTime to = now.addSecs(kWindowAfter);
@@ -67,6 +48,45 @@ void BM_ExpandRules(benchmark::State& state)
     state.counters["occurrences/iter"] = double(occurrences) / double(state.iterations());
 }
 BENCHMARK(BM_ExpandRules)->Unit(benchmark::kMillisecond);
+
+// (b) One to-do list's display window: assembly of its entries, then the collapse, the sort and the day
+// grouping the list view runs on every redraw.
+void BM_AssembleTodoList(benchmark::State& state)
+{
+    const AssemblyDataset data = makeAssemblyDataset(benchNow());
+    qint64 entries = 0;
+    for (auto _ : state) {
+        const DisplayWindow window = displayWindow();
+        std::vector<Occurrence> collapsed =
+            collapsedOccurrencesForList(window.from, data.listId, data.series, data.tasks, window.to);
+        entries += qint64(collapsed.size());
+        std::vector<TodoLayoutEntry> layout =
+            groupTodosByStartDate(sortOccurrencesForListType(QStringLiteral("todo"), std::move(collapsed)));
+        benchmark::DoNotOptimize(layout.data());
+    }
+    state.counters["entries/s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsRate);
+    state.counters["entries/iter"] = double(entries) / double(state.iterations());
+}
+BENCHMARK(BM_AssembleTodoList)->Unit(benchmark::kMillisecond);
+
+// (b) The sort and the grouping alone, over the collapsed entries of the same list.
+void BM_SortAndGroupTodoList(benchmark::State& state)
+{
+    const AssemblyDataset data = makeAssemblyDataset(benchNow());
+    const DisplayWindow window = displayWindow();
+    const std::vector<Occurrence> collapsed =
+        collapsedOccurrencesForList(window.from, data.listId, data.series, data.tasks, window.to);
+    qint64 entries = 0;
+    for (auto _ : state) {
+        std::vector<TodoLayoutEntry> layout =
+            groupTodosByStartDate(sortOccurrencesForListType(QStringLiteral("todo"), collapsed));
+        entries += qint64(collapsed.size());
+        benchmark::DoNotOptimize(layout.data());
+    }
+    state.counters["entries/s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsRate);
+    state.counters["entries/iter"] = double(entries) / double(state.iterations());
+}
+BENCHMARK(BM_SortAndGroupTodoList)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "database/database_connection.h"
 
+#include "database/series_maintenance.h"
 #include "database/store_error.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@ DatabaseConnection openConnection(const QString& appSupportFolder, const QString
     connection.appSupportFolder = appSupportFolder;
     if (!documentsFolder.isEmpty())
         connection.v1Path = QDir(documentsFolder).filePath(QStringLiteral("brambleworx.sqlite"));
+    connection.normaliseAfterImport = [](StoreCore& core) { normaliseMaterialisedSeries(core); };
     return connection;
 }
 

@@ -1,5 +1,7 @@
 #include "util/alert_offsets.h"
 
+#include "database/rows.h"
+
 #include <QStringList>
 
 std::optional<QString> serializeOffsets(const QList<OptionalDuration>& offsets)
@@ -30,4 +32,11 @@ QList<OptionalDuration> deserializeOffsets(const std::optional<QString>& text)
             offsets << Duration(secs);
     }
     return offsets;
+}
+
+bool alarmsDiffer(const Task& a, const Task& b)
+{
+    const bool sameDeadline = a.deadlineUtc.has_value() == b.deadlineUtc.has_value() &&
+                              (!a.deadlineUtc || a.deadlineUtc->toMSecsSinceEpoch() == b.deadlineUtc->toMSecsSinceEpoch());
+    return !sameDeadline || a.timeToComplete != b.timeToComplete || a.alertOffsets != b.alertOffsets;
 }

@@ -26,9 +26,8 @@ QString timeText(const QDateTime& local)
 
 enum class RelativeDay { None, Today, Tomorrow, Yesterday };
 
-RelativeDay relativeDay(const QDate& date)
+RelativeDay relativeDay(const QDate& date, const QDate& today)
 {
-    const QDate today = todayLocal();
     if (date == today)
         return RelativeDay::Today;
     if (date == today.addDays(1))
@@ -48,18 +47,24 @@ QString plural(qint64 n, const char* unit)
 
 } // namespace
 
-QString friendlyDateText(const QDate& date)
+QString friendlyDateText(const QDate& date, const QDate& today)
 {
     QString text = usLocale().toString(date, QStringLiteral("ddd MMMM d"));
-    if (date.year() != todayLocal().year())
+    if (date.year() != today.year())
         text += QLatin1Char(' ') + QString::number(date.year());
     return text;
+}
+
+QString friendlyDateText(const QDate& date)
+{
+    return friendlyDateText(date, todayLocal());
 }
 
 QString formatFriendlyDateTime(const QDateTime& t)
 {
     const QDateTime local = toLocal(t);
-    switch (relativeDay(local.date())) {
+    const QDate today = todayLocal();
+    switch (relativeDay(local.date(), today)) {
     case RelativeDay::Today:
         return timeText(local) + QStringLiteral(" today");
     case RelativeDay::Tomorrow:
@@ -69,14 +74,19 @@ QString formatFriendlyDateTime(const QDateTime& t)
     case RelativeDay::None:
         break;
     }
-    return friendlyDateText(local.date()) + QStringLiteral(" at ") + timeText(local);
+    return friendlyDateText(local.date(), today) + QStringLiteral(" at ") + timeText(local);
 }
 
 QString formatFriendlyDateTimeDay(const QDateTime& t, bool withDate)
 {
+    return formatFriendlyDateTimeDay(t, withDate, todayLocal());
+}
+
+QString formatFriendlyDateTimeDay(const QDateTime& t, bool withDate, const QDate& today)
+{
     const QDate date = localDateOf(t);
-    const QString suffix = withDate ? QStringLiteral(" - ") + friendlyDateText(date) : QString();
-    switch (relativeDay(date)) {
+    const QString suffix = withDate ? QStringLiteral(" - ") + friendlyDateText(date, today) : QString();
+    switch (relativeDay(date, today)) {
     case RelativeDay::Today:
         return QStringLiteral("today") + suffix;
     case RelativeDay::Tomorrow:
@@ -86,7 +96,7 @@ QString formatFriendlyDateTimeDay(const QDateTime& t, bool withDate)
     case RelativeDay::None:
         break;
     }
-    return friendlyDateText(date);
+    return friendlyDateText(date, today);
 }
 
 QString formatFriendlyDateTimeTime(const QDateTime& t)

@@ -14,10 +14,13 @@
 QString formatFriendlyDateTime(const QDateTime& t);
 // "today", "tomorrow", "yesterday" or the date text; with withDate "today - Mon January 6" and so on.
 QString formatFriendlyDateTimeDay(const QDateTime& t, bool withDate = false);
+// The same against a given local date as today, for callers that label many entries at once.
+QString formatFriendlyDateTimeDay(const QDateTime& t, bool withDate, const QDate& today);
 // The time alone in the current time format.
 QString formatFriendlyDateTimeTime(const QDateTime& t);
 // The date text: "Mon January 6", with the year when it is not this year.
 QString friendlyDateText(const QDate& date);
+QString friendlyDateText(const QDate& date, const QDate& today);
 
 // "1 week, 2 days, 3 hours"; "None" when missing; "0 seconds" when zero; the sign is ignored.
 QString formatFriendlyDuration(const OptionalDuration& d);

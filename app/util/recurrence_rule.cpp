@@ -2,6 +2,7 @@
 
 #include "util/friendly_text.h"
 #include "util/iso_time.h"
+#include "util/json_fields.h"
 #include "util/local_time.h"
 
 #include <array>
@@ -27,83 +28,24 @@ QString fromUtf8(const std::string& text)
     return QString::fromStdString(text);
 }
 
-[[noreturn]] void typeError(const char* key, const char* expected, const Json& value)
-{
-    throw RecurrenceRuleError(std::string("Cannot read the repeat rule: \"") + key + "\" must be " + expected +
-                              ", not " + value.type_name());
-}
+using RuleFields = JsonFields<RecurrenceRuleError>;
 
-const Json* member(const Json& map, const char* key)
+std::optional<int> optionalInt(const RuleFields& fields, const char* key)
 {
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
-QString requiredString(const Json& map, const char* key)
-{
-    const auto it = map.find(key);
-    if (it == map.end())
-        throw RecurrenceRuleError(std::string("Cannot read the repeat rule: \"") + key + "\" is missing");
-    if (!it->is_string())
-        typeError(key, "a string", *it);
-    return fromUtf8(it->get<std::string>());
-}
-
-std::optional<QString> optionalString(const Json& map, const char* key)
-{
-    const Json* value = member(map, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        typeError(key, "a string or null", *value);
-    return fromUtf8(value->get<std::string>());
-}
-
-std::optional<qint64> optionalInt64(const Json& map, const char* key)
-{
-    const Json* value = member(map, key);
-    if (!value)
-        return std::nullopt;
-    if (value->is_number_unsigned()) {
-        const auto u = value->get<std::uint64_t>();
-        if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
-            typeError(key, "a 64-bit integer or null", *value);
-        return qint64(u);
-    }
-    if (!value->is_number_integer())
-        typeError(key, "an integer or null", *value);
-    return value->get<qint64>();
-}
-
-std::optional<int> optionalInt(const Json& map, const char* key)
-{
-    const std::optional<qint64> value = optionalInt64(map, key);
+    const std::optional<qint64> value = fields.integer(key);
     if (value && (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()))
-        throw RecurrenceRuleError(std::string("Cannot read the repeat rule: \"") + key + "\" is out of range");
+        fields.fail(key, "is out of range");
     return value ? std::optional<int>(int(*value)) : std::nullopt;
 }
 
-std::optional<bool> optionalBool(const Json& map, const char* key)
+std::optional<QDateTime> optionalDateTime(const RuleFields& fields, const char* key)
 {
-    const Json* value = member(map, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_boolean())
-        typeError(key, "a boolean or null", *value);
-    return value->get<bool>();
-}
-
-std::optional<QDateTime> optionalDateTime(const Json& map, const char* key)
-{
-    const std::optional<QString> text = optionalString(map, key);
+    const std::optional<QString> text = fields.text(key);
     if (!text)
         return std::nullopt;
     std::optional<QDateTime> parsed = parseIsoDateTime(*text);
     if (!parsed)
-        throw RecurrenceRuleError(std::string("Cannot read the repeat rule: \"") + key + "\" is not a date: " +
-                                  utf8(*text));
+        fields.fail(key, "is not a date: " + utf8(*text));
     return parsed;
 }
 
@@ -190,27 +132,25 @@ QString RecurrenceRule::toString() const
 
 RecurrenceRule RecurrenceRule::fromMap(const Json& map)
 {
-    if (!map.is_object())
-        throw RecurrenceRuleError(std::string("Cannot read the repeat rule: expected a JSON object, not ") +
-                                  map.type_name());
+    const RuleFields fields(map, "Cannot read the repeat rule");
     RecurrenceRule rule;
-    rule.frequency = requiredString(map, "frequency");
-    rule.pattern = optionalString(map, "pattern");
-    rule.week = optionalInt(map, "week");
-    rule.weekday = optionalInt(map, "weekday");
-    rule.day = optionalInt(map, "day");
-    rule.month = optionalInt(map, "month");
-    rule.duration = requiredString(map, "duration").toLower();
-    rule.count = optionalInt64(map, "count");
+    rule.frequency = fields.requiredText("frequency");
+    rule.pattern = fields.text("pattern");
+    rule.week = optionalInt(fields, "week");
+    rule.weekday = optionalInt(fields, "weekday");
+    rule.day = optionalInt(fields, "day");
+    rule.month = optionalInt(fields, "month");
+    rule.duration = fields.requiredText("duration").toLower();
+    rule.count = fields.integer("count");
     if (rule.count && *rule.count < 1)
         rule.count = 1;
-    rule.until = optionalDateTime(map, "until");
+    rule.until = optionalDateTime(fields, "until");
     if (rule.until)
         rule.until = rule.until->toUTC();
-    rule.anchorLocal = optionalDateTime(map, "anchorLocal");
+    rule.anchorLocal = optionalDateTime(fields, "anchorLocal");
     if (rule.anchorLocal)
         rule.anchorLocal = toLocal(*rule.anchorLocal);
-    rule.isAllDay = optionalBool(map, "allDay");
+    rule.isAllDay = fields.boolean("allDay");
     return rule;
 }
 
@@ -425,24 +365,32 @@ std::optional<QDateTime> RecurrenceRule::nextOccurrence(const QDateTime& t) cons
 QList<QDateTime> RecurrenceRule::getRepeatDts(const QDateTime& from, const QDateTime& to) const
 {
     QList<QDateTime> result;
+    forEachRepeatDt(from, to, [&result](const QDateTime& t) {
+        result.append(t);
+        return true;
+    });
+    return result;
+}
+
+void RecurrenceRule::forEachRepeatDt(const QDateTime& from, const QDateTime& to,
+                                     const std::function<bool(const QDateTime&)>& visit) const
+{
     Expander expander(*this);
     if (!expander.canProduce() || !from.isValid() || !to.isValid())
-        return result;
+        return;
     const qint64 toMs = to.toMSecsSinceEpoch();
     // Every occurrence is made in the app zone, so its own date is its local date.
     std::optional<QDateTime> next = expander.next(from, localDateOf(from));
     while (next) {
         const qint64 ms = next->toMSecsSinceEpoch();
-        if (ms > toMs)
+        if (ms > toMs || !visit(*next))
             break;
-        result.append(*next);
         std::optional<QDateTime> following = expander.next(*next, next->date());
         // A wall-clock time that normalises onto itself must not loop.
         if (following && following->toMSecsSinceEpoch() <= ms)
             break;
         next = std::move(following);
     }
-    return result;
 }
 
 QString RecurrenceRule::taskRecurrenceRuleToHR(const QString& exceptionsJson, bool brief) const

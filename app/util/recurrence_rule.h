@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -64,6 +65,9 @@ struct RecurrenceRule {
     std::optional<QDateTime> nextOccurrence(const QDateTime& t) const;
     // Every occurrence strictly after from and not after to, ascending, in the app zone.
     QList<QDateTime> getRepeatDts(const QDateTime& from, const QDateTime& to) const;
+    // The same occurrences, handed to visit one by one until it returns false.
+    void forEachRepeatDt(const QDateTime& from, const QDateTime& to,
+                         const std::function<bool(const QDateTime&)>& visit) const;
 
     // The rule as an English sentence; exceptionsJson is the series' exception days text.
     QString taskRecurrenceRuleToHR(const QString& exceptionsJson, bool brief = false) const;

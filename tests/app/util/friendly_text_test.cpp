@@ -1,5 +1,6 @@
 #include "app/util/time_fixtures.h"
 
+#include "database/rows.h"
 #include "util/alert_offsets.h"
 #include "util/friendly_text.h"
 #include "util/start_time.h"
@@ -166,6 +167,33 @@ TEST(AlertOffsetsText, SerialiseAndRead)
     EXPECT_TRUE(deserializeOffsets(QStringLiteral("  ")).isEmpty());
     // A piece that is not a number is left out; the others survive.
     EXPECT_EQ(deserializeOffsets(QStringLiteral("60,abc,120")), (QList<OptionalDuration>{seconds(60), seconds(120)}));
+}
+
+TEST(AlertOffsetsText, AlarmsDifferOnDeadlineTimeToCompleteOrOffsets)
+{
+    Task a;
+    a.title = "a";
+    a.deadlineUtc = utc(2026, 3, 5, 10);
+    a.timeToComplete = 60;
+    a.alertOffsets = QStringLiteral("900");
+    Task b = a;
+    b.title = "renamed";
+    b.note = "other note";
+    EXPECT_FALSE(alarmsDiffer(a, b));
+    b.deadlineUtc = a.deadlineUtc->toTimeZone(TimeZoneUtils::appZone());
+    EXPECT_FALSE(alarmsDiffer(a, b));
+    b = a;
+    b.deadlineUtc.reset();
+    EXPECT_TRUE(alarmsDiffer(a, b));
+    b = a;
+    b.deadlineUtc = a.deadlineUtc->addSecs(1);
+    EXPECT_TRUE(alarmsDiffer(a, b));
+    b = a;
+    b.timeToComplete = 0;
+    EXPECT_TRUE(alarmsDiffer(a, b));
+    b = a;
+    b.alertOffsets.reset();
+    EXPECT_TRUE(alarmsDiffer(a, b));
 }
 
 TEST(TzStartTime, DeadlineMinusTimeToComplete)

@@ -1,0 +1,180 @@
+#include "app/util/time_fixtures.h"
+
+#include "util/list_ordering.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Occurrence entry(const char* id, const char* type, std::optional<QDateTime> deadline = std::nullopt,
+                 qint64 timeToComplete = 0)
+{
+    Occurrence o;
+    o.id = QString::fromUtf8(id);
+    o.type = QString::fromUtf8(type);
+    o.deadlineUtc = deadline ? std::optional<QDateTime>(deadline->toUTC()) : std::nullopt;
+    o.timeToComplete = timeToComplete;
+    return o;
+}
+
+QStringList ids(const std::vector<Occurrence>& entries)
+{
+    QStringList result;
+    for (const Occurrence& o : entries)
+        result << o.id;
+    return result;
+}
+
+// The layout as readable lines: "[Today - Wed May 20]", "(Thu 21, Fri 22)", "(8 clear days)", "id".
+QStringList lines(const std::vector<TodoLayoutEntry>& layout)
+{
+    QStringList result;
+    for (const TodoLayoutEntry& item : layout) {
+        if (const auto* o = std::get_if<Occurrence>(&item)) {
+            result << o->id;
+        } else if (const auto* h = std::get_if<DayHeader>(&item)) {
+            result << "[" + h->label + "]";
+        } else {
+            const GapMarker& g = std::get<GapMarker>(item);
+            if (g.label) {
+                result << "(" + *g.label + ")";
+            } else {
+                QStringList chips;
+                for (const QDate& d : g.days)
+                    chips << GapMarker::chipText(d);
+                result << "(" + chips.join(", ") + ")";
+            }
+        }
+    }
+    return result;
+}
+
+class TzListOrder : public ::testing::Test {
+protected:
+    // Wednesday 20 May 2026, noon.
+    ClockGuard m_clock{wall(2026, 5, 20, 12, 0)};
+};
+
+TEST_F(TzListOrder, MemoByHandOrderBucketByImportanceTodoByStart)
+{
+    auto memo = [](const char* id, qint64 order) {
+        Occurrence o = entry(id, "memo");
+        o.sortOrder = order;
+        return o;
+    };
+    Occurrence doneMemo = memo("done", 0);
+    doneMemo.dateTimeCompleted = utc(2026, 5, 1);
+    EXPECT_EQ(ids(sortOccurrencesForListType("memo", {memo("c", 3), memo("a", 1), doneMemo, memo("b1", 2), memo("b2", 2)})),
+              QStringList({"a", "b1", "b2", "c"}));
+
+    auto bucket = [](const char* id, qint64 importance, const char* type = "bucket") {
+        Occurrence o = entry(id, type);
+        o.importance = importance;
+        return o;
+    };
+    EXPECT_EQ(ids(sortOccurrencesForListType("bucket", {bucket("low", 0), bucket("asap", 4), bucket("task", 4, "task"),
+                                                        bucket("mid1", 2), bucket("mid2", 2)})),
+              QStringList({"asap", "mid1", "mid2", "low"}));
+
+    // To-do: by start (deadline minus time to complete), overdue first, undated last, other types left out.
+    const std::vector<Occurrence> todo = {
+        entry("undated", "task"),
+        entry("friday", "task", wall(2026, 5, 22, 9, 0)),
+        entry("long-job", "task", wall(2026, 5, 22, 9, 0), 2 * 86400), // starts Wednesday 09:00
+        entry("memo", "memo", wall(2026, 5, 20, 9, 0)),
+        entry("overdue", "appointment", wall(2026, 5, 18, 9, 0)),
+        entry("tie-1", "task", wall(2026, 5, 21, 9, 0)),
+        entry("tie-2", "appointment", wall(2026, 5, 21, 9, 0)),
+        entry("undated-long", "task", std::nullopt, 3600),
+        entry("bucket", "bucket", wall(2026, 5, 19, 9, 0)),
+    };
+    EXPECT_EQ(ids(sortOccurrencesForListType("todo", todo)),
+              QStringList({"overdue", "long-job", "tie-1", "tie-2", "friday", "undated-long", "undated"}));
+    // An all-day item counts as starting at 23:59:59 on its day.
+    Occurrence allDay = entry("all-day", "task", wall(2026, 5, 21, 0, 0));
+    allDay.isAllDay = true;
+    EXPECT_EQ(ids(sortOccurrencesForListType("todo", {allDay, entry("evening", "task", wall(2026, 5, 21, 20, 0))})),
+              QStringList({"evening", "all-day"}));
+}
+
+struct GroupCase {
+    const char* name;
+    std::vector<Occurrence> entries;
+    QStringList expected;
+};
+
+TEST_F(TzListOrder, DayGroupingWithGapMarkers)
+{
+    const GroupCase cases[] = {
+        {"three and twelve days ahead",
+         {entry("in3", "task", wall(2026, 5, 23, 10, 0)), entry("in12", "task", wall(2026, 6, 1, 10, 0))},
+         {"(Wed 20, Thu 21, Fri 22)", "[Sat May 23]", "in3", "(8 clear days)", "[Mon June 1]", "in12"}},
+        {"overdue then the day after tomorrow: past days are never clear",
+         {entry("late", "task", wall(2026, 5, 17, 10, 0)), entry("soon", "task", wall(2026, 5, 22, 10, 0))},
+         {"[Sun May 17]", "late", "(Wed 20, Thu 21)", "[Fri May 22]", "soon"}},
+        {"today then tomorrow: no marker",
+         {entry("a", "task", wall(2026, 5, 20, 18, 0)), entry("b", "appointment", wall(2026, 5, 21, 8, 0)),
+          entry("c", "task", wall(2026, 5, 21, 9, 0))},
+         {"[Today - Wed May 20]", "a", "[Tomorrow - Thu May 21]", "b", "c"}},
+        {"yesterday's group, then undated last without a marker",
+         {entry("y", "task", wall(2026, 5, 19, 7, 0)), entry("n1", "task"), entry("n2", "task")},
+         {"[Yesterday - Tue May 19]", "y", "[No deadline]", "n1", "n2"}},
+        {"six empty days give six chips",
+         {entry("t", "task", wall(2026, 5, 20, 13, 0)), entry("w", "task", wall(2026, 5, 27, 9, 0))},
+         {"[Today - Wed May 20]", "t", "(Thu 21, Fri 22, Sat 23, Sun 24, Mon 25, Tue 26)", "[Wed May 27]", "w"}},
+        {"seven empty days give a label",
+         {entry("t", "task", wall(2026, 5, 20, 13, 0)), entry("w", "task", wall(2026, 5, 28, 9, 0))},
+         {"[Today - Wed May 20]", "t", "(7 clear days)", "[Thu May 28]", "w"}},
+        {"the start day, not the deadline, groups",
+         {entry("job", "task", wall(2026, 5, 22, 9, 0), 2 * 86400)},
+         {"[Today - Wed May 20]", "job"}},
+        {"next year shows the year",
+         {entry("far", "task", wall(2027, 1, 5, 9, 0))},
+         {"(230 clear days)", "[Tue January 5 2027]", "far"}},
+    };
+    for (const GroupCase& c : cases)
+        EXPECT_EQ(lines(groupTodosByStartDate(c.entries)), c.expected) << c.name;
+}
+
+TEST_F(TzListOrder, HeadersKnowTheirColourAndWhetherTheyOfferAdd)
+{
+    const std::vector<TodoLayoutEntry> layout = groupTodosByStartDate(
+        {entry("late", "task", wall(2026, 5, 18, 10, 0)), entry("now", "task", wall(2026, 5, 20, 15, 0)),
+         entry("later", "task", wall(2026, 5, 21, 15, 0)), entry("undated", "task")});
+    std::vector<DayHeader> headers;
+    for (const TodoLayoutEntry& item : layout) {
+        if (const auto* h = std::get_if<DayHeader>(&item))
+            headers.push_back(*h);
+    }
+    ASSERT_EQ(headers.size(), 4u);
+    const QDate today = todayLocal();
+    EXPECT_FALSE(headers[0].isToday());
+    EXPECT_FALSE(headers[0].offersAdd(today));
+    EXPECT_TRUE(headers[1].isToday());
+    EXPECT_TRUE(headers[1].offersAdd(today));
+    EXPECT_EQ(*headers[1].day, wall(2026, 5, 20, 15, 0));
+    EXPECT_FALSE(headers[2].isToday());
+    EXPECT_TRUE(headers[2].offersAdd(today));
+    EXPECT_EQ(headers[3].label, "No deadline");
+    EXPECT_FALSE(headers[3].day.has_value());
+    EXPECT_FALSE(headers[3].offersAdd(today));
+
+    GapMarker marker;
+    marker.label = QStringLiteral("9 clear days");
+    EXPECT_EQ(marker.labelText(), QString::fromUtf8("·  9 clear days  ·"));
+    EXPECT_EQ(GapMarker::chipText(QDate(2026, 5, 5)), "Tue 5");
+}
+
+TEST(TzDayGroupingAcrossDaylightSaving, ClearDaysCountCalendarDates)
+{
+    ZoneGuard zone("Europe/London");
+    ClockGuard clock(wall(2026, 3, 27, 12, 0)); // Friday before the clocks go forward
+    EXPECT_EQ(lines(groupTodosByStartDate({entry("a", "task", wall(2026, 3, 27, 13, 0)),
+                                           entry("b", "task", wall(2026, 4, 4, 0, 30))})),
+              QStringList({"[Today - Fri March 27]", "a", "(7 clear days)", "[Sat April 4]", "b"}));
+    EXPECT_EQ(lines(groupTodosByStartDate({entry("a", "task", wall(2026, 3, 27, 13, 0)),
+                                           entry("b", "task", wall(2026, 3, 30, 0, 30))})),
+              QStringList({"[Today - Fri March 27]", "a", "(Sat 28, Sun 29)", "[Mon March 30]", "b"}));
+}
+
+} // namespace
