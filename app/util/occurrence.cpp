@@ -10,10 +10,9 @@
 #include "util/recurrence_rule.h"
 #include "util/series_template.h"
 
-#include <nlohmann/json.hpp>
+#include <QHash>
 
 #include <algorithm>
-#include <QHash>
 
 namespace {
 
