@@ -1,0 +1,54 @@
+#include "services/entry_fades.h"
+#include "support/run_task.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EntryFades, CompletesWithoutAnyCardAndStaysInvisibleUntilCleared)
+{
+    EntryFades fades;
+    QElapsedTimer clock;
+    clock.start();
+    int frames = 0;
+    QObject::connect(&fades, &EntryFades::fadeChanged, [&](const QString&) { ++frames; });
+    runTask(fades.fadeOut(QStringLiteral("a")));
+    EXPECT_GE(clock.elapsed(), EntryFades::kFadeMs - 20);
+    EXPECT_GT(frames, 2);
+    EXPECT_EQ(fades.opacity(QStringLiteral("a")), 0.0);
+    EXPECT_EQ(fades.opacity(QStringLiteral("other")), 1.0);
+    fades.clear(QStringLiteral("a"));
+    EXPECT_FALSE(fades.isFading(QStringLiteral("a")));
+}
+
+TEST(EntryFades, ASecondFadeOfTheSameEntryJoinsTheFirst)
+{
+    EntryFades fades;
+    bool firstDone = false;
+    // The closure must outlive its coroutine.
+    auto fadeFirst = [&]() -> QCoro::Task<void> {
+        co_await fades.fadeOut(QStringLiteral("a"));
+        firstDone = true;
+    };
+    auto first = fadeFirst();
+    runTask(fades.fadeOut(QStringLiteral("a")));
+    EXPECT_TRUE(firstDone);
+}
+
+TEST(EntryFades, FadesOfDifferentEntriesRunTogether)
+{
+    EntryFades fades;
+    bool bDone = false;
+    auto fadeB = [&]() -> QCoro::Task<void> {
+        co_await fades.fadeOut(QStringLiteral("b"));
+        bDone = true;
+    };
+    auto b = fadeB();
+    runTask(fades.fadeOut(QStringLiteral("a")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bDone; }, 2000));
+}
+
+} // namespace
