@@ -4,6 +4,7 @@
 #include "services/app_lifecycle.h"
 #include "services/settings_manager.h"
 #include "services/window_frame.h"
+#include "widgets/dialog_prompter.h"
 #include "widgets/kit/admin_banner.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/navigator.h"
@@ -40,6 +41,7 @@ TheBrambleworx::TheBrambleworx(AppLifecycle* lifecycle, QWidget* parent)
 {
     setObjectName(QStringLiteral("rootView"));
     AppKeys::install(m_navigator, m_snackBarHost);
+    Prompter::install(new DialogPrompter(this));
 
     auto* home = new QLabel(QStringLiteral("The Brambleworx"));
     home->setObjectName(QStringLiteral("homePlaceholder"));
@@ -68,6 +70,7 @@ TheBrambleworx::TheBrambleworx(AppLifecycle* lifecycle, QWidget* parent)
 TheBrambleworx::~TheBrambleworx()
 {
     AppKeys::install(nullptr, nullptr);
+    Prompter::install(nullptr);
     delete m_editorKey;
 }
 

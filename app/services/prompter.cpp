@@ -1,0 +1,28 @@
+#include "services/prompter.h"
+
+namespace {
+
+// Before the app installs its prompter nobody can answer: every question counts as dismissed.
+class DismissingPrompter : public Prompter {
+public:
+    QCoro::Task<int> ask(PromptRequest request) override { co_return request.dismissResult; }
+};
+
+Prompter*& installed()
+{
+    static Prompter* prompter = nullptr;
+    return prompter;
+}
+
+} // namespace
+
+Prompter& Prompter::instance()
+{
+    static DismissingPrompter dismissing;
+    return installed() ? *installed() : dismissing;
+}
+
+void Prompter::install(Prompter* prompter)
+{
+    installed() = prompter;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+// One button of a question: its label and the answer it gives.
+struct PromptButton {
+    QString label;
+    int result = 0;
+    // Answers Enter.
+    bool isDefault = false;
+};
+
+// A modal question: a title, a plain-text body and buttons. Closing it without a button (Escape, a tap
+// outside) answers dismissResult, which callers map to their Cancel.
+struct PromptRequest {
+    QString title;
+    QString text;
+    std::vector<PromptButton> buttons;
+    int dismissResult = 0;
+};
+
+// The one seam for every question the user is asked. The app installs the dialog-backed prompter at
+// start; tests install one that hands back queued answers and records the questions.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual QCoro::Task<int> ask(PromptRequest request) = 0;
+
+    // The installed prompter; never null after start (until then, questions are dismissed).
+    static Prompter& instance();
+    static void install(Prompter* prompter);
+};
