@@ -1,25 +1,34 @@
 #include "main.h"
 
-#include "root_view.h"
-
+#include "app_state.h"
+#include "database/app_database.h"
+#include "detached_task.h"
 #include "engine/channel_client.h"
 #include "engine/channels.h"
 #include "root_view.h"
 #include "services/app_lifecycle.h"
+#include "services/notification_manager.h"
+#include "services/notification_service.h"
 #include "services/settings_manager.h"
+#include "services/sync_scheduler.h"
 #include "services/window_frame.h"
 #include "util/timezone_utils.h"
+#include "widgets/app_messages.h"
 #include "widgets/kit/app_scroll_behavior.h"
 #include "widgets/kit/app_theme.h"
 
 #include <QApplication>
 #include <QLayout>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
 const QString kWindowTitle = QStringLiteral("The Brambleworx");
+const char kNoNotificationManager[] = "AlarmPollingService not initialized!";
 constexpr int kMinimumWindowSide = 400;
 
 // Started and not awaited: the window's title and minimum size may land after later steps.
@@ -33,16 +42,6 @@ void fireAndForget(QString method, engine::ValueMap args)
     }(std::move(method), std::move(args));
 }
 
-void startTimeZones()
-{
-    []() -> QCoro::Task<void> {
-        try {
-            co_await TimeZoneUtils::initTimeZones();
-        } catch (const std::exception&) {
-        }
-    }();
-}
-
 } // namespace
 
 AppComposition::AppComposition(QWidget* contentParent)
@@ -52,8 +51,24 @@ AppComposition::AppComposition(QWidget* contentParent)
 
 AppComposition::~AppComposition()
 {
+    NotificationService::setTapHandler({});
     // The root view belongs to the host's window but is made of this library's classes.
     delete m_rootView.data();
+}
+
+void AppComposition::setDataFolders(QString appSupportFolder, QString documentsFolder)
+{
+    m_appSupportFolder = std::move(appSupportFolder);
+    m_documentsFolder = std::move(documentsFolder);
+}
+
+void AppComposition::onNotificationTap(std::optional<QString> payload)
+{
+    if (!m_appState) {
+        m_earlyTaps.push_back(std::move(payload));
+        return;
+    }
+    runDetached(handleNotificationTap(m_appState.get(), std::move(payload)));
 }
 
 QCoro::Task<void> AppComposition::main()
@@ -75,25 +90,66 @@ QCoro::Task<void> AppComposition::main()
     co_await restoreWindowSize();
 
     // 5, 6.
-    startTimeZones();
+    runDetached(TimeZoneUtils::initTimeZones());
     TimeZoneUtils::setAppZone(TimeZoneUtils::zoneOrUtc(co_await TimeZoneUtils::getLocalTimezone()));
+
+    // 7. Taps are taken from here on; they are handled once the application state exists.
+    NotificationService::setTapHandler([this](std::optional<QString> payload) { onNotificationTap(std::move(payload)); });
+    co_await NotificationService::initialize();
 
     // 8.
     const bool adminMode = co_await SettingsManager::isAdminMode();
     const QString timeFormat = co_await SettingsManager::getTimeFormat();
-    Q_UNUSED(timeFormat);
+
+    // 9. Nothing is opened until the first query.
+    const QString appSupport =
+        m_appSupportFolder.value_or(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const QString documents =
+        m_documentsFolder.value_or(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    auto database = std::make_unique<AppDatabase>(openConnection(appSupport, documents));
+
+    // 10.
+    m_appState = std::make_unique<AppState>(std::move(database));
+    for (std::optional<QString>& payload : std::exchange(m_earlyTaps, {}))
+        onNotificationTap(std::move(payload));
+
+    // 11.
+    m_appState->setAdminMode(adminMode);
+    m_appState->setTimeFormat(timeFormat);
+
+    // 12.
+    if (!NotificationManager::instance())
+        throw std::runtime_error(kNoNotificationManager);
+    co_await NotificationManager::instance()->initializeAlarmSoundTask();
+    if (!NotificationManager::instance())
+        throw std::runtime_error(kNoNotificationManager);
+    co_await NotificationManager::instance()->initializeAlarmSoundAppt();
+
+    // 13. The first query: opens, creates or upgrades the database file.
+    co_await m_appState->bootstrap();
+    // 14.
+    co_await m_appState->restoreUiState();
+
+    // 15.
+    m_appState->syncScheduler().start();
+
 
     // 17. The root view fills the host's content area.
     QWidget* parent = m_contentParent.data();
     if (!parent)
         throw std::runtime_error("The host gave no window to show the app in.");
-    m_rootView = new TheBrambleworx(m_lifecycle.get(), parent);
+    m_rootView = new TheBrambleworx(m_appState.get(), m_lifecycle.get(), parent);
     if (!parent->layout()) {
         auto* layout = new QVBoxLayout(parent);
         layout->setContentsMargins(0, 0, 0, 0);
     }
     parent->layout()->addWidget(m_rootView);
-    m_rootView->setAdminMode(adminMode);
+    if (const std::optional<QString> problem = m_appState->database().importProblem()) {
+        const QString text = *problem;
+        QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_rootView, [text] {
+            runDetached(showAppDialog(QStringLiteral("Previous lists not imported"), text));
+        });
+    }
     m_rootView->show();
 }
 

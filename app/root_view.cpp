@@ -1,9 +1,13 @@
 #include "root_view.h"
 
+#include "app_state.h"
+#include "detached_task.h"
 #include "models/editor_key.h"
 #include "services/app_lifecycle.h"
 #include "services/settings_manager.h"
+#include "services/sync_scheduler.h"
 #include "services/window_frame.h"
+#include "widgets/app_messages.h"
 #include "widgets/dialog_prompter.h"
 #include "widgets/kit/admin_banner.h"
 #include "widgets/kit/app_keys.h"
@@ -19,20 +23,11 @@ namespace {
 
 constexpr int kResizeSaveDelayMs = 1000;
 
-void runDetached(QCoro::Task<void> (*work)())
-{
-    [](QCoro::Task<void> (*w)()) -> QCoro::Task<void> {
-        try {
-            co_await w();
-        } catch (const std::exception&) {
-        }
-    }(work);
-}
-
 } // namespace
 
-TheBrambleworx::TheBrambleworx(AppLifecycle* lifecycle, QWidget* parent)
+TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWidget* parent)
     : QWidget(parent)
+    , m_appState(appState)
     , m_editorKey(new EditorKey)
     , m_navigator(new Navigator(this, this))
     , m_snackBarHost(new SnackBarHost(this))
@@ -50,7 +45,7 @@ TheBrambleworx::TheBrambleworx(AppLifecycle* lifecycle, QWidget* parent)
 
     m_resizeTimer->setSingleShot(true);
     m_resizeTimer->setInterval(kResizeSaveDelayMs);
-    connect(m_resizeTimer, &QTimer::timeout, this, [] { runDetached(&saveWindowSize); });
+    connect(m_resizeTimer, &QTimer::timeout, this, [] { runDetached(saveWindowSize()); });
 
     if (lifecycle) {
         connect(lifecycle, &AppLifecycle::paused, this, &TheBrambleworx::onPaused);
@@ -64,7 +59,11 @@ TheBrambleworx::TheBrambleworx(AppLifecycle* lifecycle, QWidget* parent)
         });
     }
     // The size is applied again once the first frame is up.
-    connect(this, &TheBrambleworx::firstFrame, this, [] { runDetached(&restoreWindowSize); });
+    connect(this, &TheBrambleworx::firstFrame, this, [] { runDetached(restoreWindowSize()); });
+
+    if (m_appState)
+        connect(m_appState, &AppState::changed, this, &TheBrambleworx::followAppState);
+    followAppState();
 }
 
 TheBrambleworx::~TheBrambleworx()
@@ -74,9 +73,14 @@ TheBrambleworx::~TheBrambleworx()
     delete m_editorKey;
 }
 
-void TheBrambleworx::setAdminMode(bool on)
+AppState* TheBrambleworx::appState() const
 {
-    m_adminBanner->setActive(on);
+    return m_appState.data();
+}
+
+void TheBrambleworx::followAppState()
+{
+    m_adminBanner->setActive(m_appState && m_appState->adminMode());
 }
 
 bool TheBrambleworx::adminBannerShown() const
@@ -86,14 +90,27 @@ bool TheBrambleworx::adminBannerShown() const
 
 QCoro::Task<void> TheBrambleworx::pauseWork()
 {
-    co_return;
+    if (!m_appState)
+        co_return;
+    const QPointer<AppState> state = m_appState;
+    // Started first, awaited last: the scheduler stops whether or not there is a draft to write.
+    std::optional<QCoro::Task<void>> saving;
+    if (EditorFormState* editor = m_editorKey->currentState())
+        saving.emplace(state->persistUiState(editor->getCurrentTaskEditorData()));
+    state->syncScheduler().stop();
+    if (saving)
+        co_await std::move(*saving);
 }
 
 QCoro::Task<void> TheBrambleworx::exitWork()
 {
     // On the desktop quitting is how the user leaves: do what a pause does, then keep the size.
     QPointer<TheBrambleworx> self(this);
-    co_await pauseWork();
+    try {
+        co_await pauseWork();
+    } catch (const std::exception&) {
+        // A draft that could not be saved must not keep the app from quitting.
+    }
     if (self)
         self->m_resizeTimer->stop();
     co_await saveWindowSize();
@@ -102,18 +119,13 @@ QCoro::Task<void> TheBrambleworx::exitWork()
 
 void TheBrambleworx::onPaused()
 {
-    QPointer<TheBrambleworx> self(this);
-    [](QPointer<TheBrambleworx> view) -> QCoro::Task<void> {
-        try {
-            if (view)
-                co_await view->pauseWork();
-        } catch (const std::exception&) {
-        }
-    }(self);
+    runDetached(pauseWork());
 }
 
 void TheBrambleworx::onResumed()
 {
+    if (m_appState)
+        m_appState->syncScheduler().start();
 }
 
 void TheBrambleworx::resizeEvent(QResizeEvent* event)
@@ -129,4 +141,6 @@ void TheBrambleworx::paintEvent(QPaintEvent* event)
         m_firstFrameSeen = true;
         QTimer::singleShot(0, this, &TheBrambleworx::firstFrame);
     }
+    if (PostFrameCallbacks::hasPending())
+        QTimer::singleShot(0, this, [] { PostFrameCallbacks::frameDrawn(); });
 }

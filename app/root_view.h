@@ -1,32 +1,36 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 class AdminBanner;
 class AppLifecycle;
+class AppState;
 class EditorKey;
 class Navigator;
 class QTimer;
 class SnackBarHost;
 
-// The root view: owns the app-wide navigator and snack-bar host, shows the "ADMIN" banner while admin
-// mode is on, and reacts to the app's lifecycle (pause, resume, exit) and to window resizes.
+// The root view: owns the app-wide navigator and snack-bar host, shows the "ADMIN" banner while the
+// application state's admin mode is on, and reacts to the app's lifecycle (pause, resume, exit) and to
+// window resizes. The application state is handed on to every page.
 class TheBrambleworx : public QWidget {
     Q_OBJECT
 public:
-    TheBrambleworx(AppLifecycle* lifecycle, QWidget* parent = nullptr);
+    TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWidget* parent = nullptr);
     ~TheBrambleworx() override;
 
+    AppState* appState() const;
     Navigator* navigator() const { return m_navigator; }
     EditorKey* editorKey() const { return m_editorKey; }
     SnackBarHost* snackBarHost() const { return m_snackBarHost; }
 
-    void setAdminMode(bool on);
     bool adminBannerShown() const;
 
-    // What a pause does, awaited: used by the pause itself and before exiting.
+    // What a pause does (the open editor's working copy saved, the sync scheduler stopped), completing
+    // when the working copy is written: used by the pause itself and before exiting.
     QCoro::Task<void> pauseWork();
     QCoro::Task<void> exitWork();
 
@@ -41,7 +45,9 @@ protected:
 private:
     void onPaused();
     void onResumed();
+    void followAppState();
 
+    QPointer<AppState> m_appState;
     EditorKey* m_editorKey;
     Navigator* m_navigator;
     SnackBarHost* m_snackBarHost;

@@ -1,19 +1,16 @@
 #pragma once
 
+#include "models/task_editor_data.h"
+
 #include <QObject>
 #include <QPointer>
-#include <QString>
 
-#include <nlohmann/json.hpp>
-
-#include <optional>
-
-// What a pause needs of the open item editor form: its working copy and the id of the item it edits.
+// What a pause needs of the open item editor form: its working copy. (Which item it edits is known to
+// the application state from the editor's opening.)
 class EditorFormState {
 public:
     virtual ~EditorFormState() = default;
-    virtual nlohmann::ordered_json currentTaskEditorData() const = 0;
-    virtual std::optional<QString> editedTaskId() const = 0;
+    virtual TaskEditorData getCurrentTaskEditorData() const = 0;
 };
 
 // The one key of the open item editor form. Whichever form is open attaches itself; the key forgets it

@@ -1,4 +1,7 @@
+#include "app_state.h"
 #include "main.h"
+#include "services/sync_scheduler.h"
+#include "util/time_format.h"
 #include "root_view.h"
 #include "services/credential_store.h"
 #include "services/settings_manager.h"
@@ -8,6 +11,10 @@
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/navigator.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -27,6 +34,7 @@ protected:
     void TearDown() override
     {
         m_app.reset();
+        TimeFormat::set(QStringLiteral("24HR"));
         TimeZoneUtils::setAppZone(m_savedZone);
         SettingsManager::reset();
     }
@@ -34,11 +42,13 @@ protected:
     AppComposition& start()
     {
         m_app = std::make_unique<AppComposition>(&m_window);
+        m_app->setDataFolders(m_dataDir.filePath(QStringLiteral("support")), m_dataDir.filePath(QStringLiteral("documents")));
         runTask(m_app->main());
         return *m_app;
     }
 
     TestHost host;
+    QTemporaryDir m_dataDir;
     QWidget m_window;
     std::unique_ptr<AppComposition> m_app;
     QTimeZone m_savedZone;
@@ -64,6 +74,57 @@ TEST_F(AppStartupTest, StartsInOrderAndShowsTheRootView)
     EXPECT_TRUE(host.startupFailures().isEmpty());
 }
 
+TEST_F(AppStartupTest, TheFirstStartCreatesTheDatabaseAndSelectsAList)
+{
+    AppComposition& app = start();
+    EXPECT_TRUE(QFile::exists(m_dataDir.filePath(QStringLiteral("support/release/brambleworx_v2.sqlite"))));
+    ASSERT_NE(app.appState(), nullptr);
+    ASSERT_EQ(app.appState()->lists().size(), 3u);
+    ASSERT_TRUE(app.appState()->selectedList());
+    EXPECT_EQ(app.appState()->selectedList()->id, app.appState()->lists().front().id);
+    EXPECT_TRUE(app.appState()->syncScheduler().isStarted());
+    EXPECT_EQ(host.notifications().callCount(QStringLiteral("initialize")), 1);
+}
+
+TEST_F(AppStartupTest, SettingsAreAppliedToTheState)
+{
+    host.settings().setStored("timeFormat", "12HR");
+    host.settings().setStored("appState", R"({"version":"2.0.0","build":"7","taskId":"t-1",)"
+                                          R"("taskEditorData":{"listId":"l-1","type":"task","sortOrder":3,"title":"Draft"}})");
+    AppComposition& app = start();
+    EXPECT_FALSE(TimeFormat::is24Hour());
+    ASSERT_TRUE(app.appState()->restoredEditorData());
+    EXPECT_EQ(app.appState()->restoredEditorData()->title, QStringLiteral("Draft"));
+    EXPECT_EQ(app.appState()->editingTaskId(), QStringLiteral("t-1"));
+}
+
+TEST_F(AppStartupTest, ATappedNotificationSelectsItsList)
+{
+    AppComposition& app = start();
+    const TaskList target = app.appState()->lists().back();
+    const QString payload = QStringLiteral(R"({"listId":"%1"})").arg(target.id);
+    host.notifications().tap(engine::Value(payload));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.appState()->selectedList()->id == target.id; }, 5000));
+}
+
+TEST_F(AppStartupTest, APreviousVersionFileThatCannotBeImportedIsReportedAfterTheFirstFrame)
+{
+    QDir().mkpath(m_dataDir.filePath(QStringLiteral("documents")));
+    const QString oldFile = m_dataDir.filePath(QStringLiteral("documents/brambleworx.sqlite"));
+    {
+        QFile garbage(oldFile);
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, '\x5a'));
+    }
+    AppComposition& app = start();
+    EXPECT_EQ(app.appState()->lists().size(), 3u) << "a fresh start all the same";
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.rootView()->navigator()->openDialogCount() == 1; }, 5000));
+    auto* text = m_window.findChild<QLabel*>(QStringLiteral("dialogText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().contains(oldFile)) << text->text().toStdString();
+}
+
 TEST_F(AppStartupTest, UnknownZoneNameGivesUtc)
 {
     host.timeZone().setZoneName("Mars/Olympus_Mons");
@@ -76,7 +137,7 @@ TEST_F(AppStartupTest, AdminBannerFollowsTheFlag)
     host.settings().setStored("adminMode", true);
     AppComposition& app = start();
     EXPECT_TRUE(app.rootView()->adminBannerShown());
-    app.rootView()->setAdminMode(false);
+    app.appState()->setAdminMode(false);
     EXPECT_FALSE(app.rootView()->adminBannerShown());
 }
 
