@@ -2,6 +2,7 @@
 
 #include "models/alarm_sounds.h"
 #include "services/settings_manager.h"
+#include "util/alert_offsets.h"
 
 namespace {
 
@@ -90,4 +91,19 @@ QCoro::Task<void> scheduleAlarmForOccurrence(int alarmId)
 {
     if (NotificationManager* manager = NotificationManager::instance())
         co_await manager->scheduleAlarm(alarmId);
+}
+
+QCoro::Task<void> scheduleAlarmsForOccurrence(Occurrence occurrence)
+{
+    for (const OptionalDuration& offset : deserializeOffsets(occurrence.alertOffsets)) {
+        if (!offset)
+            continue;
+        const QString key = NotificationManager::alarmKey(occurrence.id, offset->count());
+        co_await scheduleAlarmForOccurrence(NotificationManager::stableAlarmId(key));
+    }
+}
+
+QCoro::Task<void> scheduleAlarmsForTask(Task task)
+{
+    co_await scheduleAlarmsForOccurrence(Occurrence::fromTask(task));
 }

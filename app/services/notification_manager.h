@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/occurrence.h"
+
 #include <QString>
 
 #include <memory>
@@ -45,3 +47,8 @@ public:
 
 // Schedules one alarm through the manager when it exists; completes at once otherwise.
 QCoro::Task<void> scheduleAlarmForOccurrence(int alarmId);
+// One scheduleAlarmForOccurrence per alarm offset of the occurrence, in order; entries that are none are
+// skipped. The alarm id is the stable id of the occurrence id and the offset.
+QCoro::Task<void> scheduleAlarmsForOccurrence(Occurrence occurrence);
+// The same for the occurrence made from a stored task.
+QCoro::Task<void> scheduleAlarmsForTask(Task task);
