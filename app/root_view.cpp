@@ -8,6 +8,7 @@
 #include "services/sync_scheduler.h"
 #include "services/window_frame.h"
 #include "widgets/app_messages.h"
+#include "widgets/animation_overlay.h"
 #include "widgets/dialog_prompter.h"
 #include "widgets/kit/admin_banner.h"
 #include "widgets/kit/app_keys.h"
@@ -37,6 +38,7 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
     setObjectName(QStringLiteral("rootView"));
     AppKeys::install(m_navigator, m_snackBarHost);
     Prompter::install(new DialogPrompter(this));
+    AnimationStage::install(new AnimationOverlay(this));
 
     auto* home = new QLabel(QStringLiteral("The Brambleworx"));
     home->setObjectName(QStringLiteral("homePlaceholder"));
