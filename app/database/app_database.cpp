@@ -1,5 +1,8 @@
 #include "database/app_database.h"
 
+#include "database/urgency.h"
+#include "util/start_time.h"
+
 AppDatabase::AppDatabase(DatabaseConnection connection, QObject* parent)
     : QObject(parent)
     , m_connection(std::move(connection))
@@ -204,4 +207,9 @@ QCoro::Task<void> AppDatabase::deleteAllData()
 {
     ::deleteAllData(core());
     co_return;
+}
+
+int AppDatabase::getUrgencyLevel(const std::optional<QDateTime>& deadlineUtc, qint64 timeToComplete, bool isAllDay)
+{
+    return urgencyLevelForSecsToStart(computeSecsToStart(deadlineUtc, timeToComplete, isAllDay));
 }

@@ -90,6 +90,9 @@ public:
     QCoro::Task<void> tombstoneAllData();
     QCoro::Task<void> deleteAllData();
 
+    // The urgency level (-10 to 10) of an item from the seconds until its work should start.
+    static int getUrgencyLevel(const std::optional<QDateTime>& deadlineUtc, qint64 timeToComplete, bool isAllDay);
+
 signals:
     // Every table update: the names of the tables a typed write changed (a transaction's at its
     // commit). Raw statements are not reported.

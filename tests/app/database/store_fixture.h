@@ -3,6 +3,8 @@
 #include "database/app_database.h"
 #include "util/clock.h"
 
+#include "support/run_task.h"
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
