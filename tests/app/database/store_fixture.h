@@ -2,16 +2,29 @@
 
 #include "database/app_database.h"
 #include "util/clock.h"
+#include "util/local_time.h"
 
 #include "support/run_task.h"
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+// Readable failures for Qt values (found by argument-dependent lookup).
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QDateTime& t, std::ostream* os)
+{
+    *os << (t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs).toStdString() : std::string("invalid"));
+}
 
 // A store on a temporary application-support folder (and documents folder), opened at first use.
 class StoreFixture : public ::testing::Test {
