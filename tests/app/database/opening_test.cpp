@@ -144,7 +144,10 @@ TEST_F(OpeningTest, PreviousVersionsFileIsImportedOnceUnderNewIdsAndRenamed)
     const auto series = runTask(db().getAllSeriess());
     ASSERT_EQ(series.size(), 1u);
     EXPECT_EQ(series[0].id.size(), 36);
-    EXPECT_EQ(series[0].repeatExceptionsJson, QStringLiteral("[19000]"));
+    // The normalisation detached the completed member and excluded its day.
+    const qint64 memberDay = epochDayFromLocalDate(localDateOf(fromEpochSecs(1700003600)));
+    EXPECT_EQ(series[0].repeatExceptionsJson, QStringLiteral("[19000,%1]").arg(memberDay));
+    EXPECT_EQ(SeriesTemplate::decode(series[0].templateJson).title, QStringLiteral("member"));
     EXPECT_EQ(series[0].timeZone, QStringLiteral("Europe/Paris"));
 
     const Task& plain = byTitle["plain"];
@@ -159,7 +162,7 @@ TEST_F(OpeningTest, PreviousVersionsFileIsImportedOnceUnderNewIdsAndRenamed)
     EXPECT_EQ(plain.timeToComplete, 3600);
     EXPECT_EQ(plain.modifiedAtUtc, utc("2024-07-01T09:00:00"));
     EXPECT_TRUE(plain.dirty);
-    EXPECT_EQ(byTitle["member"].seriesId, series[0].id);
+    EXPECT_EQ(byTitle["member"].seriesId, std::nullopt);
     EXPECT_EQ(byTitle["member"].dateTimeCompleted, fromEpochSecs(1700000100));
     EXPECT_EQ(byTitle["bucket item"].listId, listId("Ideas"));
     EXPECT_EQ(byTitle["lost series"].listId, QString()) << "its list was not imported";
