@@ -65,7 +65,7 @@ QPainterPath iconPath(KitIcon which)
     return p;
 }
 
-QPixmap render(KitIcon which, const QColor& color, int size, qreal ratio)
+QPixmap render(const QPainterPath& path, const QColor& color, qreal strokeWidth, bool filled, int size, qreal ratio)
 {
     QPixmap pixmap(int(size * ratio), int(size * ratio));
     pixmap.setDevicePixelRatio(ratio);
@@ -73,24 +73,29 @@ QPixmap render(KitIcon which, const QColor& color, int size, qreal ratio)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 24.0, size / 24.0);
-    painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(which == KitIcon::MoreVertical ? QBrush(color) : QBrush());
-    painter.drawPath(iconPath(which));
+    painter.setPen(QPen(color, strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(filled ? QBrush(color) : QBrush());
+    painter.drawPath(path);
     return pixmap;
 }
 
 } // namespace
 
-QIcon kitIcon(KitIcon which, QColor color)
+QIcon lineIcon(const QPainterPath& path24, QColor color, qreal strokeWidth, bool filled)
 {
     QIcon icon;
     QColor disabled = color;
     disabled.setAlphaF(0.38f);
     for (int size : {16, 24, 32}) {
         for (qreal ratio : {1.0, 2.0}) {
-            icon.addPixmap(render(which, color, size, ratio), QIcon::Normal);
-            icon.addPixmap(render(which, disabled, size, ratio), QIcon::Disabled);
+            icon.addPixmap(render(path24, color, strokeWidth, filled, size, ratio), QIcon::Normal);
+            icon.addPixmap(render(path24, disabled, strokeWidth, filled, size, ratio), QIcon::Disabled);
         }
     }
     return icon;
+}
+
+QIcon kitIcon(KitIcon which, QColor color)
+{
+    return lineIcon(iconPath(which), color, 2.0, which == KitIcon::MoreVertical);
 }
