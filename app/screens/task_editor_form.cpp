@@ -1,16 +1,16 @@
 #include "screens/task_editor_form.h"
 
+#include "detached_task.h"
 #include "screens/editor_icons.h"
 #include "screens/task_editor_form_buttons.h"
 #include "screens/task_editor_pickers.h"
 #include "services/prompter.h"
 #include "util/editor_form_rules.h"
 #include "util/recurrence_rule.h"
-#include "widgets/kit/app_keys.h"
+#include "widgets/app_messages.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/navigator.h"
-#include "widgets/kit/snack_bar_host.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -38,8 +38,7 @@ enum DeleteAnswer { deleteCancel = 0, deleteYes };
 
 void reportError(const QString& text)
 {
-    if (SnackBarHost* host = AppKeys::snackBarHost())
-        host->show(text, true);
+    showAppSnackBar(text, true);
 }
 
 QString errorText(const QString& what, const std::exception& e)
@@ -263,7 +262,6 @@ TaskEditorForm::TaskEditorForm(EditorKey* editorKey, QString fadingKey, std::opt
                                const TaskEditorData& data, Actions actions, bool isDraft, bool initialHasChanges,
                                QWidget* parent)
     : QWidget(parent)
-    , m_editorKey(editorKey)
     , m_fadingKey(std::move(fadingKey))
     , m_taskId(std::move(taskId))
     , m_data(data.copy())
@@ -308,16 +306,14 @@ TaskEditorForm::TaskEditorForm(EditorKey* editorKey, QString fadingKey, std::opt
     connect(m_buttons, &TaskEditSaveCloseCancelDeleteRealiveButtons::movePressed, this,
             &TaskEditorForm::handleMovePressed);
 
-    if (m_editorKey)
-        m_editorKey->attach(this, this);
+    if (editorKey)
+        editorKey->attach(this, this);
     refresh();
 }
 
-TaskEditorForm::~TaskEditorForm()
-{
-    if (m_editorKey)
-        m_editorKey->detach(this);
-}
+// The key forgets the form by itself once it is destroyed; it is not touched here, since the root view
+// may have deleted the key before its children (this form among them).
+TaskEditorForm::~TaskEditorForm() = default;
 
 void TaskEditorForm::buildFields(QWidget* fields)
 {
@@ -578,11 +574,6 @@ TaskEditorData TaskEditorForm::getCurrentTaskEditorData() const
     data.title = m_title->text();
     data.note = m_note->toPlainText();
     return data;
-}
-
-nlohmann::ordered_json TaskEditorForm::currentTaskEditorData() const
-{
-    return getCurrentTaskEditorData().toJson();
 }
 
 void TaskEditorForm::revertDeadlineTo(std::optional<QDateTime> deadlineUtc)
@@ -880,6 +871,9 @@ void TaskEditorForm::pickAlarms(bool sorted)
        bool allDay, bool sort) -> QCoro::Task<void> {
         std::optional<QList<OptionalDuration>> answer;
         try {
+            co_await defaultCantScheduleAlarmDialog();
+            if (!form)
+                co_return;
             answer = co_await picker(current, allDay);
         } catch (const std::exception& e) {
             reportError(errorText(QStringLiteral("Couldn't pick the alarms"), e));
@@ -904,11 +898,7 @@ void TaskEditorForm::alarmIconPressed()
 void TaskEditorForm::pickRecurrence()
 {
     if (m_isSeriesMember) {
-        ask(question({QStringLiteral("Can't edit repeat spec."),
-                      QStringLiteral("You can\u2019t edit the repeat specification once it's been saved. If you really "
-                                     "need to, delete this sequence and create another one")},
-                     {{QStringLiteral("OK"), 0, true}}, 0),
-            &TaskEditorForm::noticeAnswered);
+        runDetached(showOkDialog());
         return;
     }
     const auto& pick = TaskEditorPickers::installed().pickRepeat;
@@ -935,10 +925,6 @@ void TaskEditorForm::pickRecurrence()
             reportError(errorText(QStringLiteral("Couldn't read the repeat"), e));
         }
     }(QPointer<TaskEditorForm>(this), pick, std::move(request));
-}
-
-void TaskEditorForm::noticeAnswered(int)
-{
 }
 
 void TaskEditorForm::repeatIconPressed()

@@ -83,14 +83,16 @@ public:
         RowAction remove;
     };
 
-    // editorKey: the app-wide key, to which the form attaches itself while it exists (may be null).
+    // editorKey: the app-wide key, to which the form attaches itself; the key forgets it when it is
+    // destroyed (may be null).
     // taskId: the stored item's id; none for a new item.
     TaskEditorForm(EditorKey* editorKey, QString fadingKey, std::optional<QString> taskId, const TaskEditorData& data,
                    Actions actions, bool isDraft, bool initialHasChanges, QWidget* parent = nullptr);
     ~TaskEditorForm() override;
 
     // A copy of the working copy with the typed title and note in it; the working copy is left as is.
-    TaskEditorData getCurrentTaskEditorData() const;
+    // What a pause saves.
+    TaskEditorData getCurrentTaskEditorData() const override;
     // Puts a deadline back (after a cancelled question): no change is marked, alarms and rule untouched.
     void revertDeadlineTo(std::optional<QDateTime> deadlineUtc);
 
@@ -99,10 +101,6 @@ public:
     bool isBusy() const { return m_busy; }
     bool isDraft() const { return m_isDraft; }
     const std::optional<QString>& taskId() const { return m_taskId; }
-
-    // EditorFormState
-    nlohmann::ordered_json currentTaskEditorData() const override;
-    std::optional<QString> editedTaskId() const override { return m_taskId; }
 
 Q_SIGNALS:
     // After every change of the working copy or the form's state (for views that mirror it).
@@ -133,7 +131,6 @@ private:
     void unsavedAnswered(int answer);
     void completeAnswered(int answer);
     void deleteAnswered(int answer);
-    void noticeAnswered(int answer);
     // Runs op with the buttons disabled; closes the sheet afterwards when closeAfter and op succeeded.
     void runBusy(std::function<QCoro::Task<void>()> op, QString failure, bool closeAfter);
     void operationFinished();
@@ -151,7 +148,6 @@ private:
     void pickRecurrence();
     void repeatIconPressed();
 
-    EditorKey* m_editorKey;
     QString m_fadingKey;
     std::optional<QString> m_taskId;
     TaskEditorData m_data;

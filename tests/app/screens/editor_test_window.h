@@ -5,8 +5,11 @@
 
 #include "app/widgets/kit_test_window.h"
 #include "support/queued_prompter.h"
+#include "support/test_host.h"
 
 #include "models/editor_key.h"
+#include "services/settings_manager.h"
+#include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/snack_bar_host.h"
@@ -15,6 +18,7 @@ class EditorWindowTest : public KitWindowTest {
 protected:
     void SetUp() override
     {
+        SettingsManager::reset();
         KitWindowTest::SetUp();
         snackBars = new SnackBarHost(window.get());
         AppKeys::install(navigator, snackBars);
@@ -23,6 +27,17 @@ protected:
     {
         AppKeys::install(nullptr, nullptr);
         window.reset();
+        SettingsManager::reset();
+    }
+
+    // The app dialog on screen with that object name, or null.
+    AppDialog* openDialog(const char* name) const
+    {
+        for (AppDialog* dialog : window->findChildren<AppDialog*>(QString::fromLatin1(name))) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
     }
 
     // Opens content in a sheet through the navigator, as the app does.
@@ -47,6 +62,7 @@ protected:
         return w && w->isVisible();
     }
 
+    TestHost host;
     SnackBarHost* snackBars = nullptr;
     QueuedPrompter prompter;
     EditorKey editorKey;

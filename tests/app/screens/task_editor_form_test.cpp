@@ -434,6 +434,7 @@ TEST_F(TaskEditorFormTest, DurationIconCountsACancelledDialogAsAChangeButTheText
 
 TEST_F(TaskEditorFormTest, AlarmsPickedThroughTheTextAreSortedAndClearedToNone)
 {
+    host.settings().setStored("warnNoNotifications", false);
     TaskEditorPickers pickers;
     pickers.pickAlarms = [](QList<OptionalDuration>, bool) -> QCoro::Task<std::optional<QList<OptionalDuration>>> {
         co_return QList<OptionalDuration>{seconds(0), seconds(3600)};
@@ -444,6 +445,7 @@ TEST_F(TaskEditorFormTest, AlarmsPickedThroughTheTextAreSortedAndClearedToNone)
     open(d, recordingActions());
 
     emit find<EditorRowText>("editorAlarmText")->clicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->hasChanges(); }, 3000));
     EXPECT_EQ(form->workingCopy().alertOffsets, (QList<OptionalDuration>{seconds(0), seconds(3600)}));
     EXPECT_EQ(find<QLabel>("editorAlarmText")->text(), "Alarms: 1 hour before, At due time.");
     button("editorAlarmButton")->click();
@@ -484,8 +486,8 @@ TEST_F(TaskEditorFormTest, ASeriesMembersRepeatCannotBeEditedButCanBeCleared)
     d.recurrenceJson = QStringLiteral(R"({"frequency":"daily","duration":"forever"})");
     open(d, recordingActions());
     emit find<EditorRowText>("editorRepeatText")->clicked();
-    ASSERT_EQ(prompter.asked().size(), 1u);
-    EXPECT_EQ(prompter.asked()[0].title, "Can't edit repeat spec.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog("repeatSpecDialog") != nullptr; }, 3000));
+    openDialog("repeatSpecDialog")->reject();
     EXPECT_FALSE(form->hasChanges());
 
     button("editorRepeatButton")->click();
@@ -535,16 +537,40 @@ TEST_F(TaskEditorFormTest, TheEditorKeyGivesAPauseTheWorkingCopyWithTheTypedText
     typeTitle("typed title");
     find<QPlainTextEdit>("editorNote")->setPlainText("a note");
     ASSERT_NE(editorKey.currentState(), nullptr);
-    const auto json = editorKey.currentState()->currentTaskEditorData();
-    EXPECT_EQ(json["title"], "typed title");
-    EXPECT_EQ(json["note"], "a note");
-    EXPECT_EQ(json["type"], "memo");
-    EXPECT_EQ(editorKey.currentState()->editedTaskId(), std::nullopt);
+    const TaskEditorData current = editorKey.currentState()->getCurrentTaskEditorData();
+    EXPECT_EQ(current.title, "typed title");
+    EXPECT_EQ(current.note, "a note");
+    EXPECT_EQ(current.type, "memo");
     EXPECT_EQ(form->workingCopy().title, "before") << "the working copy itself is left as it is";
 
     sheet->dismiss();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
     EXPECT_EQ(editorKey.currentState(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TaskEditorFormTest, TheAlarmPickerOpensAfterTheNotificationsNotice)
+{
+    int asked = 0;
+    TaskEditorPickers pickers;
+    pickers.pickAlarms = [&](QList<OptionalDuration>, bool) -> QCoro::Task<std::optional<QList<OptionalDuration>>> {
+        ++asked;
+        co_return std::nullopt;
+    };
+    TaskEditorPickers::install(pickers);
+    TaskEditorData d = item("task");
+    d.deadlineUtc = Clock::nowUtc().addDays(1);
+    open(d, recordingActions());
+
+    button("editorAlarmButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog("noNotificationsDialog") != nullptr; }, 3000));
+    EXPECT_EQ(asked, 0);
+    openDialog("noNotificationsDialog")->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 3000));
+    EXPECT_FALSE(form->hasChanges()) << "a cancelled picker changes nothing";
 }
 
 } // namespace

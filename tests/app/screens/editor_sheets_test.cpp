@@ -1,0 +1,248 @@
+#include "app/util/time_fixtures.h"
+#include "support/queued_prompter.h"
+#include "support/run_task.h"
+#include "support/test_host.h"
+
+#include "app_state.h"
+#include "database/app_database.h"
+#include "models/editor_key.h"
+#include "root_view.h"
+#include "screens/editor_sheets.h"
+#include "screens/task_edit_wrapper_db.h"
+#include "screens/task_editor_form.h"
+#include "services/app_lifecycle.h"
+#include "services/credential_store.h"
+#include "services/settings_manager.h"
+#include "util/series_template.h"
+#include "widgets/kit/bottom_sheet.h"
+#include "widgets/kit/navigator.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The application state over a store in a temporary folder and the real root view (navigator, snack
+// bars, editor key, lifecycle) in a shown window.
+class EditorSheetsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsManager::reset();
+        CredentialStore::reset();
+        ASSERT_TRUE(dir.isValid());
+        window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        state = std::make_unique<AppState>(
+            std::make_unique<AppDatabase>(openConnection(dir.filePath(QStringLiteral("support")), QString())));
+        runTask(state->bootstrap());
+        lifecycle = std::make_unique<AppLifecycle>();
+        root = new TheBrambleworx(state.get(), lifecycle.get(), window.get());
+        root->resize(800, 600);
+        Prompter::install(&prompter);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        delete root;
+        lifecycle.reset();
+        state.reset();
+        window.reset();
+        SettingsManager::reset();
+        CredentialStore::reset();
+    }
+
+    TaskList addList(const QString& type)
+    {
+        TaskListsCompanion list;
+        list.title = type + QStringLiteral(" list");
+        list.type = type;
+        const QString id = runTask(db().insertTaskList(list));
+        return *runTask(db().getTaskListById(id));
+    }
+
+    Task addTask(const TaskList& list, const QString& title, std::optional<QString> seriesId = std::nullopt)
+    {
+        TasksCompanion task;
+        task.listId = list.id;
+        task.type = QStringLiteral("task");
+        task.title = title;
+        task.importance = 0;
+        task.timeToComplete = 0;
+        task.deadlineUtc = Clock::nowUtc().addDays(1);
+        if (seriesId)
+            task.seriesId = *seriesId;
+        const QString id = runTask(db().insertTask(task));
+        return *runTask(db().getTaskById(id));
+    }
+
+    AppDatabase& db() { return state->database(); }
+    EditorKey& key() { return *root->editorKey(); }
+    TaskEditorForm* form() const { return root->findChild<TaskEditorForm*>(); }
+    template <class T>
+    T* find(const char* name) const
+    {
+        return root->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    std::optional<nlohmann::ordered_json> savedAppState()
+    {
+        const engine::Value saved = host.settings().stored(QStringLiteral("appState"));
+        if (!saved.isString())
+            return std::nullopt;
+        return nlohmann::ordered_json::parse(saved.toString().toStdString());
+    }
+
+    void waitClosed(QPointer<BottomSheet> sheet)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    }
+
+    TestHost host;
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<AppLifecycle> lifecycle;
+    TheBrambleworx* root = nullptr;
+    QueuedPrompter prompter;
+};
+
+struct NewItemCase {
+    const char* name;
+    const char* listType;
+    bool withDay;
+    const char* type; // given type, or nullptr
+    const char* expectedType;
+};
+
+class EditorSheetsNewItem : public EditorSheetsTest, public ::testing::WithParamInterface<NewItemCase> {};
+
+TEST_P(EditorSheetsNewItem, OpensANewItemOfTheListsKindBracketedByTheEditorNotices)
+{
+    const NewItemCase& c = GetParam();
+    const TaskList list = addList(QString::fromLatin1(c.listType));
+    state->editorIsOpenNotify(QStringLiteral("stale"));
+    NewItemDefaults defaults;
+    if (c.withDay)
+        defaults.allDayOn = todayLocal().addDays(2);
+    if (c.type)
+        defaults.type = QString::fromLatin1(c.type);
+
+    QPointer<BottomSheet> sheet = openNewItemEditor(*state, key(), list, defaults);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(state->editingTaskId(), std::nullopt) << "a new item's editor edits no stored task";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    EXPECT_TRUE(form()->isDraft());
+    EXPECT_EQ(form()->workingCopy().type, QString::fromLatin1(c.expectedType));
+    EXPECT_EQ(form()->workingCopy().listId, list.id);
+    EXPECT_EQ(form()->workingCopy().isAllDay, c.withDay);
+    EXPECT_EQ(form()->workingCopy().deadlineUtc.has_value(), c.withDay);
+    EXPECT_EQ(key().currentState(), form());
+
+    runTask(state->persistUiState(form()->getCurrentTaskEditorData()));
+    ASSERT_TRUE(savedAppState().has_value());
+    find<QToolButton>("editorClose")->click();
+    waitClosed(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !savedAppState().has_value() ||
+                                             (*savedAppState())["taskEditorData"].is_null(); },
+                                5000))
+        << "closing the sheet drops the saved draft";
+    EXPECT_EQ(key().currentState(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, EditorSheetsNewItem,
+                         ::testing::Values(NewItemCase{"todo", "todo", false, nullptr, "task"},
+                                           NewItemCase{"bucket", "bucket", false, nullptr, "bucket"},
+                                           NewItemCase{"memo", "memo", false, nullptr, "memo"},
+                                           NewItemCase{"calendarDay", "todo", true, "appointment", "appointment"}),
+                         [](const ::testing::TestParamInfo<NewItemCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EditorSheetsTest, APauseWithTheEditorOpenSavesItsDraft)
+{
+    const TaskList memos = addList(QStringLiteral("memo"));
+    openNewItemEditor(*state, key(), memos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    auto* title = find<QLineEdit>("editorTitle");
+    title->setFocus();
+    QTest::keyClicks(title, QStringLiteral("Remember the milk"));
+
+    host.sendStateChanged(QStringLiteral("paused"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedAppState().has_value(); }, 5000));
+    const nlohmann::ordered_json saved = *savedAppState();
+    EXPECT_TRUE(saved["taskId"].is_null());
+    EXPECT_EQ(saved["taskEditorData"]["title"], "Remember the milk");
+    EXPECT_EQ(saved["taskEditorData"]["type"], "memo");
+    EXPECT_EQ(saved["taskEditorData"]["listId"], memos.id.toStdString());
+}
+
+TEST_F(EditorSheetsTest, ARestoredDraftStartsChanged)
+{
+    const TaskList memos = addList(QStringLiteral("memo"));
+    TaskEditorData draft;
+    draft.listId = memos.id;
+    draft.type = QStringLiteral("memo");
+    draft.title = QStringLiteral("from before");
+    openDraftEditor(*state, key(), draft, /*restored=*/true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    EXPECT_TRUE(form()->hasChanges());
+    EXPECT_EQ(find<QLineEdit>("editorTitle")->text(), "from before");
+}
+
+TEST_F(EditorSheetsTest, AStoredItemsEditorNamesTheItemAndClosesWithThePageBelowKept)
+{
+    const TaskList todo = addList(QStringLiteral("todo"));
+    const Task task = addTask(todo, QStringLiteral("Call Ann"));
+    QPointer<BottomSheet> sheet = openStoredItemEditor(*state, key(), task, QStringLiteral("entry-1"));
+    EXPECT_EQ(state->editingTaskId(), task.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    EXPECT_FALSE(form()->isDraft());
+    EXPECT_EQ(form()->taskId(), task.id);
+    EXPECT_EQ(find<QLineEdit>("editorTitle")->text(), "Call Ann");
+    EXPECT_TRUE(find<QToolButton>("editorComplete")->isVisible());
+    EXPECT_TRUE(find<QToolButton>("editorMove")->isVisible());
+
+    const int depth = root->navigator()->depth();
+    root->navigator()->popUntilFirst();
+    waitClosed(sheet);
+    EXPECT_EQ(root->navigator()->depth(), depth);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->editingTaskId().has_value(); }, 5000))
+        << "however the sheet closes, the state hears of it";
+}
+
+TEST_F(EditorSheetsTest, AStoredSeriesMemberShowsItsRuleOnceTheSeriesHasLoaded)
+{
+    const TaskList todo = addList(QStringLiteral("todo"));
+    RepeatSeriessCompanion series;
+    series.repeatRule = QStringLiteral(R"({"frequency":"daily","duration":"forever"})");
+    series.timeZone = QStringLiteral("UTC");
+    series.deadlineTODMinutesLocal = 0;
+    series.templateJson = SeriesTemplate().encode();
+    const QString seriesId = runTask(db().insertSeries(series));
+    const Task member = addTask(todo, QStringLiteral("Daily"), seriesId);
+
+    openStoredItemEditor(*state, key(), member);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    EXPECT_EQ(form()->workingCopy().recurrenceJson, series.repeatRule.value());
+    EXPECT_TRUE(find<QLabel>("editorRepeatText")->text().startsWith("Repeats: Every day"));
+}
+
+TEST_F(EditorSheetsTest, AFailedSeriesLoadShowsItsErrorInsteadOfTheForm)
+{
+    const TaskList todo = addList(QStringLiteral("todo"));
+    Task orphan = addTask(todo, QStringLiteral("Orphan"));
+    orphan.seriesId = QStringLiteral("no-such-series");
+    openStoredItemEditor(*state, key(), orphan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("editorSeriesLoadFailure") != nullptr; }, 3000));
+    EXPECT_TRUE(find<QLabel>("editorSeriesLoadFailure")->text().startsWith("Failed to load series: "));
+    EXPECT_EQ(form(), nullptr);
+}
+
+} // namespace
