@@ -25,6 +25,9 @@ TaskEditWrapperDb::TaskEditWrapperDb(AppDatabase& database, QString taskId, Task
 
     TaskEditorData data = TaskEditorData::fromDbTask(m_task);
     if (!m_task.seriesId) {
+        // No series: no rule text, so the item does not count as repeating.
+        data.recurrenceJson.reset();
+        data.recurrenceExceptionsHR = QString();
         showForm(data);
         return;
     }

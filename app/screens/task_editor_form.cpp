@@ -86,6 +86,11 @@ public:
     QSize minimumSizeHint() const override { return {0, qMin(sizeHint().height(), 120)}; }
 };
 
+QString cssColour(QRgb rgb)
+{
+    return QColor(rgb).name(QColor::HexRgb);
+}
+
 QLabel* blockLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -102,16 +107,17 @@ QFrame* divider(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("color: #%1;").arg(AppColors::outlineVariant & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(AppColors::outlineVariant)));
     return line;
 }
 
-// A labelled block: the bold label, the content, a divider under it.
-QWidget* block(const QString& label, QWidget* content, QWidget* parent, QLabel** labelOut = nullptr)
+// A labelled block: the gap above it, the bold label, the content, a divider under it. The gap is part
+// of the block, so a hidden block leaves none.
+QWidget* block(const QString& label, QWidget* content, QWidget* parent, int gapAbove, QLabel** labelOut = nullptr)
 {
     auto* w = new QWidget(parent);
     auto* layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, gapAbove, 0, 0);
     layout->setSpacing(6);
     QLabel* l = blockLabel(label, w);
     layout->addWidget(l);
@@ -180,16 +186,15 @@ void setIconButton(QToolButton* b, EditorIcon icon, const QString& tooltip)
     b->setAccessibleName(tooltip);
 }
 
-// Grey and italic for a placeholder, black (italic when asked) for a value.
+// Grey or black, italic or not. Style sheets, since the app's style sheet would override a palette.
 void styleRowText(QLabel* label, const QString& text, bool grey, bool italic)
 {
     label->setText(text);
-    QFont font = label->font();
-    font.setItalic(italic);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, grey ? QColor(kGrey) : QColor(AppColors::onSurface));
-    label->setPalette(palette);
+    const QString sheet = QStringLiteral("color: %1; font-style: %2;")
+                              .arg(cssColour(grey ? kGrey : AppColors::onSurface),
+                                   italic ? QStringLiteral("italic") : QStringLiteral("normal"));
+    if (label->styleSheet() != sheet)
+        label->setStyleSheet(sheet);
 }
 
 } // namespace
@@ -201,11 +206,8 @@ TaskEditTitle::TaskEditTitle(QWidget* parent)
 {
     setObjectName(QStringLiteral("editorTitle"));
     setPlaceholderText(QStringLiteral("Enter title..."));
-    setFrame(false);
-    QFont f = font();
-    f.setPixelSize(20);
-    setFont(f);
     setMinimumHeight(36);
+    setBold(true);
 }
 
 void TaskEditTitle::setDone(bool done)
@@ -216,9 +218,13 @@ void TaskEditTitle::setDone(bool done)
 
 void TaskEditTitle::setBold(bool bold)
 {
-    QFont f = font();
-    f.setWeight(bold ? QFont::Bold : QFont::Normal);
-    setFont(f);
+    const QString sheet = QStringLiteral("QLineEdit { background: transparent; border: none; border-bottom: 1px solid %1;"
+                                         " padding: 4px 0px; font-size: 20px; font-weight: %2; }"
+                                         "QLineEdit:focus { border-bottom: 2px solid %3; }")
+                              .arg(cssColour(AppColors::outlineVariant), bold ? QStringLiteral("700") : QStringLiteral("400"),
+                                   cssColour(AppColors::primary));
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
 }
 
 // --- EditorRowText ---
@@ -336,14 +342,13 @@ void TaskEditorForm::buildFields(QWidget* fields)
     connect(m_boldButton, &QToolButton::clicked, this, &TaskEditorForm::toggleBold);
 
     // 2. Note.
-    layout->addSpacing(20);
     m_note = new QPlainTextEdit;
     m_note->setObjectName(QStringLiteral("editorNote"));
     m_note->setPlaceholderText(QStringLiteral("Tap to add note…"));
     m_note->setPlainText(m_data.note);
     m_note->setTabChangesFocus(true);
     m_note->setFixedHeight(96);
-    layout->addWidget(block(QStringLiteral("Note"), m_note, fields));
+    layout->addWidget(block(QStringLiteral("Note"), m_note, fields, 20));
     connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_refreshing)
             markChanged();
@@ -366,16 +371,12 @@ void TaskEditorForm::buildFields(QWidget* fields)
     m_completedLine->setObjectName(QStringLiteral("editorCompleted"));
     styleRowText(m_completedLine, QString(), true, false);
     whenLayout->addWidget(m_completedLine);
-    m_whenBlock = block(QStringLiteral("When?"), whenContent, fields);
-    layout->addSpacing(12);
+    m_whenBlock = block(QStringLiteral("When?"), whenContent, fields, 12);
     layout->addWidget(m_whenBlock);
     connect(m_whenCombo, &QComboBox::activated, this, [this](int index) {
         m_data.importance = m_whenCombo->itemData(index).toLongLong();
         markChanged();
     });
-
-    // 4.
-    layout->addSpacing(16);
 
     // 5. Deadline row with the Task | Appointment toggle.
     TextRow deadline = textRow(QStringLiteral("editorDeadlineText"));
@@ -396,6 +397,17 @@ void TaskEditorForm::buildFields(QWidget* fields)
     m_typeTask->setObjectName(QStringLiteral("editorTypeTask"));
     m_typeAppointment = new QPushButton(QStringLiteral("Appointment"), m_typeToggle);
     m_typeAppointment->setObjectName(QStringLiteral("editorTypeAppointment"));
+    // Two halves of one segmented button.
+    const QString segment = QStringLiteral(
+        "QPushButton { border: 1px solid %1; padding: 5px 14px; background: transparent; color: %2; %3 }"
+        "QPushButton:checked { background: %4; }");
+    m_typeTask->setStyleSheet(segment.arg(cssColour(AppColors::outline), cssColour(AppColors::onSurface),
+                                          QStringLiteral("border-top-left-radius: 12px; border-bottom-left-radius: 12px;"),
+                                          cssColour(AppColors::secondaryContainer)));
+    m_typeAppointment->setStyleSheet(
+        segment.arg(cssColour(AppColors::outline), cssColour(AppColors::onSurface),
+                    QStringLiteral("border-left: none; border-top-right-radius: 12px; border-bottom-right-radius: 12px;"),
+                    cssColour(AppColors::secondaryContainer)));
     for (QPushButton* b : {m_typeTask, m_typeAppointment}) {
         b->setCheckable(true);
         b->setFocusPolicy(Qt::TabFocus);
@@ -403,7 +415,7 @@ void TaskEditorForm::buildFields(QWidget* fields)
     }
     m_typeToggle->setGraphicsEffect(new QGraphicsOpacityEffect(m_typeToggle));
     deadline.layout->addWidget(m_typeToggle);
-    m_deadlineBlock = block(QStringLiteral("Deadline"), deadline.content, fields, &m_deadlineLabel);
+    m_deadlineBlock = block(QStringLiteral("Deadline"), deadline.content, fields, 16, &m_deadlineLabel);
     m_deadlineLabel->setObjectName(QStringLiteral("editorDeadlineLabel"));
     layout->addWidget(m_deadlineBlock);
     connect(m_deadlineText, &EditorRowText::clicked, this, &TaskEditorForm::pickDeadline);
@@ -418,8 +430,7 @@ void TaskEditorForm::buildFields(QWidget* fields)
     duration.layout->addWidget(m_durationButton);
     m_durationSymbol = symbol(duration.content, EditorIcon::Clock);
     duration.layout->addWidget(m_durationSymbol);
-    m_durationBlock = block(QStringLiteral("Time to Complete"), duration.content, fields);
-    layout->addSpacing(12);
+    m_durationBlock = block(QStringLiteral("Time to Complete"), duration.content, fields, 12);
     layout->addWidget(m_durationBlock);
     connect(m_durationText, &EditorRowText::clicked, this, [this] { selectDuration(false); });
     connect(m_durationButton, &QToolButton::clicked, this, &TaskEditorForm::durationIconPressed);
@@ -429,8 +440,7 @@ void TaskEditorForm::buildFields(QWidget* fields)
     m_alarmText = alarm.text;
     m_alarmButton = iconButton(alarm.content, QStringLiteral("editorAlarmButton"));
     alarm.layout->addWidget(m_alarmButton);
-    m_alarmBlock = block(QStringLiteral("Sound an Alarm"), alarm.content, fields);
-    layout->addSpacing(12);
+    m_alarmBlock = block(QStringLiteral("Sound an Alarm"), alarm.content, fields, 12);
     layout->addWidget(m_alarmBlock);
     connect(m_alarmText, &EditorRowText::clicked, this, [this] { pickAlarms(true); });
     connect(m_alarmButton, &QToolButton::clicked, this, &TaskEditorForm::alarmIconPressed);
@@ -440,8 +450,7 @@ void TaskEditorForm::buildFields(QWidget* fields)
     m_repeatText = repeat.text;
     m_repeatButton = iconButton(repeat.content, QStringLiteral("editorRepeatButton"));
     repeat.layout->addWidget(m_repeatButton);
-    m_repeatBlock = block(QStringLiteral("Repeat?"), repeat.content, fields);
-    layout->addSpacing(12);
+    m_repeatBlock = block(QStringLiteral("Repeat?"), repeat.content, fields, 12);
     layout->addWidget(m_repeatBlock);
     connect(m_repeatText, &EditorRowText::clicked, this, &TaskEditorForm::pickRecurrence);
     connect(m_repeatButton, &QToolButton::clicked, this, &TaskEditorForm::repeatIconPressed);
@@ -473,10 +482,7 @@ void TaskEditorForm::refresh()
     for (int i = 0; i < count; ++i) {
         if (choices[i].importance == m_data.importance) {
             m_whenCombo->setCurrentIndex(i);
-            QPalette palette = m_whenCombo->palette();
-            palette.setColor(QPalette::ButtonText, QColor(choices[i].rgb));
-            palette.setColor(QPalette::Text, QColor(choices[i].rgb));
-            m_whenCombo->setPalette(palette);
+            m_whenCombo->setStyleSheet(QStringLiteral("QComboBox { color: %1; }").arg(cssColour(choices[i].rgb)));
         }
     }
     const QString completed = completedLine(m_data);

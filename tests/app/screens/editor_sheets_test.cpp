@@ -246,3 +246,17 @@ TEST_F(EditorSheetsTest, AFailedSeriesLoadShowsItsErrorInsteadOfTheForm)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorSheetsTest, AStoredItemOutsideASeriesDoesNotRepeat)
+{
+    const TaskList todo = addList(QStringLiteral("todo"));
+    openStoredItemEditor(*state, key(), addTask(todo, QStringLiteral("Plain")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    EXPECT_FALSE(form()->workingCopy().recurrenceJson.has_value());
+    EXPECT_EQ(find<QLabel>("editorRepeatText")->text(), "Does not repeat");
+    EXPECT_EQ(find<QToolButton>("editorRepeatButton")->toolTip(), "Set repeats");
+}
+
+} // namespace
