@@ -51,20 +51,35 @@ BottomSheet* openDraftEditor(AppState& state, EditorKey& editorKey, const TaskEd
     return openBracketed(state, std::nullopt, sheet, content);
 }
 
-BottomSheet* openStoredItemEditor(AppState& state, EditorKey& editorKey, const Task& row, QString fadingKey,
-                                  bool initialHasChanges)
+namespace {
+
+// opened: the entry the editor is for; row: what the form starts from.
+BottomSheet* openEntryEditor(AppState& state, EditorKey& editorKey, const Occurrence& opened, const Task& row,
+                             bool initialHasChanges)
 {
     Navigator* navigator = AppKeys::navigator();
     if (!navigator)
         return nullptr;
-    if (fadingKey.isEmpty())
-        fadingKey = newUuid();
     auto* sheet = new BottomSheet(navigator->host());
     // Saving an edit of a stored item, re-alive and move come later: their buttons stay disabled.
     TaskEditorForm::Actions actions;
     actions.realiveShown = true;
     actions.moveShown = true;
-    auto* content = new TaskEditWrapperDb(state.database(), row.id, row, std::move(fadingKey), &editorKey,
-                                          initialHasChanges, std::move(actions));
+    auto* content = new TaskEditWrapperDb(state.database(), row.id, row, opened.id, &editorKey, initialHasChanges,
+                                          std::move(actions));
     return openBracketed(state, row.id, sheet, content);
+}
+
+} // namespace
+
+BottomSheet* openStoredItemEditor(AppState& state, EditorKey& editorKey, const Occurrence& entry)
+{
+    const Task row = entry.task && !entry.isVirtual ? *entry.task : syntheticTaskForOccurrence(entry);
+    return openEntryEditor(state, editorKey, entry, row, false);
+}
+
+BottomSheet* reopenStoredItemEditor(AppState& state, EditorKey& editorKey, const Task& stored,
+                                    const TaskEditorData& saved)
+{
+    return openEntryEditor(state, editorKey, Occurrence::fromTask(stored), saved.toDbTask(stored.id), true);
 }

@@ -16,6 +16,7 @@
 
 #include "database/rows.h"
 #include "models/task_editor_data.h"
+#include "util/occurrence.h"
 
 #include <QDate>
 #include <QString>
@@ -41,9 +42,13 @@ BottomSheet* openNewItemEditor(AppState& state, EditorKey& editorKey, const Task
 // which starts as changed so that Close asks before discarding it.
 BottomSheet* openDraftEditor(AppState& state, EditorKey& editorKey, const TaskEditorData& draft, bool restored);
 
-// The editor for a stored item, or for a generated occurrence given as its substitute row
-// (syntheticTaskForOccurrence). fadingKey: the entry id of the item's card, whose fade the complete and
-// delete operations run; empty makes a key of its own. initialHasChanges: a working copy reopened after
-// a restart (the row built from it).
-BottomSheet* openStoredItemEditor(AppState& state, EditorKey& editorKey, const Task& row, QString fadingKey = {},
-                                  bool initialHasChanges = false);
+// The editor for a list entry, as a card or a search result shows it: a stored item, or a generated
+// occurrence of a repeat series (edited as its substitute row). The entry's id is the fading key: the
+// complete and delete operations fade its card, and their scope comes from the entry as opened.
+BottomSheet* openStoredItemEditor(AppState& state, EditorKey& editorKey, const Occurrence& entry);
+
+// The editor for a stored item reopened after a restart: stored is the item as it is stored now, saved
+// the working copy that was open when the app was paused. The form starts from the saved copy (as a row
+// with the stored id) and counts as changed; the operations take their scope from the stored row.
+BottomSheet* reopenStoredItemEditor(AppState& state, EditorKey& editorKey, const Task& stored,
+                                    const TaskEditorData& saved);

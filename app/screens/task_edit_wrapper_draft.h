@@ -13,8 +13,8 @@ class TaskEditWrapperDraft : public QWidget {
     Q_OBJECT
 public:
     // restored: the draft was reopened after a restart, so the form starts as changed and Close asks
-    // before discarding it. onSave: the new-item save rule (it closes the sheet when it has stored the
-    // item); none while it cannot run.
+    // before discarding it. onSave: the new-item save rule (completing with true once the item is stored
+    // or discarded, which closes the sheet); none while it cannot run.
     TaskEditWrapperDraft(const TaskEditorData& draft, EditorKey* editorKey, bool restored,
                          TaskEditorForm::DataAction onSave, QWidget* parent = nullptr);
 

@@ -651,19 +651,18 @@ void TaskEditorForm::handleSave()
     copyTextsIntoWorkingCopy();
     DataAction save = m_actions.onSave;
     TaskEditorData data = m_data.copy();
-    runBusy([save, data]() { return save(data); }, QStringLiteral("Couldn't save"), false);
+    runBusy([save, data]() { return save(data); }, QStringLiteral("Couldn't save"));
 }
 
-void TaskEditorForm::runBusy(std::function<QCoro::Task<void>()> op, QString failure, bool closeAfter)
+void TaskEditorForm::runBusy(std::function<QCoro::Task<bool>()> op, QString failure)
 {
     m_busy = true;
     refresh();
-    [](QPointer<TaskEditorForm> form, QPointer<BottomSheet> sheet, std::function<QCoro::Task<void>()> work,
-       QString failureText, bool close) -> QCoro::Task<void> {
-        bool ok = false;
+    [](QPointer<TaskEditorForm> form, QPointer<BottomSheet> sheet, std::function<QCoro::Task<bool>()> work,
+       QString failureText) -> QCoro::Task<void> {
+        bool close = false;
         try {
-            co_await work();
-            ok = true;
+            close = co_await work();
         } catch (const std::exception& e) {
             reportError(errorText(failureText, e));
         } catch (...) {
@@ -671,9 +670,9 @@ void TaskEditorForm::runBusy(std::function<QCoro::Task<void>()> op, QString fail
         }
         if (form)
             form->operationFinished();
-        if (ok && close)
+        if (close)
             Navigator::closeSheet(sheet);
-    }(QPointer<TaskEditorForm>(this), QPointer<BottomSheet>(sheet()), std::move(op), std::move(failure), closeAfter);
+    }(QPointer<TaskEditorForm>(this), QPointer<BottomSheet>(sheet()), std::move(op), std::move(failure));
 }
 
 void TaskEditorForm::operationFinished()
@@ -738,7 +737,7 @@ void TaskEditorForm::completeAnswered(int answer)
     RowAction complete = m_actions.complete;
     const QString key = m_fadingKey;
     const Task row = m_data.toDbTask(*m_taskId);
-    runBusy([complete, key, row]() { return complete(key, row); }, QStringLiteral("Couldn't complete"), true);
+    runBusy([complete, key, row]() { return complete(key, row); }, QStringLiteral("Couldn't complete"));
 }
 
 void TaskEditorForm::handleDeletePressed()
@@ -763,7 +762,7 @@ void TaskEditorForm::deleteAnswered(int answer)
     RowAction remove = m_actions.remove;
     const QString key = m_fadingKey;
     const Task row = m_data.toDbTask(*m_taskId);
-    runBusy([remove, key, row]() { return remove(key, row); }, QStringLiteral("Couldn't delete"), true);
+    runBusy([remove, key, row]() { return remove(key, row); }, QStringLiteral("Couldn't delete"));
 }
 
 void TaskEditorForm::handleRealivePressed()
@@ -773,14 +772,14 @@ void TaskEditorForm::handleRealivePressed()
     copyTextsIntoWorkingCopy();
     DataAction realive = m_actions.onRealive;
     TaskEditorData data = m_data.copy();
-    runBusy([realive, data]() { return realive(data); }, QStringLiteral("Couldn't re-alive"), true);
+    runBusy([realive, data]() { return realive(data); }, QStringLiteral("Couldn't re-alive"));
 }
 
 void TaskEditorForm::handleMovePressed()
 {
     if (m_busy || !m_actions.onMove)
         return;
-    runBusy(m_actions.onMove, QStringLiteral("Couldn't move"), false);
+    runBusy(m_actions.onMove, QStringLiteral("Couldn't move"));
 }
 
 // --- controls ---

@@ -62,9 +62,12 @@ private:
 class TaskEditorForm : public QWidget, public EditorFormState {
     Q_OBJECT
 public:
-    using DataAction = std::function<QCoro::Task<void>(TaskEditorData data)>;
-    using RowAction = std::function<QCoro::Task<void>(QString fadingKey, Task row)>;
-    using MoveAction = std::function<QCoro::Task<void>()>;
+    // Every action completes with whether the editor closes now (true) or stays open with its edits
+    // (false: a cancelled question, a discarded move). The form closes the sheet it was in when the
+    // action started, and only while that sheet is still open.
+    using DataAction = std::function<QCoro::Task<bool>(TaskEditorData data)>;
+    using RowAction = std::function<QCoro::Task<bool>(QString fadingKey, Task row)>;
+    using MoveAction = std::function<QCoro::Task<bool>()>;
 
     // What the wrapper supplies. An empty function is an action that cannot run (yet): its button is
     // shown as the rules say and disabled.
@@ -131,8 +134,9 @@ private:
     void unsavedAnswered(int answer);
     void completeAnswered(int answer);
     void deleteAnswered(int answer);
-    // Runs op with the buttons disabled; closes the sheet afterwards when closeAfter and op succeeded.
-    void runBusy(std::function<QCoro::Task<void>()> op, QString failure, bool closeAfter);
+    // Runs op with the buttons disabled; closes the sheet afterwards when op asks for it. A failure is
+    // reported and leaves the editor open.
+    void runBusy(std::function<QCoro::Task<bool>()> op, QString failure);
     void operationFinished();
     void closeEditor();
 

@@ -29,6 +29,8 @@
 
 namespace {
 
+const QString kDaily = QStringLiteral(R"({"frequency":"daily","duration":"forever"})");
+
 // The application state over a store in a temporary folder and the real root view (navigator, snack
 // bars, editor key, lifecycle) in a shown window.
 class EditorSheetsTest : public ::testing::Test {
@@ -82,6 +84,16 @@ protected:
             task.seriesId = *seriesId;
         const QString id = runTask(db().insertTask(task));
         return *runTask(db().getTaskById(id));
+    }
+
+    QString addDailySeries()
+    {
+        RepeatSeriessCompanion series;
+        series.repeatRule = kDaily;
+        series.timeZone = QStringLiteral("UTC");
+        series.deadlineTODMinutesLocal = 0;
+        series.templateJson = SeriesTemplate().encode();
+        return runTask(db().insertSeries(series));
     }
 
     AppDatabase& db() { return state->database(); }
@@ -200,7 +212,7 @@ TEST_F(EditorSheetsTest, AStoredItemsEditorNamesTheItemAndClosesWithThePageBelow
 {
     const TaskList todo = addList(QStringLiteral("todo"));
     const Task task = addTask(todo, QStringLiteral("Call Ann"));
-    QPointer<BottomSheet> sheet = openStoredItemEditor(*state, key(), task, QStringLiteral("entry-1"));
+    QPointer<BottomSheet> sheet = openStoredItemEditor(*state, key(), Occurrence::fromTask(task));
     EXPECT_EQ(state->editingTaskId(), task.id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
     EXPECT_FALSE(form()->isDraft());
@@ -220,17 +232,11 @@ TEST_F(EditorSheetsTest, AStoredItemsEditorNamesTheItemAndClosesWithThePageBelow
 TEST_F(EditorSheetsTest, AStoredSeriesMemberShowsItsRuleOnceTheSeriesHasLoaded)
 {
     const TaskList todo = addList(QStringLiteral("todo"));
-    RepeatSeriessCompanion series;
-    series.repeatRule = QStringLiteral(R"({"frequency":"daily","duration":"forever"})");
-    series.timeZone = QStringLiteral("UTC");
-    series.deadlineTODMinutesLocal = 0;
-    series.templateJson = SeriesTemplate().encode();
-    const QString seriesId = runTask(db().insertSeries(series));
-    const Task member = addTask(todo, QStringLiteral("Daily"), seriesId);
+    const Task member = addTask(todo, QStringLiteral("Daily"), addDailySeries());
 
-    openStoredItemEditor(*state, key(), member);
+    openStoredItemEditor(*state, key(), Occurrence::fromTask(member));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
-    EXPECT_EQ(form()->workingCopy().recurrenceJson, series.repeatRule.value());
+    EXPECT_EQ(form()->workingCopy().recurrenceJson, kDaily);
     EXPECT_TRUE(find<QLabel>("editorRepeatText")->text().startsWith("Repeats: Every day"));
 }
 
@@ -239,7 +245,7 @@ TEST_F(EditorSheetsTest, AFailedSeriesLoadShowsItsErrorInsteadOfTheForm)
     const TaskList todo = addList(QStringLiteral("todo"));
     Task orphan = addTask(todo, QStringLiteral("Orphan"));
     orphan.seriesId = QStringLiteral("no-such-series");
-    openStoredItemEditor(*state, key(), orphan);
+    openStoredItemEditor(*state, key(), Occurrence::fromTask(orphan));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("editorSeriesLoadFailure") != nullptr; }, 3000));
     EXPECT_TRUE(find<QLabel>("editorSeriesLoadFailure")->text().startsWith("Failed to load series: "));
     EXPECT_EQ(form(), nullptr);
@@ -252,11 +258,49 @@ namespace {
 TEST_F(EditorSheetsTest, AStoredItemOutsideASeriesDoesNotRepeat)
 {
     const TaskList todo = addList(QStringLiteral("todo"));
-    openStoredItemEditor(*state, key(), addTask(todo, QStringLiteral("Plain")));
+    openStoredItemEditor(*state, key(), Occurrence::fromTask(addTask(todo, QStringLiteral("Plain"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
     EXPECT_FALSE(form()->workingCopy().recurrenceJson.has_value());
     EXPECT_EQ(find<QLabel>("editorRepeatText")->text(), "Does not repeat");
     EXPECT_EQ(find<QToolButton>("editorRepeatButton")->toolTip(), "Set repeats");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorSheetsTest, AGeneratedOccurrenceOpensAsItsSubstituteRow)
+{
+    const TaskList todo = addList(QStringLiteral("todo"));
+    Occurrence entry;
+    entry.id = QStringLiteral("occurrence-1");
+    entry.seriesId = addDailySeries();
+    entry.isVirtual = true;
+    entry.listId = todo.id;
+    entry.type = QStringLiteral("appointment");
+    entry.title = QStringLiteral("Standup");
+    entry.deadlineUtc = Clock::nowUtc().addDays(2);
+    openStoredItemEditor(*state, key(), entry);
+    EXPECT_EQ(state->editingTaskId(), entry.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    EXPECT_EQ(form()->taskId(), entry.id);
+    EXPECT_EQ(form()->workingCopy().title, "Standup");
+    EXPECT_EQ(form()->workingCopy().deadlineUtc, entry.deadlineUtc);
+    EXPECT_EQ(find<QLabel>("editorDeadlineLabel")->text(), "Appointment at");
+}
+
+TEST_F(EditorSheetsTest, AStoredItemReopenedAfterARestartStartsFromItsSavedCopy)
+{
+    const TaskList todo = addList(QStringLiteral("todo"));
+    const Task stored = addTask(todo, QStringLiteral("As stored"));
+    TaskEditorData saved = TaskEditorData::fromDbTask(stored);
+    saved.title = QStringLiteral("As typed before the pause");
+    reopenStoredItemEditor(*state, key(), stored, saved);
+    EXPECT_EQ(state->editingTaskId(), stored.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    EXPECT_TRUE(form()->hasChanges());
+    EXPECT_EQ(form()->taskId(), stored.id);
+    EXPECT_EQ(find<QLineEdit>("editorTitle")->text(), "As typed before the pause");
 }
 
 } // namespace

@@ -54,19 +54,19 @@ protected:
     TaskEditorForm::Actions recordingActions()
     {
         TaskEditorForm::Actions a;
-        a.onSave = [this](TaskEditorData d) -> QCoro::Task<void> {
+        a.onSave = [this](TaskEditorData d) -> QCoro::Task<bool> {
             saved.push_back(d);
-            co_return;
+            co_return saveCloses;
         };
-        a.complete = [this](QString key, Task row) -> QCoro::Task<void> {
+        a.complete = [this](QString key, Task row) -> QCoro::Task<bool> {
             completed.push_back(row);
             fadingKeys.push_back(key);
-            co_return;
+            co_return operationCloses;
         };
-        a.remove = [this](QString key, Task row) -> QCoro::Task<void> {
+        a.remove = [this](QString key, Task row) -> QCoro::Task<bool> {
             removed.push_back(row);
             fadingKeys.push_back(key);
-            co_return;
+            co_return operationCloses;
         };
         return a;
     }
@@ -91,6 +91,9 @@ protected:
 
     QPointer<TaskEditorForm> form;
     QPointer<BottomSheet> sheet;
+    // What the recording actions answer: whether the editor closes afterwards.
+    bool saveCloses = false;
+    bool operationCloses = true;
     std::vector<TaskEditorData> saved;
     std::vector<Task> completed;
     std::vector<Task> removed;
@@ -190,7 +193,13 @@ TEST_F(TaskEditorFormTest, AStoredItemWithoutChangesCannotBeSavedUntilEdited)
     QTest::keyClick(find<QLineEdit>("editorTitle"), Qt::Key_Return);
     ASSERT_EQ(saved.size(), 1u) << "one Enter in the title starts one save";
     EXPECT_EQ(saved[0].title, "New");
-    EXPECT_FALSE(sheetClosed()) << "the form never closes after a save by itself";
+    EXPECT_FALSE(sheetClosed()) << "the save rule decides; this one keeps the editor open";
+
+    saveCloses = true;
+    typeTitle("Newer");
+    button("editorSave")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetClosed(); }, 3000));
+    EXPECT_EQ(navigator->depth(), 1) << "only the sheet closes, never the page below";
 }
 
 TEST_F(TaskEditorFormTest, PressingTheSelectedTypeButtonCountsAsAChange)
@@ -208,9 +217,10 @@ TEST_F(TaskEditorFormTest, ANewItemSavesAtOnceAndASecondPressWaitsForTheFirst)
     Gate gate;
     int saves = 0;
     TaskEditorForm::Actions actions;
-    actions.onSave = [&](TaskEditorData) -> QCoro::Task<void> {
+    actions.onSave = [&](TaskEditorData) -> QCoro::Task<bool> {
         ++saves;
         co_await gate.wait();
+        co_return false;
     };
     open(item("memo"), std::move(actions), /*isDraft=*/true);
     EXPECT_TRUE(button("editorSave")->isEnabled()) << "a new item can be saved empty";
@@ -232,9 +242,9 @@ TEST_F(TaskEditorFormTest, ANewItemSavesAtOnceAndASecondPressWaitsForTheFirst)
 TEST_F(TaskEditorFormTest, AFailedSaveIsReportedAndTheEditorStaysOpen)
 {
     TaskEditorForm::Actions actions;
-    actions.onSave = [](TaskEditorData) -> QCoro::Task<void> {
+    actions.onSave = [](TaskEditorData) -> QCoro::Task<bool> {
         throw std::runtime_error("the disk is full");
-        co_return;
+        co_return true;
     };
     open(item("task"), std::move(actions), /*isDraft=*/true);
     button("editorSave")->click();
@@ -250,9 +260,10 @@ TEST_F(TaskEditorFormTest, ASheetClosedDuringASaveIsNotTouchedAgain)
     Gate gate;
     bool finished = false;
     TaskEditorForm::Actions actions;
-    actions.onSave = [&](TaskEditorData) -> QCoro::Task<void> {
+    actions.onSave = [&](TaskEditorData) -> QCoro::Task<bool> {
         co_await gate.wait();
         finished = true;
+        co_return true;
     };
     open(item("task"), std::move(actions), /*isDraft=*/true);
     button("editorSave")->click();
@@ -345,6 +356,22 @@ TEST_F(TaskEditorFormTest, CompleteQuotesTheOpenedTitleAndStoresTheTypedOne)
     EXPECT_EQ(completed[0].id, "T1");
     EXPECT_EQ(completed[0].title, "New") << "unsaved edits go with a completion";
     EXPECT_EQ(fadingKeys[0], "fade-T1");
+}
+
+TEST_F(TaskEditorFormTest, ACancelledScopeQuestionLeavesTheEditorOpenWithItsEdits)
+{
+    operationCloses = false;
+    TaskEditorData d = item("task", "Series member");
+    d.seriesId = QStringLiteral("S");
+    d.deadlineUtc = Clock::nowUtc().addDays(1);
+    open(d, recordingActions());
+    typeTitle("edited");
+    prompter.queue(2); // "Complete"; the operation's own scope question is then cancelled
+    button("editorComplete")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed.size() == 1; }, 3000));
+    EXPECT_FALSE(sheetClosed());
+    EXPECT_EQ(find<QLineEdit>("editorTitle")->text(), "edited");
+    EXPECT_TRUE(button("editorComplete")->isEnabled());
 }
 
 TEST_F(TaskEditorFormTest, DeleteAsksAndDeletesTheRowAsOpened)
