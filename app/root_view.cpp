@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "detached_task.h"
 #include "models/editor_key.h"
+#include "screens/home_page.h"
 #include "services/app_lifecycle.h"
 #include "services/settings_manager.h"
 #include "services/sync_scheduler.h"
@@ -15,7 +16,6 @@
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,10 +40,7 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
     Prompter::install(new DialogPrompter(this));
     AnimationStage::install(new AnimationOverlay(this));
 
-    auto* home = new QLabel(QStringLiteral("The Brambleworx"));
-    home->setObjectName(QStringLiteral("homePlaceholder"));
-    home->setAlignment(Qt::AlignCenter);
-    m_navigator->push(home);
+    m_navigator->push(new AppHomePage(appState, m_editorKey));
 
     m_resizeTimer->setSingleShot(true);
     m_resizeTimer->setInterval(kResizeSaveDelayMs);

@@ -1,5 +1,10 @@
 #include "util/list_order.h"
 
+#include "database/app_database.h"
+#include "database/table_info.h"
+#include "util/clock.h"
+#include "util/occurrence.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -20,4 +25,92 @@ std::vector<TaskList> inListOrder(const std::vector<TaskList>& lists, const QStr
     });
     ordered.insert(ordered.end(), rest.begin(), rest.end());
     return ordered;
+}
+
+bool canAddList(const QString& title)
+{
+    return !title.trimmed().isEmpty();
+}
+
+bool canRenameList(const QString& title, const QString& currentTitle)
+{
+    const QString trimmed = title.trimmed();
+    return !trimmed.isEmpty() && trimmed != currentTitle;
+}
+
+QCoro::Task<QString> addTaskList(AppDatabase& database, QString title, QString type)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty())
+        throw std::invalid_argument("A list needs a title.");
+    TaskListsCompanion changes;
+    changes.title = trimmed;
+    changes.type = type;
+    co_return co_await database.insertTaskList(std::move(changes));
+}
+
+QCoro::Task<std::optional<TaskList>> renameTaskList(AppDatabase& database, TaskList list, QString title)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty() || trimmed == list.title)
+        co_return std::nullopt;
+    TaskListsCompanion changes;
+    changes.title = trimmed;
+    changes.modifiedAtUtc = Clock::nowUtc();
+    changes.dirty = true;
+    const int changed = database.core().update(changes, "id = ? AND deleted = 0", {list.id});
+    if (changed == 0) {
+        throw ListGoneError(QStringLiteral("Could not rename \"%1\": the list no longer exists (it was deleted, "
+                                           "perhaps on another device).")
+                                .arg(list.title)
+                                .toStdString());
+    }
+    list.title = trimmed;
+    list.modifiedAtUtc = changes.modifiedAtUtc.value();
+    list.dirty = true;
+    co_return list;
+}
+
+QCoro::Task<ListDeletion> deleteTaskListAndPickNext(AppDatabase& database, QString listId, bool wasSelected)
+{
+    co_await database.deleteTaskList(listId);
+    ListDeletion result;
+    if (!wasSelected)
+        co_return result;
+    result.selectionChanges = true;
+    const std::vector<TaskList> remaining = co_await database.getAllTaskLists();
+    if (!remaining.empty())
+        result.nextSelection = remaining.front();
+    co_return result;
+}
+
+QStringList movedListIds(const std::vector<TaskList>& lists, int from, int to)
+{
+    QStringList ids;
+    for (const TaskList& list : lists)
+        ids.append(list.id);
+    if (from < 0 || from >= ids.size() || to < 0 || to >= ids.size())
+        return ids;
+    ids.move(from, to);
+    return ids;
+}
+
+QString listLabel(const QString& title, const ListCounts& counts)
+{
+    return QStringLiteral("%1 (%2/%3)").arg(title).arg(counts.active).arg(counts.done);
+}
+
+ListCountsById listCounts(StoreCore& core, const QStringList& listIds)
+{
+    ListCountsById counts;
+    for (const QString& id : listIds)
+        counts.insert(id, ListCounts{activeItemCount(core, id), doneItemCount(core, id)});
+    return counts;
+}
+
+std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QStringList listIds)
+{
+    return std::make_unique<Watch<ListCountsById>>(
+        database, QStringList{tasksTable().name(), repeatSeriessTable().name()},
+        [ids = std::move(listIds)](StoreCore& core) { return listCounts(core, ids); });
 }

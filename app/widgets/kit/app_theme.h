@@ -26,6 +26,9 @@ struct AppColors {
     static constexpr QRgb errorSnackBar = 0xFFD32F2F;
     // The "ADMIN" banner.
     static constexpr QRgb amber = 0xFFFFC107;
+    // A chosen option tile: blue border on a pale blue ground.
+    static constexpr QRgb choiceBorder = 0xFF1E88E5;
+    static constexpr QRgb choiceGround = 0xFFE3F2FD;
 };
 
 // Fusion style, the light palette above and a small style sheet, for the whole application.

@@ -1,0 +1,440 @@
+#include "screens/home_page.h"
+
+#include "app_state.h"
+#include "database/app_database.h"
+#include "detached_task.h"
+#include "screens/list_area.h"
+#include "util/local_time.h"
+#include "widgets/app_messages.h"
+#include "widgets/kit/app_bar.h"
+#include "widgets/kit/app_keys.h"
+#include "widgets/kit/app_theme.h"
+#include "widgets/kit/drawer.h"
+#include "widgets/kit/edge_tab.h"
+#include "widgets/kit/kit_icons.h"
+#include "widgets/kit/navigator.h"
+#include "widgets/kit/overlay_widget.h"
+#include "widgets/list_select_drawer.h"
+#include "widgets/list_select_panel.h"
+#include "widgets/main_app_bar.h"
+#include "widgets/main_menu.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFabSize = 56;
+constexpr int kFabGap = 16;
+const QString kEmptyText = QStringLiteral("No lists yet. Menu -> Manage lists to create one.");
+
+// The add buttons, side by side at the bottom end of their host.
+class AddButtons : public OverlayWidget {
+public:
+    AddButtons(QWidget* host, QToolButton* add, QToolButton* addMany)
+        : OverlayWidget(host)
+    {
+        setObjectName(QStringLiteral("addButtons"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(kFabGap);
+        add->setParent(this);
+        addMany->setParent(this);
+        layout->addWidget(add);
+        layout->addWidget(addMany);
+        relayout();
+    }
+
+protected:
+    void placeInHost(const QSize& hostSize) override
+    {
+        const QSize size(2 * kFabSize + kFabGap, kFabSize);
+        const int x = layoutDirection() == Qt::RightToLeft ? kFabGap : hostSize.width() - kFabGap - size.width();
+        setGeometry(QRect(QPoint(x, hostSize.height() - kFabGap - size.height()), size));
+        raise();
+    }
+};
+
+QToolButton* fab(const QIcon& icon, const QString& toolTip, const QString& objectName)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setIcon(icon);
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(toolTip);
+    button->setFixedSize(kFabSize, kFabSize);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 16px; }"
+                                         "QToolButton:hover { background: %2; }"
+                                         "QToolButton:disabled { background: %3; }")
+                              .arg(QColor(AppColors::primaryContainer).name(), QColor(AppColors::secondaryContainer).name(),
+                                   QColor(AppColors::surfaceContainerHigh).name()));
+    return button;
+}
+
+QLabel* centredText(const QString& objectName)
+{
+    auto* label = new QLabel;
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setContentsMargins(24, 24, 24, 24);
+    return label;
+}
+
+} // namespace
+
+TaskEditorData newItemEditorData(const TaskList& list, std::optional<QDate> allDayOn, std::optional<QString> type)
+{
+    TaskEditorData data;
+    data.listId = list.id;
+    data.sortOrder = 1000000000;
+    if (type)
+        data.type = *type;
+    else
+        data.type = list.type == QLatin1String("todo") ? QStringLiteral("task") : list.type;
+    data.importance = 0;
+    data.titleBold = false;
+    data.timeToComplete = 0;
+    if (allDayOn) {
+        data.deadlineUtc = localMidnight(*allDayOn).toUTC();
+        data.isAllDay = true;
+    }
+    return data;
+}
+
+QString selectedItemsText(int count)
+{
+    return count == 1 ? QStringLiteral("1 item selected") : QStringLiteral("%1 items selected").arg(count);
+}
+
+SelectionTracker::Outcome SelectionTracker::report(bool mode, int count)
+{
+    Outcome outcome;
+    const int previous = selectedCount;
+    selectedCount = count;
+    if (mode != selectionMode) {
+        selectionMode = mode;
+        outcome.modeChanged = true;
+    }
+    if (mode && count != previous)
+        outcome.snackBarText = selectedItemsText(count);
+    return outcome;
+}
+
+AppHomePage::AppHomePage(AppState* state, EditorKey* editorKey, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_editorKey(editorKey)
+    , m_appBarHolder(new QWidget(this))
+    , m_body(new QStackedWidget(this))
+    , m_emptyText(centredText(QStringLiteral("homeEmptyText")))
+    , m_progress(new QWidget)
+    , m_errorText(centredText(QStringLiteral("homeErrorText")))
+    , m_content(new QWidget)
+    , m_mainArea(new QWidget(m_content))
+    , m_edgeTab(new EdgeTab(m_mainArea))
+    , m_addButtons(nullptr)
+    , m_menuDrawer(new Drawer(this, Drawer::Side::Start))
+{
+    setObjectName(QStringLiteral("homePage"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* barLayout = new QVBoxLayout(m_appBarHolder);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_emptyText->setText(kEmptyText);
+    m_progress->setObjectName(QStringLiteral("homeProgress"));
+    auto* busy = new QProgressBar(m_progress);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedWidth(160);
+    auto* progressLayout = new QVBoxLayout(m_progress);
+    progressLayout->addWidget(busy, 0, Qt::AlignCenter);
+
+    m_content->setObjectName(QStringLiteral("homeContent"));
+    m_mainArea->setObjectName(QStringLiteral("homeMainArea"));
+    auto* mainLayout = new QVBoxLayout(m_mainArea);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    auto* contentLayout = new QHBoxLayout(m_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(m_mainArea, 1);
+
+    m_body->addWidget(m_emptyText);
+    m_body->addWidget(m_progress);
+    m_body->addWidget(m_errorText);
+    m_body->addWidget(m_content);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_appBarHolder);
+    layout->addWidget(m_body, 1);
+
+    connect(m_edgeTab, &EdgeTab::clicked, this, &AppHomePage::openListDrawer);
+    m_edgeTab->setToolTip(QStringLiteral("Select a list"));
+
+    // The item editor and the add-many sheet are not part of the app yet: their buttons are disabled.
+    QToolButton* add = fab(kitIcon(KitIcon::Add), QStringLiteral("Add an item"), QStringLiteral("addItemButton"));
+    QToolButton* addMany =
+        fab(homeIcon(HomeIcon::ListAdd), QStringLiteral("Add many items"), QStringLiteral("addManyButton"));
+    add->setEnabled(false);
+    addMany->setEnabled(false);
+    connect(add, &QToolButton::clicked, this, [this] { callDraftTaskEditWrapper(); });
+    connect(addMany, &QToolButton::clicked, this, &AppHomePage::addMultiTasks);
+    m_addButtons = new AddButtons(m_mainArea, add, addMany);
+
+    m_menuDrawer->setContent(new MainMenuDrawer(state));
+    if (Navigator* navigator = AppKeys::navigator())
+        navigator->track(m_menuDrawer);
+
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::META | Qt::Key_F)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &AppHomePage::searchFromKeyboard);
+        m_searchShortcuts << shortcut;
+    }
+
+    if (m_state)
+        connect(m_state, &AppState::changed, this, &AppHomePage::rebuild);
+    rebuild();
+}
+
+AppHomePage::~AppHomePage() = default;
+
+bool AppHomePage::isWideLayout() const
+{
+    return width() >= kWideLayoutWidth;
+}
+
+void AppHomePage::rebuild()
+{
+    const std::optional<TaskList> selected = m_state ? m_state->selectedList() : std::nullopt;
+    for (QShortcut* shortcut : m_searchShortcuts)
+        shortcut->setEnabled(selected.has_value() && isSearchAvailable());
+
+    if (!selected) {
+        dropListArea();
+        m_body->setCurrentWidget(m_emptyText);
+        rebuildAppBar();
+        updateLayout();
+        return;
+    }
+
+    // The page's own subscription to the lists, made with the first selected list and kept.
+    if (!m_listsWatch) {
+        m_listsWatch = m_state->database().watchAllTaskLists();
+        connect(m_listsWatch.get(), &WatchBase::changed, this, [this] {
+            m_listsError.clear();
+            rebuild();
+        });
+        connect(m_listsWatch.get(), &WatchBase::failed, this, [this](const QString& message) {
+            m_listsError = message;
+            rebuild();
+        });
+    }
+
+    if (!m_listsError.isEmpty()) {
+        m_errorText->setText(QStringLiteral("Error: ") + m_listsError);
+        m_body->setCurrentWidget(m_errorText);
+    } else if (!m_listsWatch->hasRows()) {
+        m_body->setCurrentWidget(m_progress);
+    } else {
+        if (!m_sidePanel) {
+            m_sidePanel = new ListSidePanel(m_state, m_content);
+            static_cast<QHBoxLayout*>(m_content->layout())->insertWidget(0, m_sidePanel);
+        }
+        ensureListArea(*selected);
+        m_body->setCurrentWidget(m_content);
+    }
+    rebuildAppBar();
+    updateLayout();
+}
+
+void AppHomePage::rebuildAppBar()
+{
+    const std::optional<TaskList> selected = m_state ? m_state->selectedList() : std::nullopt;
+    const bool selecting = selected && m_selection.selectionMode;
+    const std::pair<bool, QString> key{selecting, selected ? selected->id : QString()};
+    if (m_appBar && m_appBarKey == key)
+        return;
+    m_appBarKey = key;
+
+    AppBar* bar;
+    if (selecting) {
+        bar = new AppBar;
+        bar->setObjectName(QStringLiteral("selectionAppBar"));
+        bar->setTitle(QStringLiteral("Select tasks"));
+        bar->setSelectionMode(true);
+        QToolButton* close = AppBar::iconButton(kitIcon(KitIcon::Close), QStringLiteral("End selection"),
+                                                QStringLiteral("selectionCloseButton"));
+        bar->setLeading(close);
+        QToolButton* move = AppBar::textButton(QStringLiteral("Move"), QStringLiteral("selectionMoveButton"));
+        QToolButton* complete =
+            AppBar::textButton(QStringLiteral("Complete"), QStringLiteral("selectionCompleteButton"));
+        QToolButton* remove = AppBar::textButton(QStringLiteral("Delete"), QStringLiteral("selectionDeleteButton"));
+        bar->setActions({move, complete, remove});
+        const auto onSelection = [this](void (ListAreaSelection::*operation)()) {
+            return [this, operation] {
+                if (ListAreaSelection* selection = listAreaSelection(m_listArea))
+                    (selection->*operation)();
+            };
+        };
+        connect(close, &QToolButton::clicked, this, onSelection(&ListAreaSelection::clearMultiSelection));
+        connect(move, &QToolButton::clicked, this, onSelection(&ListAreaSelection::moveMultiSelected));
+        connect(complete, &QToolButton::clicked, this, onSelection(&ListAreaSelection::completeMultiSelected));
+        connect(remove, &QToolButton::clicked, this, onSelection(&ListAreaSelection::deleteMultiSelected));
+    } else {
+        bar = buildMainAppBar(m_state, selected, m_editorKey, [this] { openMenu(); });
+    }
+    if (m_appBar) {
+        m_appBar->hide();
+        m_appBar->deleteLater();
+    }
+    m_appBar = bar;
+    m_appBarHolder->layout()->addWidget(bar);
+}
+
+void AppHomePage::ensureListArea(const TaskList& list)
+{
+    if (m_listArea && m_listAreaListId == list.id)
+        return;
+    dropListArea();
+    ListAreaCallbacks callbacks;
+    QPointer<AppHomePage> self(this);
+    callbacks.filterChanged = [self](std::optional<QString> filter) {
+        if (self)
+            self->onFilterChanged(std::move(filter));
+    };
+    callbacks.selectionChanged = [self](bool mode, int count) {
+        if (self)
+            self->onSelectionChanged(mode, count);
+    };
+    callbacks.addForDay = [self](QDate day, QString type) {
+        if (self)
+            self->callDraftTaskEditWrapper(day, std::move(type));
+    };
+    m_listArea = createListArea(m_state, m_editorKey, list, m_filter, std::move(callbacks));
+    m_listAreaListId = list.id;
+    m_mainArea->layout()->addWidget(m_listArea);
+    m_edgeTab->raise();
+    m_addButtons->raise();
+}
+
+void AppHomePage::dropListArea()
+{
+    if (!m_listArea)
+        return;
+    m_listArea->hide();
+    m_listArea->deleteLater();
+    m_listArea = nullptr;
+    m_listAreaListId.clear();
+    // A new list starts without a selection.
+    m_selection = SelectionTracker{};
+}
+
+void AppHomePage::updateLayout()
+{
+    const bool showingContent = m_body->currentWidget() == m_content;
+    const bool wide = isWideLayout();
+    if (m_sidePanel)
+        m_sidePanel->setVisible(showingContent && wide);
+    m_edgeTab->setVisible(showingContent && !wide);
+    const bool anyList = m_listsWatch && m_listsWatch->hasRows() && !m_listsWatch->rows().empty();
+    m_addButtons->setVisible(showingContent && anyList);
+
+    const bool wantsListDrawer = showingContent && !wide;
+    if (wantsListDrawer && !m_listDrawer) {
+        m_listDrawer = new Drawer(this, Drawer::Side::End);
+        m_listDrawer->setContent(new ListSelectDrawer(m_state));
+        m_listDrawer->setFitContentWidth(ListSelectDrawer::kMaxWidth);
+        if (Navigator* navigator = AppKeys::navigator())
+            navigator->track(m_listDrawer);
+    } else if (!wantsListDrawer && m_listDrawer) {
+        m_listDrawer->dismiss();
+        m_listDrawer->hide();
+        m_listDrawer->deleteLater();
+        m_listDrawer = nullptr;
+    }
+}
+
+void AppHomePage::onFilterChanged(std::optional<QString> filter)
+{
+    if (filter)
+        m_filter = *filter;
+}
+
+void AppHomePage::onSelectionChanged(bool mode, int count)
+{
+    const SelectionTracker::Outcome outcome = m_selection.report(mode, count);
+    if (outcome.modeChanged)
+        rebuildAppBar();
+    if (outcome.snackBarText)
+        showAppSnackBar(*outcome.snackBarText);
+}
+
+void AppHomePage::callDraftTaskEditWrapper(std::optional<QDate> allDayOn, std::optional<QString> type)
+{
+    if (!m_state || !m_state->selectedList())
+        return;
+    const TaskEditorData data = newItemEditorData(*m_state->selectedList(), allDayOn, std::move(type));
+    // The item editor is not part of the app yet: nothing opens.
+    Q_UNUSED(data);
+}
+
+void AppHomePage::addMultiTasks()
+{
+    // The add-many sheet is not part of the app yet.
+}
+
+void AppHomePage::searchFromKeyboard()
+{
+    if (!m_state || !m_state->selectedList() || m_selection.selectionMode || !isSearchAvailable())
+        return;
+    if (Navigator* navigator = AppKeys::navigator(); navigator && navigator->hasModalOpen())
+        return;
+    runDetached(openSearch(m_state, m_editorKey));
+}
+
+void AppHomePage::openMenu()
+{
+    m_menuDrawer->openOverlay();
+}
+
+void AppHomePage::openListDrawer()
+{
+    if (m_listDrawer)
+        m_listDrawer->openOverlay();
+}
+
+void AppHomePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateLayout();
+}
+
+void AppHomePage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!focusWidget())
+        setFocus();
+    if (!m_firstShowSeen) {
+        m_firstShowSeen = true;
+        // After the first frame has been drawn.
+        QTimer::singleShot(0, this, &AppHomePage::reopenSavedDraft);
+    }
+}
+
+void AppHomePage::reopenSavedDraft()
+{
+    if (!m_state || !m_state->restoredEditorData() || !isVisible())
+        return;
+    // The item editor is not part of the app yet: the saved draft stays saved for a later run.
+}

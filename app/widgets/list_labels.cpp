@@ -1,0 +1,233 @@
+#include "widgets/list_labels.h"
+
+#include "database/app_database.h"
+#include "widgets/kit/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int kIconSize = 24;
+
+} // namespace
+
+QString listIconPath(const QString& type)
+{
+    if (type == QLatin1String("todo"))
+        return QStringLiteral(":/assets/icon/list-icon-todo.png");
+    if (type == QLatin1String("bucket"))
+        return QStringLiteral(":/assets/icon/list-icon-bucket.png");
+    if (type == QLatin1String("memo"))
+        return QStringLiteral(":/assets/icon/list-icon-memo.png");
+    return QStringLiteral(":/assets/icon/list-icon-default.png");
+}
+
+QPixmap listIconPixmap(const QString& type)
+{
+    // Through QIcon, so that a high-density screen gets the sharper rendering of the 64-pixel image.
+    return QIcon(listIconPath(type)).pixmap(QSize(kIconSize, kIconSize));
+}
+
+QLabel* makeListIconLabel(const QString& type, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("listIcon"));
+    label->setFixedSize(kIconSize, kIconSize);
+    label->setPixmap(listIconPixmap(type));
+    label->setScaledContents(true);
+    return label;
+}
+
+ListCountsFollower::ListCountsFollower(AppDatabase* database, QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+{
+}
+
+ListCountsFollower::~ListCountsFollower() = default;
+
+void ListCountsFollower::setListIds(const QStringList& ids)
+{
+    if (m_watch && ids == m_ids)
+        return;
+    m_ids = ids;
+    m_watch.reset();
+    if (!m_database)
+        return;
+    m_watch = watchListCounts(*m_database, ids);
+    connect(m_watch.get(), &WatchBase::changed, this, &ListCountsFollower::countsChanged);
+}
+
+ListCounts ListCountsFollower::counts(const QString& listId) const
+{
+    if (!m_watch)
+        return {};
+    return m_watch->rows().value(listId);
+}
+
+bool ListCountsFollower::hasCounts() const
+{
+    return m_watch && m_watch->hasRows();
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("listLabel"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(m_text) + 2, fontMetrics().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("Mm\u2026")), fontMetrics().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
+}
+
+ListLabelRow::ListLabelRow(QWidget* parent)
+    : QWidget(parent)
+    , m_layout(new QHBoxLayout(this))
+    , m_icon(makeListIconLabel(QString(), this))
+    , m_label(new ElidedLabel(this))
+{
+    setObjectName(QStringLiteral("listRow"));
+    setFixedHeight(kHeight);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    m_layout->setContentsMargins(12, 0, 8, 0);
+    m_layout->setSpacing(12);
+    m_layout->addWidget(m_icon);
+    m_layout->addWidget(m_label, 1);
+}
+
+void ListLabelRow::setList(const TaskList& list)
+{
+    if (m_list.type != list.type || m_icon->pixmap().isNull())
+        m_icon->setPixmap(listIconPixmap(list.type));
+    m_list = list;
+    updateText();
+}
+
+void ListLabelRow::setCounts(const ListCounts& counts)
+{
+    m_counts = counts;
+    updateText();
+}
+
+QString ListLabelRow::labelText() const
+{
+    return m_label->text();
+}
+
+void ListLabelRow::updateText()
+{
+    m_label->setText(listLabel(m_list.title, m_counts));
+    setToolTip(m_label->text());
+}
+
+void ListLabelRow::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void ListLabelRow::addLeading(QWidget* widget)
+{
+    m_layout->insertWidget(m_leadingCount++, widget);
+}
+
+void ListLabelRow::addTrailing(QWidget* widget)
+{
+    m_layout->addWidget(widget);
+}
+
+void ListLabelRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ground;
+    if (m_selected)
+        ground = QColor(AppColors::secondaryContainer);
+    else if (m_hovered || m_pressed)
+        ground = QColor(AppColors::surfaceContainerHigh);
+    if (ground.isValid()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ground);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 12, 12);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor(AppColors::primary), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(4.5, 2.5, -4.5, -2.5), 12, 12);
+    }
+}
+
+void ListLabelRow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        update();
+    }
+}
+
+void ListLabelRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    update();
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void ListLabelRow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit clicked();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void ListLabelRow::enterEvent(QEnterEvent*)
+{
+    m_hovered = true;
+    update();
+}
+
+void ListLabelRow::leaveEvent(QEvent*)
+{
+    m_hovered = false;
+    update();
+}

@@ -1,0 +1,170 @@
+#include "widgets/main_app_bar.h"
+
+#include "app_state.h"
+#include "detached_task.h"
+#include "widgets/kit/app_bar.h"
+#include "widgets/kit/app_theme.h"
+#include "widgets/kit/kit_icons.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStringList>
+#include <QToolButton>
+
+namespace {
+
+const QString kTitle = QStringLiteral("The Brambleworx");
+constexpr int kTitleSize = 25;
+
+// Registers the bundled font once per run; its family, or empty when it could not be loaded.
+QString titleFamily()
+{
+    static const QString family = [] {
+        QString found;
+        for (const char* file : {":/assets/fonts/Comfortaa-Regular.ttf", ":/assets/fonts/Comfortaa-Bold.ttf"}) {
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (found.isEmpty() && !families.isEmpty())
+                found = families.first();
+        }
+        return found;
+    }();
+    return family;
+}
+
+// Paths on a 24 x 24 grid.
+QPainterPath homeIconPath(HomeIcon which)
+{
+    QPainterPath p;
+    switch (which) {
+    case HomeIcon::Checklist:
+        for (int y : {8, 16}) {
+            p.moveTo(3, y);
+            p.lineTo(5, y + 2);
+            p.lineTo(9, y - 2);
+            p.moveTo(12, y);
+            p.lineTo(21, y);
+        }
+        break;
+    case HomeIcon::ListAdd:
+        for (int y : {6, 11}) {
+            p.moveTo(3, y);
+            p.lineTo(15, y);
+        }
+        p.moveTo(3, 16);
+        p.lineTo(10, 16);
+        p.moveTo(17, 12);
+        p.lineTo(17, 21);
+        p.moveTo(12.5, 16.5);
+        p.lineTo(21.5, 16.5);
+        break;
+    }
+    return p;
+}
+
+} // namespace
+
+QIcon homeIcon(HomeIcon which)
+{
+    const QPainterPath path = homeIconPath(which);
+    QIcon icon;
+    const QColor normal(AppColors::onSurfaceVariant);
+    QColor disabled = normal;
+    disabled.setAlphaF(0.38f);
+    for (int size : {16, 24, 32}) {
+        for (qreal ratio : {1.0, 2.0}) {
+            for (const auto& [mode, color] : {std::pair{QIcon::Normal, normal}, std::pair{QIcon::Disabled, disabled}}) {
+                QPixmap pixmap(int(size * ratio), int(size * ratio));
+                pixmap.setDevicePixelRatio(ratio);
+                pixmap.fill(Qt::transparent);
+                QPainter painter(&pixmap);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.scale(size / 24.0, size / 24.0);
+                painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                painter.drawPath(path);
+                painter.end();
+                icon.addPixmap(pixmap, mode);
+            }
+        }
+    }
+    return icon;
+}
+
+QFont appTitleFont(int pixelSize)
+{
+    QFont font;
+    const QString family = titleFamily();
+    if (family.isEmpty())
+        font.setStyleHint(QFont::SansSerif);
+    else
+        font.setFamilies({family, QStringLiteral("sans-serif")});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QLabel* makeDrawerHeader(const QString& text, int pixelSize, const QString& objectName)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(appTitleFont(pixelSize));
+    label->setFixedHeight(80);
+    label->setContentsMargins(16, 0, 16, 0);
+    label->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
+    label->setAutoFillBackground(true);
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, QColor(AppColors::primaryContainer));
+    p.setColor(QPalette::WindowText, QColor(AppColors::onPrimaryContainer));
+    label->setPalette(p);
+    return label;
+}
+
+bool isSearchAvailable()
+{
+    return false;
+}
+
+QCoro::Task<void> openSearch(AppState* state, EditorKey* editorKey)
+{
+    Q_UNUSED(state);
+    Q_UNUSED(editorKey);
+    co_return;
+}
+
+AppBar* buildMainAppBar(AppState* state, const std::optional<TaskList>& list, EditorKey* editorKey,
+                        std::function<void()> openMenu)
+{
+    auto* bar = new AppBar;
+    bar->setObjectName(QStringLiteral("mainAppBar"));
+    bar->setTitle(kTitle);
+    bar->setTitleFont(appTitleFont(kTitleSize));
+
+    QToolButton* menu = AppBar::iconButton(kitIcon(KitIcon::Menu), QStringLiteral("Menu"), QStringLiteral("menuButton"));
+    QObject::connect(menu, &QToolButton::clicked, menu, [openMenu = std::move(openMenu)] {
+        if (openMenu)
+            openMenu();
+    });
+    bar->setLeading(menu);
+
+    QList<QWidget*> actions;
+    QToolButton* search =
+        AppBar::iconButton(kitIcon(KitIcon::Search), QStringLiteral("Search"), QStringLiteral("searchButton"));
+    search->setEnabled(isSearchAvailable());
+    QPointer<AppState> statePtr(state);
+    QObject::connect(search, &QToolButton::clicked, search, [statePtr, editorKey] {
+        runDetached(openSearch(statePtr.data(), editorKey));
+    });
+    actions << search;
+    if (list) {
+        // The page of done items is not part of the app yet.
+        QToolButton* done = AppBar::iconButton(homeIcon(HomeIcon::Checklist), QStringLiteral("Done items"),
+                                               QStringLiteral("donePageButton"));
+        done->setEnabled(false);
+        actions << done;
+    }
+    bar->setActions(actions);
+    return bar;
+}

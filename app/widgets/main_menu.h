@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AppState;
+class ManageListsSection;
+class QPushButton;
+class QToolButton;
+
+// The main menu, the content of the home page's start drawer: a "Menu" header, "Help & Info",
+// "Settings", "Account" (disabled while their pages are not part of the app), and the "Manage Lists"
+// section, collapsed at the start. The menu scrolls as a whole.
+class MainMenuDrawer : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainMenuDrawer(AppState* state, QWidget* parent = nullptr);
+
+    ManageListsSection* manageLists() const { return m_manageLists; }
+    QToolButton* manageListsToggle() const { return m_manageToggle; }
+    bool isManageListsExpanded() const;
+    void setManageListsExpanded(bool expanded);
+
+private:
+    QPushButton* addEntry(const QString& text, const QString& objectName);
+
+    QWidget* m_column;
+    QToolButton* m_manageToggle;
+    ManageListsSection* m_manageLists;
+};

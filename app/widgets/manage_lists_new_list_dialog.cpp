@@ -1,0 +1,159 @@
+#include "widgets/manage_lists_new_list_dialog.h"
+
+#include "database/app_database.h"
+#include "detached_task.h"
+#include "util/list_order.h"
+#include "widgets/app_messages.h"
+#include "widgets/kit/app_theme.h"
+#include "widgets/list_labels.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTileRadius = 8;
+
+struct TypeChoice {
+    const char* type;
+    QString text;
+};
+
+QList<TypeChoice> typeChoices()
+{
+    return {
+        {"todo", QStringLiteral("A \"to do\" list contains tasks you plan to complete and timed appointments.")},
+        {"bucket", QStringLiteral("A \"bucket\" list is for unscheduled aspirational goals \u2013 books to read, "
+                                  "places to visit.")},
+        {"memo", QStringLiteral("A \"memo\" is for simple memory-jogging 1-liners: keypad numbers, names, vehicle "
+                                "reg, etc.")},
+    };
+}
+
+} // namespace
+
+ListTypeTile::ListTypeTile(const QString& type, const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , m_type(type)
+{
+    setObjectName(QStringLiteral("listTypeTile_") + type);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("listTypeTileText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(12);
+    layout->addWidget(makeListIconLabel(type, this), 0, Qt::AlignTop);
+    layout->addWidget(label, 1);
+}
+
+void ListTypeTile::setSelected(bool selected)
+{
+    m_selected = selected;
+    update();
+}
+
+void ListTypeTile::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal pen = m_selected ? 2.0 : 1.0;
+    const QRectF r = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+    painter.setPen(QPen(QColor(m_selected ? AppColors::choiceBorder : AppColors::outlineVariant), pen));
+    painter.setBrush(m_selected ? QColor(AppColors::choiceGround) : QColor(Qt::transparent));
+    painter.drawRoundedRect(r, kTileRadius, kTileRadius);
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor(AppColors::primary), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(r.adjusted(3, 3, -3, -3), kTileRadius - 2, kTileRadius - 2);
+    }
+}
+
+void ListTypeTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void ListTypeTile::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+NewListDialog::NewListDialog(AppDatabase* database, QWidget* parent)
+    : TextInputDialog(QStringLiteral("New List"), QString(), QStringLiteral("List title"), QStringLiteral("Add list"),
+                      QString(), parent)
+    , m_database(database)
+{
+    setObjectName(QStringLiteral("newListDialog"));
+    field()->setObjectName(QStringLiteral("newListTitleField"));
+    acceptButton()->setObjectName(QStringLiteral("newListAddButton"));
+    setAcceptPredicate(&canAddList);
+
+    auto* tiles = new QWidget(this);
+    auto* column = new QVBoxLayout(tiles);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    for (const TypeChoice& choice : typeChoices()) {
+        auto* tile = new ListTypeTile(QString::fromLatin1(choice.type), choice.text, tiles);
+        connect(tile, &ListTypeTile::clicked, this, [this, tile] { selectType(tile->type()); });
+        column->addWidget(tile);
+        m_tiles.append(tile);
+    }
+    addBodyWidget(tiles);
+    selectType(m_type);
+    setMinimumWidth(420);
+    field()->setFocus();
+}
+
+void NewListDialog::selectType(const QString& type)
+{
+    m_type = type;
+    for (ListTypeTile* tile : m_tiles)
+        tile->setSelected(tile->type() == type);
+}
+
+void NewListDialog::done(int result)
+{
+    if (result != QDialog::Accepted) {
+        TextInputDialog::done(result);
+        return;
+    }
+    if (!m_adding && canAddList(text()))
+        submit();
+}
+
+void NewListDialog::submit()
+{
+    m_adding = true;
+    runDetached([](QPointer<NewListDialog> dialog, QPointer<AppDatabase> database, QString title,
+                   QString type) -> QCoro::Task<void> {
+        try {
+            if (!database)
+                throw std::runtime_error("the database is closed");
+            const QString id = co_await addTaskList(*database, title, type);
+            if (dialog) {
+                dialog->m_adding = false;
+                dialog->m_addedId = id;
+                dialog->TextInputDialog::done(QDialog::Accepted);
+            }
+        } catch (const std::exception& e) {
+            showAppSnackBar(QStringLiteral("Could not add the list: %1").arg(QString::fromUtf8(e.what())), true);
+            if (dialog)
+                dialog->m_adding = false;
+        }
+    }(this, m_database, text(), m_type));
+}

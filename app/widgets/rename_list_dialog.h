@@ -1,0 +1,43 @@
+#pragma once
+
+#include "database/rows.h"
+#include "widgets/kit/app_dialog.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class AppDatabase;
+
+// "Rename List": a field holding the list's title, "Cancel" and "Save". Save (and Enter in the field) is
+// enabled only while the trimmed text is not empty and differs from the current title. Saving writes the
+// new title; a failed write is reported in a snack bar and the dialog stays open, except when the list
+// is gone, which closes it.
+class RenameListDialog : public TextInputDialog {
+    Q_OBJECT
+public:
+    // result receives the renamed list when the dialog closes after saving.
+    RenameListDialog(AppDatabase* database, TaskList list,
+                     std::shared_ptr<std::optional<TaskList>> result = nullptr, QWidget* parent = nullptr);
+
+    bool canSave() const;
+
+public slots:
+    void done(int result) override;
+
+private:
+    void submit();
+    void finishSaved(std::optional<TaskList> renamed);
+
+    QPointer<AppDatabase> m_database;
+    TaskList m_list;
+    std::shared_ptr<std::optional<TaskList>> m_result;
+    bool m_saving = false;
+};
+
+// Shows the rename dialog for the list; completes with the renamed list, or none when nothing was
+// renamed (cancelled, dismissed, unchanged, or failed).
+QCoro::Task<std::optional<TaskList>> showRenameListDialog(AppDatabase* database, TaskList list);

@@ -1,0 +1,198 @@
+#include "list_widgets_fixture.h"
+
+#include "util/list_order.h"
+#include "widgets/list_labels.h"
+#include "widgets/list_select_panel.h"
+
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList rowLabels(const ListSelectPanel& panel)
+{
+    QStringList labels;
+    for (ListLabelRow* row : panel.rows())
+        labels << row->labelText();
+    return labels;
+}
+
+using ListSelectPanelTest = ListWidgetsFixture;
+
+TEST_F(ListSelectPanelTest, ShowsEveryListInTheUsersOrderWithItsCountsAndMarksTheSelectedOne)
+{
+    // Each first list holds its welcome item.
+    runTask(state->setListOrder({state->lists()[2].id, state->lists()[0].id}));
+    auto* panel = place(new ListSelectPanel(state.get(), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowLabels(*panel).join(',').contains("(1/0)"); }, 5000));
+    EXPECT_EQ(rowLabels(*panel), (QStringList{"My to-do list (1/0)", "My memos (1/0)", "My bucket List (1/0)"}));
+    const QString selectedId = state->selectedList()->id;
+    for (ListLabelRow* row : panel->rows())
+        EXPECT_EQ(row->isSelected(), row->list().id == selectedId) << row->labelText().toStdString();
+
+    auto* plain = place(new ListSelectPanel(state.get(), false));
+    for (ListLabelRow* row : plain->rows())
+        EXPECT_FALSE(row->isSelected());
+}
+
+TEST_F(ListSelectPanelTest, CountsChangeWhenAnItemIsAddedOrCompleted)
+{
+    auto* panel = place(new ListSelectPanel(state.get(), true));
+    const TaskList list = state->lists()[1];
+    ListLabelRow* row = panel->rowFor(list.id);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->labelText() == "My bucket List (1/0)"; }, 5000));
+
+    TasksCompanion task;
+    task.title = QStringLiteral("Visit Rome");
+    task.importance = 0;
+    task.listId = list.id;
+    task.type = QStringLiteral("bucket");
+    task.timeToComplete = 0;
+    const QString taskId = runTask(db().insertTask(task));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->labelText() == "My bucket List (2/0)"; }, 5000));
+
+    runTask(db().completeMultiSelected({taskId}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->labelText() == "My bucket List (1/1)"; }, 5000));
+}
+
+TEST_F(ListSelectPanelTest, PickingAListStoresItRunsOnPickedAndSelectsIt)
+{
+    int picked = 0;
+    auto* panel = place(new ListSelectPanel(state.get(), true, [&] { ++picked; }));
+    const TaskList target = state->lists()[2];
+    QTest::mouseClick(panel->rowFor(target.id), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->selectedList()->id == target.id; }, 5000));
+    EXPECT_EQ(picked, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedSetting("lastUsedListId").toString() == target.id; }, 5000));
+    EXPECT_TRUE(panel->rowFor(target.id)->isSelected());
+}
+
+TEST_F(ListSelectPanelTest, PickingTheSelectedListChangesNothingButRunsOnPicked)
+{
+    int picked = 0;
+    auto* panel = place(new ListSelectPanel(state.get(), true, [&] { ++picked; }));
+    const TaskList selected = *state->selectedList();
+    int notices = 0;
+    QObject::connect(state.get(), &AppState::changed, [&] { ++notices; });
+    QTest::mouseClick(panel->rowFor(selected.id), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked == 1; }, 5000));
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(state->selectedList()->id, selected.id);
+}
+
+TEST_F(ListSelectPanelTest, WithoutASelectedListShowsOnlyTheHint)
+{
+    state->unsetList();
+    auto* panel = place(new ListSelectPanel(state.get(), true));
+    EXPECT_TRUE(panel->rows().isEmpty());
+    auto* hint = panel->findChild<QLabel*>("listSelectEmptyText");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("There are no lists. Add one using 'Manage lists' in the menu."));
+}
+
+TEST_F(ListSelectPanelTest, TitlesAreShownAsPlainText)
+{
+    const TaskList first = state->lists()[0];
+    runTask(renameTaskList(db(), first, QStringLiteral("<b>bold</b> & <i>co</i>")));
+    auto* panel = place(new ListSelectPanel(state.get(), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->rowFor(first.id)->list().title.startsWith("<b>"); }, 5000));
+    EXPECT_TRUE(panel->rowFor(first.id)->labelText().startsWith("<b>bold</b> & <i>co</i> ("));
+}
+
+// --- the side panel's stored width and visibility --------------------------------------------------
+
+struct StoredWidthCase {
+    const char* name;
+    double stored;
+    int shown;
+};
+
+class StoredPanelWidth : public ListWidgetsFixture, public ::testing::WithParamInterface<StoredWidthCase> {};
+
+TEST_P(StoredPanelWidth, IsClampedWhenLoadedAndNotRewritten)
+{
+    host.settings().setStored("listPanelWidth", GetParam().stored);
+    SettingsManager::reset(); // read at the next start
+    auto* panel = place(new ListSidePanel(state.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isLoaded(); }, 5000));
+    EXPECT_EQ(panel->panelWidth(), GetParam().shown);
+    EXPECT_EQ(storedSetting("listPanelWidth"), engine::Value(GetParam().stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredPanelWidth,
+                         ::testing::Values(StoredWidthCase{"TooWide", 500, 400}, StoredWidthCase{"TooNarrow", 100, 180},
+                                           StoredWidthCase{"InRange", 300, 300}),
+                         [](const ::testing::TestParamInfo<StoredWidthCase>& info) { return std::string(info.param.name); });
+
+using ListSidePanelTest = ListWidgetsFixture;
+
+// Sent directly (two presses in a row at one place would otherwise make a double click), with global
+// positions as the pointer moves: the divider itself moves along while the panel resizes.
+void dragDivider(QWidget* divider, int dx)
+{
+    const QPoint start(divider->width() / 2, divider->height() / 2);
+    const QPoint globalStart = divider->mapToGlobal(start);
+    const auto send = [&](QEvent::Type type, int offset, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPoint global = globalStart + QPoint(offset, 0);
+        QMouseEvent event(type, divider->mapFromGlobal(global), global, button, buttons, {});
+        QApplication::sendEvent(divider, &event);
+    };
+    send(QEvent::MouseButtonPress, 0, Qt::LeftButton, Qt::LeftButton);
+    // Several moves, as a real drag gives.
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, dx * step / 4, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, dx, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(ListSidePanelTest, ADraggedWidthIsStoredAtTheEndAndSurvivesARestart)
+{
+    auto* panel = place(new ListSidePanel(state.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isLoaded(); }, 5000));
+    EXPECT_EQ(panel->panelWidth(), 240);
+    auto* divider = panel->findChild<QWidget*>("sidePanelDivider");
+    ASSERT_NE(divider, nullptr);
+
+    const int writesBefore = host.settings().writeCount();
+    dragDivider(divider, -300);
+    EXPECT_EQ(panel->panelWidth(), 180) << "stops at the narrowest width";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedSetting("listPanelWidth") == engine::Value(180.0); }, 5000));
+    EXPECT_EQ(host.settings().writeCount(), writesBefore + 1) << "stored once, at the end of the drag";
+
+    dragDivider(divider, 90);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedSetting("listPanelWidth") == engine::Value(270.0); }, 5000));
+
+    // A new run reads what the last one stored.
+    delete panel;
+    SettingsManager::reset();
+    auto* again = place(new ListSidePanel(state.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->isLoaded(); }, 5000));
+    EXPECT_EQ(again->panelWidth(), 270);
+}
+
+TEST_F(ListSidePanelTest, HidingAndShowingIsStoredAndRestored)
+{
+    auto* panel = place(new ListSidePanel(state.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isLoaded(); }, 5000));
+    auto* hide = panel->findChild<QToolButton*>("sidePanelHideButton");
+    ASSERT_NE(hide, nullptr);
+    EXPECT_EQ(hide->toolTip(), QStringLiteral("Hide lists"));
+    QTest::mouseClick(hide, Qt::LeftButton);
+    EXPECT_FALSE(panel->isPanelVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedSetting("listPanelVisible") == engine::Value(false); }, 5000));
+
+    delete panel;
+    SettingsManager::reset();
+    auto* again = place(new ListSidePanel(state.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->isLoaded(); }, 5000));
+    EXPECT_FALSE(again->isPanelVisible());
+    auto* show = again->findChild<QToolButton*>("sidePanelShowButton");
+    EXPECT_EQ(show->toolTip(), QStringLiteral("Show lists"));
+}
+
+} // namespace

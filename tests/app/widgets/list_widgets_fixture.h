@@ -1,0 +1,118 @@
+#pragma once
+
+// The application state over a store in a temporary folder (bootstrapped: the three first lists, the
+// first one selected), with the app-wide navigator and snack-bar host on a shown 1000 x 700 window whose
+// first page is `page` (a plain widget to put views on). Every snack bar shown is recorded.
+
+#include "app_state.h"
+#include "database/app_database.h"
+#include "services/credential_store.h"
+#include "services/settings_manager.h"
+#include "support/run_task.h"
+#include "support/test_host.h"
+#include "util/clock.h"
+#include "widgets/kit/app_dialog.h"
+#include "widgets/kit/app_keys.h"
+#include "widgets/kit/navigator.h"
+#include "widgets/kit/snack_bar_host.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+struct ShownSnackBar {
+    QString text;
+    bool isError = false;
+    bool operator==(const ShownSnackBar&) const = default;
+};
+
+inline void PrintTo(const ShownSnackBar& shown, std::ostream* os)
+{
+    *os << '"' << shown.text.toStdString() << '"' << (shown.isError ? " (error)" : "");
+}
+
+class ListWidgetsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsManager::reset();
+        CredentialStore::reset();
+        ASSERT_TRUE(m_dir.isValid());
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 700);
+        navigator = new Navigator(window.get(), window.get());
+        page = new QWidget;
+        page->setObjectName(QStringLiteral("testPage"));
+        new QVBoxLayout(page);
+        navigator->push(page);
+        snackBars = new SnackBarHost(window.get());
+        QObject::connect(snackBars, &SnackBarHost::shown,
+                         [this](const QString& text, bool isError) { shown.push_back({text, isError}); });
+        AppKeys::install(navigator, snackBars);
+        state = std::make_unique<AppState>(
+            std::make_unique<AppDatabase>(openConnection(m_dir.filePath(QStringLiteral("support")), QString())));
+        if (bootstrapState())
+            runTask(state->bootstrap());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        state.reset();
+        AppKeys::install(nullptr, nullptr);
+        Clock::reset();
+        SettingsManager::reset();
+        CredentialStore::reset();
+    }
+
+    virtual bool bootstrapState() const { return true; }
+
+    AppDatabase& db() { return state->database(); }
+    std::vector<TaskList> storedLists() { return runTask(db().getAllTaskLists()); }
+    QStringList listIds() const
+    {
+        QStringList ids;
+        for (const TaskList& list : state->lists())
+            ids << list.id;
+        return ids;
+    }
+    // The setting as the app stored it through the host.
+    engine::Value storedSetting(const char* key) { return host.settings().stored(QString::fromLatin1(key)); }
+
+    // Places a view on the test page.
+    template <class W>
+    W* place(W* widget)
+    {
+        page->layout()->addWidget(widget);
+        widget->show();
+        return widget;
+    }
+
+    // The visible dialog of a type, if any.
+    template <class D>
+    D* openDialog() const
+    {
+        for (D* dialog : window->findChildren<D*>()) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    TestHost host;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QWidget> window;
+    Navigator* navigator = nullptr;
+    QWidget* page = nullptr;
+    SnackBarHost* snackBars = nullptr;
+    std::vector<ShownSnackBar> shown;
+    std::unique_ptr<AppState> state;
+};
