@@ -3,8 +3,8 @@
 #include "app_state.h"
 #include "database/app_database.h"
 #include "detached_task.h"
+#include "screens/editor_sheets.h"
 #include "screens/list_area.h"
-#include "util/local_time.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
@@ -88,26 +88,25 @@ QLabel* centredText(const QString& objectName)
     return label;
 }
 
-} // namespace
-
-TaskEditorData newItemEditorData(const TaskList& list, std::optional<QDate> allDayOn, std::optional<QString> type)
+// The restored editor of a stored item: on the working copy, not on the stored row. A task deleted
+// meanwhile drops the draft without a word.
+QCoro::Task<void> reopenStoredItemDraft(QPointer<AppHomePage> page, QPointer<AppState> state, EditorKey* editorKey,
+                                        QString taskId, TaskEditorData data)
 {
-    TaskEditorData data;
-    data.listId = list.id;
-    data.sortOrder = 1000000000;
-    if (type)
-        data.type = *type;
-    else
-        data.type = list.type == QLatin1String("todo") ? QStringLiteral("task") : list.type;
-    data.importance = 0;
-    data.titleBold = false;
-    data.timeToComplete = 0;
-    if (allDayOn) {
-        data.deadlineUtc = localMidnight(*allDayOn).toUTC();
-        data.isAllDay = true;
+    if (!state)
+        co_return;
+    const std::optional<Task> stored = co_await state->database().getTaskById(taskId);
+    if (!state)
+        co_return;
+    if (!stored) {
+        co_await state->editorIsClosedNotify();
+        co_return;
     }
-    return data;
+    if (page && page->isVisible())
+        openStoredItemEditor(*state, *editorKey, data.toDbTask(taskId), QString(), true);
 }
+
+} // namespace
 
 QString selectedItemsText(int count)
 {
@@ -181,11 +180,10 @@ AppHomePage::AppHomePage(AppState* state, EditorKey* editorKey, QWidget* parent)
     connect(m_edgeTab, &EdgeTab::clicked, this, &AppHomePage::openListDrawer);
     m_edgeTab->setToolTip(QStringLiteral("Select a list"));
 
-    // The item editor and the add-many sheet are not part of the app yet: their buttons are disabled.
     QToolButton* add = fab(kitIcon(KitIcon::Add), QStringLiteral("Add an item"), QStringLiteral("addItemButton"));
     QToolButton* addMany =
         fab(homeIcon(HomeIcon::ListAdd), QStringLiteral("Add many items"), QStringLiteral("addManyButton"));
-    add->setEnabled(false);
+    // The add-many sheet is not part of the app yet.
     addMany->setEnabled(false);
     connect(add, &QToolButton::clicked, this, [this] { callDraftTaskEditWrapper(); });
     connect(addMany, &QToolButton::clicked, this, &AppHomePage::addMultiTasks);
@@ -384,9 +382,12 @@ void AppHomePage::callDraftTaskEditWrapper(std::optional<QDate> allDayOn, std::o
 {
     if (!m_state || !m_state->selectedList())
         return;
-    const TaskEditorData data = newItemEditorData(*m_state->selectedList(), allDayOn, std::move(type));
-    // The item editor is not part of the app yet: nothing opens.
-    Q_UNUSED(data);
+    if (!m_editorKey)
+        return;
+    NewItemDefaults defaults;
+    defaults.allDayOn = allDayOn;
+    defaults.type = std::move(type);
+    openNewItemEditor(*m_state, *m_editorKey, *m_state->selectedList(), defaults);
 }
 
 void AppHomePage::addMultiTasks()
@@ -434,7 +435,13 @@ void AppHomePage::showEvent(QShowEvent* event)
 
 void AppHomePage::reopenSavedDraft()
 {
-    if (!m_state || !m_state->restoredEditorData() || !isVisible())
+    if (!m_state || !m_state->restoredEditorData() || !isVisible() || !m_editorKey)
         return;
-    // The item editor is not part of the app yet: the saved draft stays saved for a later run.
+    const TaskEditorData data = *m_state->restoredEditorData();
+    const std::optional<QString> taskId = m_state->editingTaskId();
+    if (!taskId) {
+        openDraftEditor(*m_state, *m_editorKey, data, true);
+        return;
+    }
+    runDetached(reopenStoredItemDraft(this, m_state, m_editorKey, *taskId, data));
 }

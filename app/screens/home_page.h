@@ -1,7 +1,6 @@
 #pragma once
 
 #include "database/rows.h"
-#include "models/task_editor_data.h"
 
 #include <QDate>
 #include <QPointer>
@@ -24,11 +23,6 @@ class QStackedWidget;
 class QToolButton;
 template <class T>
 class Watch;
-
-// The working copy of a new item in `list`: the list's type ("todo" given as "task") unless a type is
-// given; on a given day an all-day item whose deadline is that day's local midnight; else no deadline.
-TaskEditorData newItemEditorData(const TaskList& list, std::optional<QDate> allDayOn = std::nullopt,
-                                 std::optional<QString> type = std::nullopt);
 
 // What the list view's selection reports change: the mode (the app bar follows it) and, while selecting,
 // a snack bar with the new count whenever it changed.
@@ -75,7 +69,7 @@ public:
     // The list area's reports.
     void onFilterChanged(std::optional<QString> filter);
     void onSelectionChanged(bool mode, int count);
-    // The editor for a new item in the selected list (the add button; a day of the list view).
+    // The editor sheet for a new item in the selected list (the add button; a day of the list view).
     void callDraftTaskEditWrapper(std::optional<QDate> allDayOn = std::nullopt,
                                   std::optional<QString> type = std::nullopt);
     // Adding many items to the selected list.

@@ -8,7 +8,6 @@
 
 #include <QFontDatabase>
 #include <QLabel>
-#include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QStringList>
@@ -69,28 +68,7 @@ QPainterPath homeIconPath(HomeIcon which)
 
 QIcon homeIcon(HomeIcon which)
 {
-    const QPainterPath path = homeIconPath(which);
-    QIcon icon;
-    const QColor normal(AppColors::onSurfaceVariant);
-    QColor disabled = normal;
-    disabled.setAlphaF(0.38f);
-    for (int size : {16, 24, 32}) {
-        for (qreal ratio : {1.0, 2.0}) {
-            for (const auto& [mode, color] : {std::pair{QIcon::Normal, normal}, std::pair{QIcon::Disabled, disabled}}) {
-                QPixmap pixmap(int(size * ratio), int(size * ratio));
-                pixmap.setDevicePixelRatio(ratio);
-                pixmap.fill(Qt::transparent);
-                QPainter painter(&pixmap);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.scale(size / 24.0, size / 24.0);
-                painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                painter.drawPath(path);
-                painter.end();
-                icon.addPixmap(pixmap, mode);
-            }
-        }
-    }
-    return icon;
+    return lineIcon(homeIconPath(which), QColor(AppColors::onSurfaceVariant));
 }
 
 QFont appTitleFont(int pixelSize)

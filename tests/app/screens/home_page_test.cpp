@@ -2,6 +2,8 @@
 
 #include "models/editor_key.h"
 #include "screens/home_page.h"
+#include "screens/task_editor_form.h"
+#include "util/local_time.h"
 #include "util/local_time.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/drawer.h"
@@ -131,7 +133,7 @@ TEST_F(HomePageTest, WithoutASelectedListOnlyTheHintTheBarAndTheMenuRemain)
     EXPECT_EQ(body()->objectName(), QStringLiteral("homeContent"));
 }
 
-TEST_F(HomePageTest, TheAddButtonsShowWithListsAndWaitForTheirSheets)
+TEST_F(HomePageTest, TheAddButtonsShowWithLists)
 {
     makePage();
     waitForContent();
@@ -144,8 +146,130 @@ TEST_F(HomePageTest, TheAddButtonsShowWithListsAndWaitForTheirSheets)
     EXPECT_EQ(addMany->geometry().left() - add->geometry().right() - 1, 16) << "side by side, 16 apart";
     const QWidget* area = child("homeMainArea");
     EXPECT_EQ(area->width() - addMany->mapTo(area, QPoint(addMany->width(), 0)).x(), 16) << "at the bottom end";
-    EXPECT_FALSE(add->isEnabled());
-    EXPECT_FALSE(addMany->isEnabled());
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_FALSE(addMany->isEnabled()) << "the add-many sheet is not there yet";
+}
+
+struct AddCase {
+    const char* name;
+    int listIndex; // of the three first lists: memos, bucket, to-do
+    std::optional<QDate> day;
+    std::optional<QString> type;
+    const char* expectedType;
+};
+
+class HomePageAdds : public HomePageTest, public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(HomePageAdds, OpenANewItemEditorOfTheListsKind)
+{
+    const AddCase& c = GetParam();
+    state->selectList(state->lists()[std::size_t(c.listIndex)]);
+    makePage();
+    waitForContent();
+    if (c.day)
+        home->callDraftTaskEditWrapper(c.day, c.type);
+    else
+        QTest::mouseClick(home->findChild<QToolButton*>("addItemButton"), Qt::LeftButton);
+    TaskEditorForm* form = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (form = window->findChild<TaskEditorForm*>()) && form->isVisible(); }, 5000));
+    EXPECT_TRUE(form->isDraft());
+    EXPECT_EQ(form->workingCopy().type, QString::fromLatin1(c.expectedType));
+    EXPECT_EQ(form->workingCopy().listId, state->selectedList()->id);
+    EXPECT_EQ(form->workingCopy().isAllDay, c.day.has_value());
+    EXPECT_EQ(form->workingCopy().deadlineUtc.has_value(), c.day.has_value());
+    if (c.day)
+        EXPECT_EQ(*form->workingCopy().deadlineUtc, localMidnight(*c.day));
+    EXPECT_EQ(editorKey.currentState(), form);
+    EXPECT_TRUE(navigator->hasModalOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HomePageAdds,
+    ::testing::Values(AddCase{"MemoList", 0, std::nullopt, std::nullopt, "memo"},
+                      AddCase{"BucketList", 1, std::nullopt, std::nullopt, "bucket"},
+                      AddCase{"TodoListGivesATaskWithoutDeadline", 2, std::nullopt, std::nullopt, "task"},
+                      AddCase{"ADayOfATodoList", 2, QDate(2025, 3, 9), QStringLiteral("task"), "task"}),
+    [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+
+// --- the editor reopened after a restart -------------------------------------------------------------
+
+class HomePageRestoredDraft : public HomePageTest {
+protected:
+    // The draft saved at the last pause, read back as at start.
+    void saveDraft(const std::optional<QString>& taskId, const TaskEditorData& data)
+    {
+        nlohmann::ordered_json saved;
+        saved["version"] = "2.1.0";
+        saved["build"] = "42";
+        saved["taskId"] = taskId ? nlohmann::ordered_json(taskId->toStdString()) : nlohmann::ordered_json();
+        saved["taskEditorData"] = data.toJson();
+        host.settings().setStored("appState", QString::fromStdString(saved.dump()));
+        SettingsManager::reset();
+        runTask(state->restoreUiState());
+        ASSERT_TRUE(state->restoredEditorData());
+    }
+    TaskEditorForm* waitForForm()
+    {
+        TaskEditorForm* form = nullptr;
+        if (!QTest::qWaitFor([&] { return (form = window->findChild<TaskEditorForm*>()) && form->isVisible(); }, 5000))
+            return nullptr;
+        return form;
+    }
+    Task storedTask(const QString& title)
+    {
+        TasksCompanion task;
+        task.listId = state->lists()[2].id;
+        task.type = QStringLiteral("task");
+        task.title = title;
+        task.importance = 0;
+        task.timeToComplete = 0;
+        return *runTask(db().getTaskById(runTask(db().insertTask(task))));
+    }
+};
+
+TEST_F(HomePageRestoredDraft, ANewMemoReopensWithItsTextAndUnsavedChanges)
+{
+    TaskEditorData memo;
+    memo.listId = state->lists()[0].id;
+    memo.type = QStringLiteral("memo");
+    memo.title = QStringLiteral("Gate code 4711");
+    saveDraft(std::nullopt, memo);
+    makePage();
+    TaskEditorForm* form = waitForForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isDraft());
+    EXPECT_TRUE(form->hasChanges());
+    EXPECT_EQ(form->workingCopy().title, QStringLiteral("Gate code 4711"));
+}
+
+TEST_F(HomePageRestoredDraft, AStoredItemReopensOnTheWorkingCopy)
+{
+    const Task task = storedTask(QStringLiteral("Stored title"));
+    TaskEditorData edited = TaskEditorData::fromDbTask(task);
+    edited.title = QStringLiteral("Edited title");
+    saveDraft(task.id, edited);
+    makePage();
+    TaskEditorForm* form = waitForForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->isDraft());
+    EXPECT_EQ(form->taskId(), task.id);
+    EXPECT_EQ(form->workingCopy().title, QStringLiteral("Edited title"));
+    EXPECT_TRUE(form->hasChanges());
+    EXPECT_EQ(state->editingTaskId(), task.id);
+}
+
+TEST_F(HomePageRestoredDraft, ATaskDeletedMeanwhileOpensNothingAndDropsTheDraft)
+{
+    const Task task = storedTask(QStringLiteral("Doomed"));
+    saveDraft(task.id, TaskEditorData::fromDbTask(task));
+    runTask(db().deleteTask(task.id));
+    makePage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->restoredEditorData(); }, 5000));
+    EXPECT_EQ(window->findChild<TaskEditorForm*>(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const engine::Value saved = storedSetting("appState");
+        return saved.isNull() || nlohmann::ordered_json::parse(saved.toString().toStdString())["taskEditorData"].is_null();
+    }, 5000));
 }
 
 TEST_F(HomePageTest, SelectingItemsSwitchesTheBarAndCountsInASnackBar)
@@ -203,57 +327,5 @@ TEST_F(HomePageTest, AFailedListsQueryIsShownInPlaceOfTheBody)
     EXPECT_TRUE(home->menuDrawer()->isOpen()) << "the menu stays usable";
     delete home;
 }
-
-// --- new item defaults ------------------------------------------------------------------------------
-
-struct NewItemCase {
-    const char* name;
-    const char* listType;
-    std::optional<QDate> day;
-    std::optional<QString> type;
-    const char* expectedType;
-};
-
-class TzNewItemDefaults : public ::testing::TestWithParam<NewItemCase> {};
-
-TEST_P(TzNewItemDefaults, FollowTheListAndTheDay)
-{
-    const NewItemCase& c = GetParam();
-    TaskList list;
-    list.id = QStringLiteral("list-7");
-    list.type = QString::fromLatin1(c.listType);
-    const TaskEditorData data = newItemEditorData(list, c.day, c.type);
-    EXPECT_EQ(data.listId, list.id);
-    EXPECT_EQ(data.type, QString::fromLatin1(c.expectedType));
-    EXPECT_EQ(data.sortOrder, 1000000000);
-    EXPECT_TRUE(data.title.isEmpty());
-    EXPECT_TRUE(data.note.isEmpty());
-    EXPECT_EQ(data.importance, 0);
-    EXPECT_FALSE(data.titleBold);
-    EXPECT_EQ(data.timeToComplete, 0);
-    EXPECT_TRUE(data.alertOffsets.isEmpty());
-    EXPECT_FALSE(data.isDone);
-    EXPECT_FALSE(data.seriesId);
-    EXPECT_FALSE(data.recurrenceJson);
-    EXPECT_EQ(data.isAllDay, c.day.has_value());
-    if (c.day) {
-        ASSERT_TRUE(data.deadlineUtc);
-        EXPECT_EQ(*data.deadlineUtc, localMidnight(*c.day));
-        EXPECT_EQ(data.deadlineUtc->timeSpec(), Qt::UTC);
-        EXPECT_EQ(localDateOf(*data.deadlineUtc), *c.day);
-        EXPECT_EQ(toLocal(*data.deadlineUtc).time(), QTime(0, 0));
-    } else {
-        EXPECT_FALSE(data.deadlineUtc);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TzNewItemDefaults,
-    ::testing::Values(NewItemCase{"TodoListGivesATask", "todo", std::nullopt, std::nullopt, "task"},
-                      NewItemCase{"BucketList", "bucket", std::nullopt, std::nullopt, "bucket"},
-                      NewItemCase{"MemoList", "memo", std::nullopt, std::nullopt, "memo"},
-                      NewItemCase{"ADayOfTheCalendar", "todo", QDate(2025, 3, 9), QStringLiteral("appointment"), "appointment"},
-                      NewItemCase{"ADayHeader", "todo", QDate(2025, 10, 5), QStringLiteral("task"), "task"}),
-    [](const ::testing::TestParamInfo<NewItemCase>& info) { return std::string(info.param.name); });
 
 } // namespace
