@@ -2,6 +2,7 @@
 
 #include "database/rows.h"
 #include "models/task_editor_data.h"
+#include "services/entry_fades.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -52,6 +53,8 @@ public:
     ~AppState() override;
 
     AppDatabase& database() const { return *m_database; }
+    // The cards' fades before a write, keyed by entry id: shared by the list views and the operations.
+    EntryFades& entryFades() { return m_entryFades; }
     SyncScheduler& syncScheduler() const { return *m_syncScheduler; }
     bool adminMode() const { return m_adminMode; }
     const std::vector<TaskList>& lists() const { return m_lists; }
@@ -104,6 +107,7 @@ private:
     void notify() { emit changed(); }
 
     std::unique_ptr<AppDatabase> m_database;
+    EntryFades m_entryFades;
     std::unique_ptr<SyncScheduler> m_syncScheduler;
     std::unique_ptr<Watch<std::vector<TaskList>>> m_listsWatch;
     bool m_adminMode = false;

@@ -40,7 +40,10 @@ QCoro::Task<void> EntryFades::fadeOut(QString entryId)
         if (!m_frameTimer.isActive())
             m_frameTimer.start();
     }
-    co_await FadeAwaiter{this, entryId};
+    // Named, not a braced temporary in the co_await: g++ 12 destroys such a temporary twice, which
+    // released the entry id's text one time too many.
+    FadeAwaiter awaiter{this, entryId};
+    co_await awaiter;
 }
 
 bool EntryFades::isFading(const QString& entryId) const

@@ -1,0 +1,830 @@
+#include "screens/tasks_list_screen.h"
+
+#include "database/app_database.h"
+#include "database/series_maintenance.h"
+#include "database/store_error.h"
+#include "services/entry_fades.h"
+#include "services/task_animations.h"
+#include "widgets/app_messages.h"
+#include "widgets/card_actions.h"
+#include "widgets/card_icons.h"
+#include "widgets/day_header.h"
+#include "widgets/gap_marker.h"
+#include "widgets/kit/app_theme.h"
+#include "widgets/kit/kit_icons.h"
+#include "widgets/kit/virtual_list.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRepaintIntervalMs = 15000;
+constexpr int kDragRetryMs = 100;
+constexpr int kHeaderHeight = 48;
+constexpr int kMemoGap = 16;
+constexpr int kMemoHandle = 24;
+
+const QString kEmptyText = QStringLiteral(
+    "This list is empty. Press the '+' button to add an entry, or the '=+'button to add multiple entries at the same time.");
+
+QString listIconAsset(const QString& type)
+{
+    if (type == QLatin1String("todo"))
+        return QStringLiteral(":/assets/icon/list-icon-todo.png");
+    if (type == QLatin1String("memo"))
+        return QStringLiteral(":/assets/icon/list-icon-memo.png");
+    return QStringLiteral(":/assets/icon/list-icon-bucket.png");
+}
+
+QWidget* makeProgress(const QString& name)
+{
+    auto* holder = new QWidget;
+    holder->setObjectName(name);
+    auto* layout = new QVBoxLayout(holder);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(160, 6);
+    layout->addStretch();
+    layout->addWidget(bar, 0, Qt::AlignCenter);
+    layout->addStretch();
+    return holder;
+}
+
+QLabel* makeCentredText(const QString& name)
+{
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setMargin(24);
+    return label;
+}
+
+bool benchExitRequested()
+{
+    static const bool requested = qEnvironmentVariableIsSet("BRAMBLEWORX_BENCH_EXIT_AFTER_FIRST_FRAME");
+    return requested;
+}
+
+// A memo's row: a gap, the drag handle (a blank in selection mode) and the card.
+class MemoRow : public QWidget {
+public:
+    explicit MemoRow(TaskCardWrapper* card)
+        : m_card(card)
+        , m_handle(new QLabel(this))
+    {
+        setObjectName(QStringLiteral("memoRow"));
+        card->setParent(this);
+        m_handle->setObjectName(QStringLiteral("memoDragHandle"));
+        m_handle->setPixmap(kitIcon(KitIcon::DragHandle).pixmap(kMemoHandle, kMemoHandle));
+        m_handle->setAlignment(Qt::AlignCenter);
+        m_handle->setToolTip(QStringLiteral("Drag to reorder"));
+    }
+
+    TaskCardWrapper* card() const { return m_card; }
+    QLabel* handle() const { return m_handle; }
+
+    void setHandleShown(bool shown) { m_handle->setVisible(shown); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_handle->setGeometry(kMemoGap, 0, kMemoHandle, height());
+        const int left = kMemoGap + kMemoHandle;
+        m_card->setGeometry(left, 0, qMax(0, width() - left), height());
+    }
+
+private:
+    TaskCardWrapper* m_card;
+    QLabel* m_handle;
+};
+
+} // namespace
+
+// The list's icon and title: one line, cut with an ellipsis; a tap asks to rename the list.
+class TaskListView::HeaderTitle : public QWidget {
+public:
+    explicit HeaderTitle(TaskListView* view)
+        : m_view(view)
+    {
+        setObjectName(QStringLiteral("listHeaderTitle"));
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Rename this list"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+    void bind(const QString& title, const QString& type)
+    {
+        m_title = title;
+        m_icon = tintedIconless(listIconAsset(type));
+        update();
+    }
+    const QString& title() const { return m_title; }
+
+    QSize sizeHint() const override { return {200, kHeaderHeight}; }
+    QSize minimumSizeHint() const override { return {48, kHeaderHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const int icon = 24;
+        painter.drawPixmap(QRect(16, (height() - icon) / 2, icon, icon), m_icon);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(16);
+        painter.setFont(font);
+        painter.setPen(QColor(AppColors::onSurface));
+        const QRect text(16 + icon + 12, 0, qMax(0, width() - (16 + icon + 12) - 8), height());
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetrics(font).elidedText(m_title, Qt::ElideRight, text.width()));
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_view->m_shownList
+            && m_view->onRenameRequested)
+            m_view->onRenameRequested(*m_view->m_shownList);
+    }
+
+private:
+    static QPixmap tintedIconless(const QString& asset)
+    {
+        static QHash<QString, QPixmap> cache;
+        auto found = cache.find(asset);
+        if (found == cache.end())
+            found = cache.insert(asset, QPixmap(asset));
+        return *found;
+    }
+
+    TaskListView* m_view;
+    QString m_title;
+    QPixmap m_icon;
+};
+
+// The rows of the view for the virtualised list: cards, memo rows, day headers and gap markers.
+class TaskListView::Delegate : public VirtualListDelegate {
+public:
+    enum Kind { CardKindRow = 0, HeaderKind = 1, GapKind = 2, MemoKind = 3 };
+
+    explicit Delegate(TaskListView& view)
+        : m_view(view)
+    {
+    }
+
+    int count() const override { return int(m_view.m_rows.rows.size()); }
+
+    int kindOf(int index) const override
+    {
+        const TodoLayoutEntry& row = m_view.m_rows.rows[size_t(index)];
+        if (std::holds_alternative<DayHeader>(row))
+            return HeaderKind;
+        if (std::holds_alternative<GapMarker>(row))
+            return GapKind;
+        return m_view.m_rows.layout == ListLayout::Memo ? MemoKind : CardKindRow;
+    }
+
+    QWidget* createWidget(int kind) override
+    {
+        switch (kind) {
+        case HeaderKind: {
+            auto* header = new DayHeaderRow;
+            QObject::connect(header, &DayHeaderRow::addRequested, &m_view, &TaskListView::addForDay);
+            return header;
+        }
+        case GapKind: {
+            auto* gap = new GapMarkerRow;
+            QObject::connect(gap, &GapMarkerRow::addRequested, &m_view, &TaskListView::addForDay);
+            return gap;
+        }
+        case MemoKind:
+            return new MemoRow(makeCard());
+        default:
+            return makeCard();
+        }
+    }
+
+    void bindWidget(QWidget* widget, int index) override
+    {
+        const TodoLayoutEntry& row = m_view.m_rows.rows[size_t(index)];
+        if (const auto* header = std::get_if<DayHeader>(&row)) {
+            static_cast<DayHeaderRow*>(widget)->bind(*header);
+        } else if (const auto* gap = std::get_if<GapMarker>(&row)) {
+            static_cast<GapMarkerRow*>(widget)->bind(*gap);
+        } else {
+            const Occurrence& entry = std::get<Occurrence>(row);
+            TaskCardWrapper* card = nullptr;
+            if (auto* memo = dynamic_cast<MemoRow*>(widget)) {
+                memo->setHandleShown(!m_view.m_selection.isActive());
+                card = memo->card();
+            } else {
+                card = static_cast<TaskCardWrapper*>(widget);
+            }
+            card->bind(m_view.bindingFor(entry));
+            card->swipeRow()->restoreOpenPane(entry.id == m_view.m_openPaneId ? m_view.m_openPane : SwipeRow::Pane::None);
+        }
+    }
+
+    int heightFor(int index, int width) const override
+    {
+        const TodoLayoutEntry& row = m_view.m_rows.rows[size_t(index)];
+        if (std::holds_alternative<DayHeader>(row))
+            return DayHeaderRow::kHeight;
+        if (const auto* gap = std::get_if<GapMarker>(&row))
+            return GapMarkerRow::heightFor(*gap, width);
+        const Occurrence& entry = std::get<Occurrence>(row);
+        const CardKind kind = cardKindFor(entry.type, m_view.effectiveFilter());
+        const bool hasRule = entry.seriesId && !m_view.m_ruleTexts.value(*entry.seriesId).isEmpty();
+        return TaskCardWrapper::heightFor(entry, kind, false, m_view.m_adminMode, hasRule);
+    }
+
+    QWidget* dragHandleOf(QWidget* widget, int kind) const override
+    {
+        return kind == MemoKind ? static_cast<MemoRow*>(widget)->handle() : nullptr;
+    }
+
+    bool canDrag(int index) const override
+    {
+        return m_view.m_rows.layout == ListLayout::Memo && !m_view.m_selection.isActive();
+    }
+
+private:
+    TaskCardWrapper* makeCard()
+    {
+        auto* card = new TaskCardWrapper;
+        card->setEnvironment(m_view.m_actions, m_view.m_fades, &m_view);
+        card->swipeRow()->setGroup(m_view.m_swipeGroup);
+        QObject::connect(card, &TaskCardWrapper::enterSelectionRequested, &m_view, &TaskListView::enterSelection);
+        QObject::connect(card, &TaskCardWrapper::selectionToggled, &m_view, &TaskListView::onCardSelectionToggled);
+        QObject::connect(card, &TaskCardWrapper::openPaneChanged, &m_view,
+                         [view = &m_view](const QString& entryId, SwipeRow::Pane pane) {
+                             if (pane != SwipeRow::Pane::None) {
+                                 view->m_openPaneId = entryId;
+                                 view->m_openPane = pane;
+                             } else if (view->m_openPaneId == entryId) {
+                                 view->m_openPaneId.clear();
+                                 view->m_openPane = SwipeRow::Pane::None;
+                             }
+                         });
+        m_cards.append(card);
+        return card;
+    }
+
+public:
+    // Every card made so far, for a change of actions.
+    QList<QPointer<TaskCardWrapper>> m_cards;
+
+private:
+    TaskListView& m_view;
+};
+
+TaskListView::TaskListView(AppDatabase& database, EntryFades& fades, QWidget* parent)
+    : QWidget(parent)
+    , m_database(database)
+    , m_fades(&fades)
+    , m_delegate(std::make_unique<Delegate>(*this))
+    , m_pages(new QStackedWidget(this))
+    , m_message(makeCentredText(QStringLiteral("listMessage")))
+    , m_progress(makeProgress(QStringLiteral("listProgress")))
+    , m_content(new QWidget)
+    , m_header(new QWidget)
+    , m_headerTitle(new HeaderTitle(this))
+    , m_filterBox(new QComboBox)
+    , m_body(new QStackedWidget)
+    , m_emptyText(makeCentredText(QStringLiteral("emptyListText")))
+    , m_bodyProgress(makeProgress(QStringLiteral("listBodyProgress")))
+    , m_list(new VirtualList)
+    , m_swipeGroup(new SwipeGroup(this))
+    , m_repaintTimer(new QTimer(this))
+    , m_dragRetry(new QTimer(this))
+{
+    setObjectName(QStringLiteral("taskListView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_pages);
+    m_pages->addWidget(m_message);
+    m_pages->addWidget(m_progress);
+    m_pages->addWidget(m_content);
+
+    // Header row: icon and title, and the filter of a to-do list at its end.
+    m_header->setObjectName(QStringLiteral("listHeader"));
+    m_header->setFixedHeight(kHeaderHeight);
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(0, 0, 12, 0);
+    header->addWidget(m_headerTitle, 1);
+    m_filterBox->setObjectName(QStringLiteral("filterDropDown"));
+    m_filterBox->addItem(QStringLiteral("All"), QStringLiteral("all"));
+    m_filterBox->addItem(QStringLiteral("Tasks"), QStringLiteral("task"));
+    m_filterBox->addItem(QStringLiteral("Appointments"), QStringLiteral("appointment"));
+    m_filterBox->setFocusPolicy(Qt::StrongFocus);
+    header->addWidget(m_filterBox);
+    connect(m_filterBox, &QComboBox::activated, this, [this](int index) {
+        const QString value = m_filterBox->itemData(index).toString();
+        if (onFilterChanged)
+            onFilterChanged(value);
+        else
+            setInputs(m_listId, value);
+    });
+
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    content->addWidget(m_header);
+    content->addWidget(m_body, 1);
+    QPalette hint = m_emptyText->palette();
+    hint.setColor(QPalette::WindowText, hint.color(QPalette::PlaceholderText));
+    m_emptyText->setPalette(hint);
+    m_emptyText->setText(kEmptyText);
+    m_body->addWidget(m_emptyText);
+    m_body->addWidget(m_bodyProgress);
+    m_body->addWidget(m_list);
+
+    m_list->setObjectName(QStringLiteral("taskList"));
+    m_list->setDelegate(m_delegate.get());
+    m_list->setDropCallback([this](int from, int to) { onDrop(from, to); });
+    m_list->viewport()->installEventFilter(this);
+    // A pane does not stay open while the list moves under it.
+    connect(m_list, &VirtualList::scrolled, m_swipeGroup, [this] { m_swipeGroup->closeAll(); });
+    connect(m_swipeGroup, &SwipeGroup::allClosed, this, [this] {
+        m_openPaneId.clear();
+        m_openPane = SwipeRow::Pane::None;
+    });
+
+    connect(m_fades, &EntryFades::fadeChanged, this, &TaskListView::onFadeChanged);
+
+    m_repaintTimer->setObjectName(QStringLiteral("repaintTimer"));
+    m_repaintTimer->setInterval(kRepaintIntervalMs);
+    connect(m_repaintTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            rebuild();
+    });
+    m_repaintTimer->start();
+    m_dragRetry->setSingleShot(true);
+    m_dragRetry->setInterval(kDragRetryMs);
+    connect(m_dragRetry, &QTimer::timeout, this, &TaskListView::rebuild);
+
+    showMessage(QStringLiteral("No list selected"));
+}
+
+TaskListView::~TaskListView()
+{
+    // The list asks the delegate while its widgets go.
+    m_list->setDelegate(nullptr);
+}
+
+void TaskListView::setCardActions(CardActions* actions)
+{
+    m_actions = actions;
+    for (const QPointer<TaskCardWrapper>& card : m_delegate->m_cards) {
+        if (card)
+            card->setEnvironment(actions, m_fades, this);
+    }
+    m_list->rebindVisible();
+}
+
+void TaskListView::setAdminMode(bool on)
+{
+    if (m_adminMode == on)
+        return;
+    m_adminMode = on;
+    scheduleRebuild();
+}
+
+QString TaskListView::effectiveFilter() const
+{
+    // The filter belongs to to-do lists: other lists show every entry of their own kind.
+    return m_rows.layout == ListLayout::DayGrouped ? m_filter : QStringLiteral("all");
+}
+
+void TaskListView::setInputs(std::optional<QString> listId, const QString& filter)
+{
+    const bool listChanged = listId != m_listId;
+    if (listChanged) {
+        m_listId = std::move(listId);
+        m_place.forget();
+        m_scrollToTop = true;
+        m_openPaneId.clear();
+        m_openPane = SwipeRow::Pane::None;
+        // An action must never reach the items of a list no longer shown.
+        if (m_selection.isActive() || m_selection.count() > 0)
+            clearMultiSelection();
+        m_rows = ListRows();
+        m_shownList.reset();
+        m_list->reset();
+        openWatches();
+    }
+    if (filter != m_filter) {
+        if (!listChanged && m_rows.layout == ListLayout::DayGrouped && m_body->currentWidget() == m_list) {
+            const VirtualList::Range range = m_list->visibleRange();
+            m_place.rememberTopDay(m_rows.rows, range.first, m_list->verticalScrollBar()->value() > 0);
+        }
+        m_filter = filter;
+        rebuild();
+    } else if (listChanged) {
+        rebuild();
+    }
+}
+
+void TaskListView::openWatches()
+{
+    m_listWatch.reset();
+    m_tasksWatch.reset();
+    m_seriesWatch.reset();
+    if (!m_listId)
+        return;
+    m_listWatch = m_database.watchTaskListById(*m_listId);
+    m_tasksWatch = m_database.watchTasksForList(*m_listId);
+    m_seriesWatch = m_database.watchAllSeriess();
+    for (WatchBase* watch : {static_cast<WatchBase*>(m_listWatch.get()), static_cast<WatchBase*>(m_tasksWatch.get()),
+                             static_cast<WatchBase*>(m_seriesWatch.get())}) {
+        connect(watch, &WatchBase::changed, this, &TaskListView::scheduleRebuild);
+        connect(watch, &WatchBase::failed, this, &TaskListView::scheduleRebuild);
+    }
+}
+
+void TaskListView::refresh()
+{
+    scheduleRebuild();
+}
+
+void TaskListView::scheduleRebuild()
+{
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_rebuildQueued)
+            rebuild();
+    });
+}
+
+void TaskListView::showMessage(const QString& text)
+{
+    m_message->setText(text);
+    m_pages->setCurrentWidget(m_message);
+}
+
+void TaskListView::showProgress()
+{
+    m_pages->setCurrentWidget(m_progress);
+}
+
+void TaskListView::updateHeader(const TaskList& list)
+{
+    m_headerTitle->bind(list.title, list.type);
+    const bool todo = list.type == QLatin1String("todo");
+    m_filterBox->setVisible(todo);
+    const int index = m_filterBox->findData(m_filter);
+    m_filterBox->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void TaskListView::rebuild()
+{
+    m_rebuildQueued = false;
+    if (m_list->isDragging()) {
+        // A drag in progress keeps its rows; the rebuild follows the drop.
+        m_dragRetry->start();
+        return;
+    }
+    rebuildRows();
+    emit rebuilt();
+}
+
+void TaskListView::rebuildRows()
+{
+    if (!m_listId) {
+        m_rows = ListRows();
+        m_list->reset();
+        showMessage(QStringLiteral("No list selected"));
+        return;
+    }
+    if (!m_listWatch->errorMessage().isEmpty()) {
+        showMessage(QStringLiteral("Error: ") + m_listWatch->errorMessage());
+        return;
+    }
+    if (!m_listWatch->hasRows()) {
+        showProgress();
+        return;
+    }
+    const std::optional<TaskList>& list = m_listWatch->rows();
+    if (!list) {
+        m_shownList.reset();
+        m_rows = ListRows();
+        m_list->reset();
+        showMessage(QStringLiteral("This list was removed."));
+        return;
+    }
+    m_shownList = list;
+    updateHeader(*list);
+    m_pages->setCurrentWidget(m_content);
+    if (!m_tasksWatch->hasRows() || !m_seriesWatch->hasRows()) {
+        m_body->setCurrentWidget(m_bodyProgress);
+        return;
+    }
+
+    m_rows = buildListRows(*list, m_seriesWatch->rows(), m_tasksWatch->rows());
+    collectRuleTexts();
+    forgetFinishedFades();
+    if (m_rows.entryCount == 0) {
+        m_list->reset();
+        m_body->setCurrentWidget(m_emptyText);
+        return;
+    }
+    m_body->setCurrentWidget(m_list);
+    m_list->reset(!m_scrollToTop);
+    m_scrollToTop = false;
+    if (m_rows.layout == ListLayout::Memo)
+        return;
+    if (const std::optional<int> jump = m_place.takeJump(m_rows.rows)) {
+        const int index = *jump;
+        // After the frame, and only while the view is still shown.
+        QTimer::singleShot(0, this, [this, index] {
+            if (isVisible() && m_body->currentWidget() == m_list && index < int(m_rows.rows.size()))
+                m_list->jumpToIndex(index);
+        });
+    }
+}
+
+void TaskListView::collectRuleTexts()
+{
+    m_ruleTexts.clear();
+    m_adminSeriesTexts.clear();
+    QHash<QString, const RepeatSeries*> seriesById;
+    for (const RepeatSeries& series : m_seriesWatch->rows())
+        seriesById.insert(series.id, &series);
+    for (const TodoLayoutEntry& row : m_rows.rows) {
+        const Occurrence* entry = std::get_if<Occurrence>(&row);
+        if (!entry || !entry->seriesId)
+            continue;
+        const QString& seriesId = *entry->seriesId;
+        if (!m_ruleTexts.contains(seriesId)) {
+            QString text;
+            if (const RepeatSeries* series = seriesById.value(seriesId, nullptr)) {
+                try {
+                    text = getSeriesRecurrenceRule(*series).taskRecurrenceRuleToHR(series->repeatExceptionsJson, true);
+                } catch (const std::exception&) {
+                    // A rule that cannot be read shows no line.
+                }
+            }
+            m_ruleTexts.insert(seriesId, text);
+        }
+        if (m_adminMode && entry->task && !entry->isVirtual) {
+            QString text;
+            try {
+                text = getTaskRecurrenceRuleWithExclusionsHR(m_database.core(), *entry->task);
+            } catch (const std::exception&) {
+                // The series is gone: the admin line shows no rule.
+            }
+            m_adminSeriesTexts.insert(entry->id, text);
+        }
+    }
+}
+
+CardBinding TaskListView::bindingFor(const Occurrence& entry) const
+{
+    CardBinding binding;
+    binding.entry = entry;
+    binding.filter = effectiveFilter();
+    binding.selectionMode = m_selection.isActive();
+    binding.selected = m_selection.contains(entry.id);
+    binding.adminMode = m_adminMode;
+    binding.headerDay = headerDayFor(entry, m_rows.layout);
+    if (entry.seriesId)
+        binding.ruleText = m_ruleTexts.value(*entry.seriesId);
+    binding.adminSeriesText = m_adminSeriesTexts.value(entry.id);
+    return binding;
+}
+
+void TaskListView::forgetFinishedFades()
+{
+    if (!m_fades || m_fadedIds.isEmpty())
+        return;
+    QSet<QString> shown;
+    for (const TodoLayoutEntry& row : m_rows.rows) {
+        if (const Occurrence* entry = std::get_if<Occurrence>(&row); entry && m_fadedIds.contains(entry->id))
+            shown.insert(entry->id);
+    }
+    for (auto it = m_fadedIds.begin(); it != m_fadedIds.end();) {
+        if (!shown.contains(*it)) {
+            m_fades->clear(*it);
+            if (!m_fades->isFading(*it)) {
+                it = m_fadedIds.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+}
+
+void TaskListView::onFadeChanged(const QString& entryId)
+{
+    m_fadedIds.insert(entryId);
+    const VirtualList::Range range = m_list->visibleRange();
+    if (range.isEmpty())
+        return;
+    for (int i = range.first; i <= range.last; ++i) {
+        const Occurrence* entry = m_rows.entryAt(i);
+        if (!entry || entry->id != entryId)
+            continue;
+        QWidget* widget = m_list->widgetFor(i);
+        if (auto* memo = dynamic_cast<MemoRow*>(widget))
+            memo->card()->fadeChanged();
+        else if (auto* card = qobject_cast<TaskCardWrapper*>(widget))
+            card->fadeChanged();
+    }
+}
+
+void TaskListView::onDrop(int from, int to)
+{
+    if (m_selection.isActive() || m_rows.layout != ListLayout::Memo)
+        return;
+    std::vector<Occurrence> memos;
+    memos.reserve(m_rows.rows.size());
+    for (const TodoLayoutEntry& row : m_rows.rows) {
+        if (const Occurrence* entry = std::get_if<Occurrence>(&row))
+            memos.push_back(*entry);
+    }
+    std::vector<SortOrderChange> changes = memoOrderChanges(memos, from, to);
+    // Shown in its new place at once; the watched query confirms it after the write.
+    TodoLayoutEntry moved = std::move(m_rows.rows[size_t(from)]);
+    m_rows.rows.erase(m_rows.rows.begin() + from);
+    m_rows.rows.insert(m_rows.rows.begin() + to, std::move(moved));
+    m_list->reset(true);
+    if (changes.empty())
+        return;
+    [](QPointer<TaskListView> view, AppDatabase* database, std::vector<SortOrderChange> changes) -> QCoro::Task<void> {
+        try {
+            co_await writeSortOrders(*database, std::move(changes));
+        } catch (const std::exception& e) {
+            showAppSnackBar(QStringLiteral("Could not save the new order: ") + QString::fromUtf8(e.what()), true);
+            // Nothing was written: show the stored order again.
+            if (view)
+                view->scheduleRebuild();
+        }
+    }(QPointer<TaskListView>(this), &m_database, std::move(changes));
+}
+
+void TaskListView::enterSelection(const QString& entryId)
+{
+    m_selection.enter(entryId);
+    selectionChanged();
+}
+
+void TaskListView::onCardSelectionToggled(const QString& entryId, bool selected)
+{
+    m_selection.setSelected(entryId, selected);
+    selectionChanged();
+}
+
+void TaskListView::clearMultiSelection()
+{
+    m_selection.clear();
+    selectionChanged();
+}
+
+void TaskListView::selectionChanged()
+{
+    // Selection mode turns the panes off and hides the memo handles: every shown row is bound again.
+    if (m_selection.isActive())
+        m_swipeGroup->closeAll(false);
+    m_list->rebindVisible();
+    notifySelection();
+}
+
+void TaskListView::notifySelection()
+{
+    if (onSelectionChange)
+        onSelectionChange(m_selection.isActive(), m_selection.count());
+}
+
+void TaskListView::completeMultiSelected()
+{
+    runMultiSelectionAction(MultiAction::Complete);
+}
+
+void TaskListView::deleteMultiSelected()
+{
+    runMultiSelectionAction(MultiAction::Delete);
+}
+
+void TaskListView::runMultiSelectionAction(MultiAction action)
+{
+    // Copied before anything plays: the write reaches exactly these, whatever the view shows meanwhile.
+    QSet<QString> ids = m_selection.ids();
+    if (ids.isEmpty())
+        return;
+    // The operation runs on its own: the database and the fades outlive the view, the view may not.
+    [](QPointer<TaskListView> view, AppDatabase* database, QPointer<EntryFades> fades, QSet<QString> ids,
+       MultiAction action) -> QCoro::Task<void> {
+        const bool complete = action == MultiAction::Complete;
+        try {
+            if (complete)
+                co_await showTaskAnimationCompleted(view.data());
+            else
+                co_await showTaskAnimationDeleted(view.data());
+        } catch (const std::exception&) {
+            // No animation: the items still go.
+        }
+        if (fades) {
+            // All cards fade together: every fade is started, then each is joined in turn unless it has
+            // ended meanwhile (a second fadeOut of an ended fade would start it again).
+            for (const QString& id : ids)
+                fades->fadeOut(id);
+            for (const QString& id : ids) {
+                if (fades && fades->opacity(id) > 0.0)
+                    co_await fades->fadeOut(id);
+            }
+        }
+        QString failure;
+        try {
+            if (complete)
+                co_await database->completeMultiSelected(ids);
+            else
+                co_await database->deleteMultiSelected(ids);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!failure.isEmpty()) {
+            // Nothing was written: the cards come back.
+            if (fades) {
+                for (const QString& id : ids)
+                    fades->clear(id);
+            }
+            showAppSnackBar((complete ? QStringLiteral("Could not complete the selected items: ")
+                                        : QStringLiteral("Could not delete the selected items: "))
+                              + failure,
+                            true);
+        }
+        if (view) {
+            view->clearMultiSelection();
+            if (!failure.isEmpty())
+                view->m_list->rebindVisible();
+        }
+    }(QPointer<TaskListView>(this), &m_database, m_fades, std::move(ids), action);
+}
+
+void TaskListView::addForDay(const QDate& day)
+{
+    if (onAddForDay)
+        onAddForDay(day, QStringLiteral("task"));
+}
+
+void TaskListView::jumpToIndex(int index)
+{
+    m_list->jumpToIndex(index);
+}
+
+std::pair<int, int> TaskListView::visibleRange() const
+{
+    const VirtualList::Range range = m_list->visibleRange();
+    return {range.first, range.last};
+}
+
+void TaskListView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Whatever the clock did while hidden shows at once.
+    if (m_listId)
+        scheduleRebuild();
+}
+
+bool TaskListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Paint && benchExitRequested())
+        checkBenchExit();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskListView::checkBenchExit()
+{
+    // A measuring hook for the start-up benchmark: once a frame holds this list's cards, say when and quit.
+    static bool scheduled = false;
+    if (scheduled || m_list->realizedCount() == 0 || m_body->currentWidget() != m_list)
+        return;
+    scheduled = true;
+    // After this paint pass has drawn the cards and reached the screen.
+    QTimer::singleShot(0, qApp, [] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+        std::fprintf(stderr, "BRAMBLEWORX_FIRST_FRAME_EPOCH_MS=%lld\n", static_cast<long long>(ms));
+        std::fflush(stderr);
+        QCoreApplication::exit(0);
+    });
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "database/rows.h"
+#include "util/list_view_model.h"
+#include "widgets/kit/swipe_row.h"
+#include "widgets/task_card.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppDatabase;
+class CardActions;
+class EntryFades;
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+class QTimer;
+class SwipeGroup;
+class VirtualList;
+template <class T>
+class Watch;
+
+// The body of the home page: the open items of the selected list. It follows the list row, the list's
+// tasks and all repeat series, and rebuilds its rows whenever one of them emits, whenever refresh() is
+// called (the application state changed) and every 15 seconds, so that the order, the day headers and
+// the cards' colours and throbbing follow the clock. Memos are reorderable by dragging; to-do lists stand
+// under day headers with markers for the empty days between them; bucket lists are flat.
+//
+// Only the visible cards exist as widgets. What belongs to an entry (its open swipe pane, its selection,
+// its fade) is kept by entry id, so it survives every rebuild.
+class TaskListView : public QWidget {
+    Q_OBJECT
+public:
+    // database and fades belong to the application state and outlive the view.
+    TaskListView(AppDatabase& database, EntryFades& fades, QWidget* parent = nullptr);
+    ~TaskListView() override;
+
+    // The operations behind the cards' swipe panes and taps; null (the default): no panes, no tap action.
+    void setCardActions(CardActions* actions);
+    void setAdminMode(bool on);
+
+    // The home page's inputs: the selected list (none: "No list selected") and the filter of a to-do
+    // list ("all", "task" or "appointment"). A change of filter keeps the place in the day-grouped list;
+    // a change of list clears the selection.
+    void setInputs(std::optional<QString> listId, const QString& filter);
+    const std::optional<QString>& listId() const { return m_listId; }
+    const QString& filter() const { return m_filter; }
+
+    // The application state changed: rebuild.
+    void refresh();
+
+    // Called by the home page.
+    std::function<void(const QString& filter)> onFilterChanged;
+    std::function<void(bool selectionMode, int count)> onSelectionChange;
+    // A new all-day item of type "task" (or "appointment") on that local date.
+    std::function<void(const QDate& day, const QString& type)> onAddForDay;
+    // A tap on the list's icon or title.
+    std::function<void(const TaskList& list)> onRenameRequested;
+
+    // The multi-selection, driven by the home page's selection bar.
+    bool selectionMode() const { return m_selection.isActive(); }
+    const QSet<QString>& selectedIds() const { return m_selection.ids(); }
+    void clearMultiSelection();
+    // The selection's complete and delete: the animation, one fade of all its cards, then one awaited
+    // write; a failure is reported in a snack bar. The ids are copied first, so the write reaches them
+    // whatever the view shows meanwhile.
+    void completeMultiSelected();
+    void deleteMultiSelected();
+    // Moving needs the move dialog, which is not there yet: the action is not offered.
+    bool canMoveMultiSelected() const { return false; }
+    void moveMultiSelected() {}
+
+    // The rows shown (headers and markers among the entries), for the home page and tests.
+    const ListRows& rows() const { return m_rows; }
+    VirtualList* list() const { return m_list; }
+    // Scrolls so that the row is at the top; the rows that show at least one pixel.
+    void jumpToIndex(int index);
+    std::pair<int, int> visibleRange() const;
+
+signals:
+    // The rows were assembled again (or a state text took their place).
+    void rebuilt();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Delegate;
+    friend class Delegate;
+
+    enum class MultiAction { Complete, Delete };
+
+    void openWatches();
+    void rebuild();
+    void rebuildRows();
+    void showMessage(const QString& text);
+    void showProgress();
+    void updateHeader(const TaskList& list);
+    void collectRuleTexts();
+    CardBinding bindingFor(const Occurrence& entry) const;
+    QString effectiveFilter() const;
+    void scheduleRebuild();
+    void forgetFinishedFades();
+    void onFadeChanged(const QString& entryId);
+    void onDrop(int from, int to);
+    void enterSelection(const QString& entryId);
+    void selectionChanged();
+    void onCardSelectionToggled(const QString& entryId, bool selected);
+    void notifySelection();
+    void runMultiSelectionAction(MultiAction action);
+    void addForDay(const QDate& day);
+    void checkBenchExit();
+
+    AppDatabase& m_database;
+    QPointer<EntryFades> m_fades;
+    CardActions* m_actions = nullptr;
+    bool m_adminMode = false;
+    std::optional<QString> m_listId;
+    QString m_filter = QStringLiteral("all");
+
+    std::unique_ptr<Watch<std::optional<TaskList>>> m_listWatch;
+    std::unique_ptr<Watch<std::vector<Task>>> m_tasksWatch;
+    std::unique_ptr<Watch<std::vector<RepeatSeries>>> m_seriesWatch;
+
+    ListRows m_rows;
+    std::optional<TaskList> m_shownList;
+    QHash<QString, QString> m_ruleTexts;       // series id -> its brief rule text
+    QHash<QString, QString> m_adminSeriesTexts; // stored member id -> its rule with exclusions
+    ListSelection m_selection;
+    ListPlace m_place;
+    // The one open swipe pane: entry id and side.
+    QString m_openPaneId;
+    SwipeRow::Pane m_openPane = SwipeRow::Pane::None;
+    // Entries whose fade this view has drawn; forgotten once they leave the list.
+    QSet<QString> m_fadedIds;
+    bool m_scrollToTop = true;
+    bool m_rebuildQueued = false;
+
+    std::unique_ptr<Delegate> m_delegate;
+    QStackedWidget* m_pages;
+    QLabel* m_message;
+    QWidget* m_progress;
+    QWidget* m_content;
+    QWidget* m_header;
+    class HeaderTitle;
+    HeaderTitle* m_headerTitle;
+    QComboBox* m_filterBox;
+    QStackedWidget* m_body;
+    QLabel* m_emptyText;
+    QWidget* m_bodyProgress;
+    VirtualList* m_list;
+    SwipeGroup* m_swipeGroup;
+    QTimer* m_repaintTimer;
+    QTimer* m_dragRetry;
+};

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Start-up benchmark: the application started on a database of 10,000 items in one to-do list (the
+only live list, so it is the one selected), with a temporary home, against a bare Qt Widgets window that
+loads and lists the same rows.
+
+For each program and run: the time from launch to its first frame that shows the list (both print
+BRAMBLEWORX_FIRST_FRAME_EPOCH_MS and exit; the application does so under
+BRAMBLEWORX_BENCH_EXIT_AFTER_FIRST_FRAME), and the peak memory (/usr/bin/time -v).
+
+    xvfb-run -a python3 bench/startup_bench.py --build build [--runs 7] [--items 10000]
+
+Without a display it falls back to Qt's offscreen platform.
+"""
+
+import argparse
+import glob
+import os
+import re
+import shutil
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+MARKER = re.compile(r"BRAMBLEWORX_FIRST_FRAME_EPOCH_MS=(\d+)")
+PEAK = re.compile(r"Maximum resident set size \(kbytes\): (\d+)")
+
+
+def home_env(home):
+    env = dict(os.environ)
+    env.update({
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "XDG_DOCUMENTS_DIR": os.path.join(home, "Documents"),
+        "BRAMBLEWORX_BENCH_EXIT_AFTER_FIRST_FRAME": "1",
+        "TZ": "America/New_York",
+        "LANG": "en_US.UTF-8",
+    })
+    if not env.get("DISPLAY") and not env.get("WAYLAND_DISPLAY"):
+        env["QT_QPA_PLATFORM"] = "offscreen"
+    return env
+
+
+def run_measured(command, env, timeout=120):
+    """Runs command under /usr/bin/time -v; returns (ms to first frame, peak kB)."""
+    launched = time.time()
+    result = subprocess.run(["/usr/bin/time", "-v"] + command, env=env, capture_output=True, text=True,
+                            timeout=timeout)
+    marker = MARKER.search(result.stderr)
+    peak = PEAK.search(result.stderr)
+    if not marker or not peak:
+        sys.stderr.write(result.stderr[-4000:])
+        raise RuntimeError("%s did not report its first frame (exit %d)" % (command[0], result.returncode))
+    return int(marker.group(1)) - launched * 1000.0, int(peak.group(1))
+
+
+def find_database(home):
+    found = glob.glob(os.path.join(home, "**", "brambleworx_v2.sqlite"), recursive=True)
+    if not found:
+        raise RuntimeError("the application made no database under " + home)
+    return found[0]
+
+
+def seed(build, items):
+    """A home whose database holds one live to-do list with `items` open items."""
+    home = tempfile.mkdtemp(prefix="bw-bench-seed-")
+    os.makedirs(os.path.join(home, "Documents"), exist_ok=True)
+    # The first start creates the database with its default lists and exits after its first frame.
+    run_measured([os.path.join(build, "bin", "brambleworx")], home_env(home))
+    path = find_database(home)
+    db = sqlite3.connect(path)
+    todo = db.execute("SELECT id FROM task_lists WHERE type = 'todo' AND deleted = 0").fetchone()[0]
+    # Only the to-do list stays live, so it is the list selected at start.
+    db.execute("UPDATE task_lists SET deleted = 1 WHERE id <> ?", (todo,))
+    db.execute("UPDATE tasks SET deleted = 1 WHERE list_id <> ?", (todo,))
+    now = int(time.time())
+    rows = []
+    for i in range(items):
+        deadline = None if i % 10 == 0 else now - 30 * 86400 + (i * 7919) % (300 * 86400)
+        rows.append((now, 0, 1, str(uuid.uuid4()), "Item %d" % i, i % 5, 0, todo,
+                     "task" if i % 4 else "appointment", (i % 6) * 1800, "" if i % 3 else "A note %d" % i,
+                     deadline, 1 if i % 17 == 0 else 0, None, i, None))
+    db.executemany(
+        "INSERT INTO tasks (modified_at_utc, deleted, dirty, id, title, importance, title_bold, list_id, type, "
+        "time_to_complete, note, deadline_utc, is_all_day, date_time_completed, sort_order, alert_offsets) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows)
+    db.commit()
+    db.close()
+    return home, path, todo
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--items", type=int, default=10000)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+
+    seed_home, seed_db, list_id = seed(build, args.items)
+    relative_db = os.path.relpath(seed_db, seed_home)
+    app_times, app_peaks, bare_times, bare_peaks = [], [], [], []
+    try:
+        for _ in range(args.runs):
+            # A fresh copy of the seeded home for every start.
+            home = tempfile.mkdtemp(prefix="bw-bench-run-")
+            shutil.rmtree(home)
+            shutil.copytree(seed_home, home)
+            ms, kb = run_measured([os.path.join(build, "bin", "brambleworx")], home_env(home))
+            app_times.append(ms)
+            app_peaks.append(kb)
+            ms, kb = run_measured([os.path.join(build, "bench", "bench_startup_bare"),
+                                   os.path.join(home, relative_db), list_id], home_env(home))
+            bare_times.append(ms)
+            bare_peaks.append(kb)
+            shutil.rmtree(home, ignore_errors=True)
+    finally:
+        shutil.rmtree(seed_home, ignore_errors=True)
+
+    def line(name, times, peaks):
+        print("%-12s first frame median %7.1f ms (min %7.1f)   peak memory median %7.1f MB" %
+              (name, statistics.median(times), min(times), statistics.median(peaks) / 1024.0))
+
+    print("%d items, %d runs, platform %s" % (args.items, args.runs,
+                                             home_env(seed_home).get("QT_QPA_PLATFORM", "xcb")))
+    line("application", app_times, app_peaks)
+    line("bare Qt", bare_times, bare_peaks)
+    print("ratio        first frame %.2fx   peak memory %.2fx" %
+          (statistics.median(app_times) / statistics.median(bare_times),
+           statistics.median(app_peaks) / statistics.median(bare_peaks)))
+
+
+if __name__ == "__main__":
+    main()

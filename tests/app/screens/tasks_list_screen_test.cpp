@@ -1,0 +1,391 @@
+#include "screens/tasks_list_screen.h"
+
+#include "app/database/store_fixture.h"
+#include "database/store_queries.h"
+#include "services/entry_fades.h"
+#include "support/queued_prompter.h"
+#include "support/run_task.h"
+#include "support/test_host.h"
+#include "widgets/day_header.h"
+#include "widgets/gap_marker.h"
+#include "widgets/kit/app_keys.h"
+#include "widgets/kit/snack_bar_host.h"
+#include "widgets/kit/virtual_list.h"
+#include "widgets/task_card.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "util/local_time.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Fixes "now" for the scope of a test.
+class ClockGuard {
+public:
+    explicit ClockGuard(const QDateTime& now) { set(now); }
+    ~ClockGuard() { Clock::reset(); }
+    void set(const QDateTime& now)
+    {
+        Clock::setNowFunction([now] { return now; });
+    }
+};
+
+class TaskListViewTest : public StoreFixture {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        StoreFixture::TearDown();
+    }
+
+    void show(const std::optional<QString>& listId, const QString& filter = QStringLiteral("all"), QSize size = {500, 800})
+    {
+        view = std::make_unique<TaskListView>(db(), fades);
+        view->resize(size);
+        view->onSelectionChange = [this](bool mode, int count) { selectionReports.push_back({mode, count}); };
+        view->onAddForDay = [this](const QDate& day, const QString& type) { addRequests.push_back({day, type}); };
+        view->setInputs(listId, filter);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    QString makeList(const QString& title, const QString& type)
+    {
+        return runTask(db().insertTaskList(newList(title, type)));
+    }
+    QString makeItem(const QString& list, const QString& title, const QString& type,
+                     std::optional<QDateTime> deadline = std::nullopt, qint64 sortOrder = 1000000000)
+    {
+        TasksCompanion t = newTask(list, title);
+        t.type = type;
+        if (deadline)
+            t.deadlineUtc = deadline->toUTC();
+        t.sortOrder = sortOrder;
+        return runTask(db().insertTask(t));
+    }
+
+    QLabel* message() const { return view->findChild<QLabel*>(QStringLiteral("listMessage")); }
+    bool showing(const char* name) const
+    {
+        QWidget* w = view->findChild<QWidget*>(QString::fromLatin1(name));
+        return w && w->isVisible();
+    }
+    bool waitForEntries(int count) const
+    {
+        return QTest::qWaitFor([&] { return view->rows().entryCount == count && showing("taskList"); }, 5000);
+    }
+    QList<QString> headerLabels() const
+    {
+        QList<QString> labels;
+        for (const TodoLayoutEntry& row : view->rows().rows) {
+            if (const auto* header = std::get_if<DayHeader>(&row))
+                labels << header->label;
+        }
+        return labels;
+    }
+    TaskCardWrapper* cardOf(const QString& entryId) const
+    {
+        const int index = view->rows().indexOfEntry(entryId);
+        QWidget* widget = view->list()->widgetFor(index);
+        if (!widget)
+            return nullptr;
+        if (auto* card = qobject_cast<TaskCardWrapper*>(widget))
+            return card;
+        return widget->findChild<TaskCardWrapper*>();
+    }
+    static void longPress(TaskCardWrapper* card)
+    {
+        QTest::mousePress(card->face(), Qt::LeftButton, {}, QPoint(150, 10));
+        QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 100);
+        QTest::mouseRelease(card->face(), Qt::LeftButton, {}, QPoint(150, 10));
+    }
+    // Drags the first memo's handle down past the third.
+    void dragFirstBelowLast() const
+    {
+        QWidget* handle = view->list()->widgetFor(0)->findChild<QLabel*>(QStringLiteral("memoDragHandle"));
+        ASSERT_NE(handle, nullptr);
+        const QPoint start = handle->mapToGlobal(QPoint(4, 4));
+        const int dy = view->list()->itemTop(2) + view->list()->itemHeight(2) - 4;
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(4, 4));
+        for (int moved = 10; moved <= dy; moved += 10) {
+            const QPoint global = start + QPoint(0, moved);
+            QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(handle, &move);
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(start + QPoint(0, dy)));
+    }
+    static void tap(TaskCardWrapper* card) { QTest::mouseClick(card->face(), Qt::LeftButton, {}, QPoint(150, 10)); }
+
+    TestHost host;
+    EntryFades fades;
+    QueuedPrompter prompter;
+    std::unique_ptr<TaskListView> view;
+    std::vector<std::pair<bool, int>> selectionReports;
+    std::vector<std::pair<QDate, QString>> addRequests;
+};
+
+// ---- states
+
+TEST_F(TaskListViewTest, ShowsEveryStateText)
+{
+    show(std::nullopt);
+    EXPECT_EQ(message()->text(), QStringLiteral("No list selected"));
+
+    view->setInputs(QStringLiteral("no-such-list"), QStringLiteral("all"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message()->isVisible() && message()->text() == "This list was removed."; }, 5000));
+
+    const QString todo = makeList(QStringLiteral("Errands"), QStringLiteral("todo"));
+    view->setInputs(todo, QStringLiteral("appointment"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("emptyListText"); }, 5000)) << "also under the filter appointment";
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("emptyListText"))->text(),
+              QStringLiteral("This list is empty. Press the '+' button to add an entry, or the '=+'button to add multiple "
+                             "entries at the same time."));
+    auto* filter = view->findChild<QComboBox*>(QStringLiteral("filterDropDown"));
+    EXPECT_TRUE(filter->isVisible());
+    ASSERT_EQ(filter->count(), 3);
+    EXPECT_EQ(filter->itemText(0), QStringLiteral("All"));
+    EXPECT_EQ(filter->itemText(1), QStringLiteral("Tasks"));
+    EXPECT_EQ(filter->itemText(2), QStringLiteral("Appointments"));
+    EXPECT_EQ(filter->currentData().toString(), QStringLiteral("appointment"));
+
+    // Deleted while shown, here or on another device.
+    runTask(db().deleteTaskList(todo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message()->isVisible() && message()->text() == "This list was removed."; }, 5000));
+}
+
+TEST_F(TaskListViewTest, ABucketListKeepsItsFlatLayoutWhateverTheFilter)
+{
+    const QString bucket = makeList(QStringLiteral("Someday"), QStringLiteral("bucket"));
+    makeItem(bucket, QStringLiteral("Sail"), QStringLiteral("bucket"));
+    makeItem(bucket, QStringLiteral("Climb"), QStringLiteral("bucket"));
+    show(bucket, QStringLiteral("appointment"));
+    ASSERT_TRUE(waitForEntries(2));
+    EXPECT_EQ(view->rows().layout, ListLayout::Flat);
+    EXPECT_FALSE(view->findChild<QComboBox*>(QStringLiteral("filterDropDown"))->isVisible());
+    TaskCardWrapper* card = cardOf(view->rows().entryAt(0)->id);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_GT(card->height(), 0);
+}
+
+// ---- day grouping under the filter, and the add actions
+
+TEST_F(TaskListViewTest, UnderTasksAnAppointmentDayKeepsItsHeaderWithNothingBelow)
+{
+    const QDate today = todayLocal();
+    const QString todo = makeList(QStringLiteral("Week"), QStringLiteral("todo"));
+    const QString appointment =
+        makeItem(todo, QStringLiteral("Dentist"), QStringLiteral("appointment"), localDateTime(today.addDays(2), QTime(10, 0)));
+    makeItem(todo, QStringLiteral("Report"), QStringLiteral("task"), localDateTime(today.addDays(4), QTime(10, 0)));
+    show(todo, QStringLiteral("task"));
+    ASSERT_TRUE(waitForEntries(2));
+    const int index = view->rows().indexOfEntry(appointment);
+    ASSERT_GT(index, 0);
+    EXPECT_TRUE(std::holds_alternative<DayHeader>(view->rows().rows[size_t(index - 1)]));
+    EXPECT_EQ(view->list()->itemHeight(index), 0);
+
+    // "+" on a header and a day's chip ask for a new all-day task on that day.
+    auto* header = qobject_cast<DayHeaderRow*>(view->list()->widgetFor(index - 1));
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->addButton()->isVisible());
+    QTest::mouseClick(header->addButton(), Qt::LeftButton);
+    GapMarkerRow* gap = nullptr;
+    for (int i = 0; i < index && !gap; ++i)
+        gap = qobject_cast<GapMarkerRow*>(view->list()->widgetFor(i));
+    ASSERT_NE(gap, nullptr);
+    ASSERT_EQ(gap->marker().days.size(), 2) << "today and tomorrow";
+    const QList<QRect> chips = GapMarkerRow::chipRects(gap->marker(), gap->width());
+    QTest::mouseClick(gap, Qt::LeftButton, {}, chips[1].center());
+    ASSERT_EQ(addRequests.size(), 2u);
+    EXPECT_EQ(addRequests[0], std::make_pair(today.addDays(2), QStringLiteral("task")));
+    EXPECT_EQ(addRequests[1], std::make_pair(today.addDays(1), QStringLiteral("task")));
+}
+
+// ---- the 15-second rebuild follows the clock
+
+TEST_F(TaskListViewTest, TzTheRepaintMovesEntriesUnderTheNextDaysHeaderAtMidnight)
+{
+    const QDate day = todayLocal().addDays(3);
+    ClockGuard clock(localDateTime(day, QTime(23, 59, 50)));
+    const QString todo = makeList(QStringLiteral("Night"), QStringLiteral("todo"));
+    const QString late = makeItem(todo, QStringLiteral("Late"), QStringLiteral("task"), localDateTime(day, QTime(23, 59, 55)));
+    const QString morning =
+        makeItem(todo, QStringLiteral("Morning"), QStringLiteral("task"), localDateTime(day.addDays(1), QTime(9, 0)));
+    show(todo);
+    ASSERT_TRUE(waitForEntries(2));
+    ASSERT_EQ(headerLabels().size(), 2);
+    EXPECT_TRUE(headerLabels()[0].startsWith(QStringLiteral("Today - ")));
+    EXPECT_TRUE(headerLabels()[1].startsWith(QStringLiteral("Tomorrow - ")));
+    ASSERT_EQ(view->rows().indexOfEntry(late), 1);
+
+    // Nothing is written; only time passes.
+    clock.set(localDateTime(day.addDays(1), QTime(0, 0, 10)));
+    view->findChild<QTimer*>(QStringLiteral("repaintTimer"))->setInterval(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return headerLabels().value(0).startsWith(QStringLiteral("Yesterday - ")); }, 5000));
+    EXPECT_TRUE(headerLabels()[1].startsWith(QStringLiteral("Today - ")));
+    const int morningIndex = view->rows().indexOfEntry(morning);
+    const auto* todayHeader = std::get_if<DayHeader>(&view->rows().rows[size_t(morningIndex - 1)]);
+    ASSERT_NE(todayHeader, nullptr);
+    EXPECT_TRUE(todayHeader->isToday()) << "the morning's entry now stands under today's red header";
+}
+
+// ---- keeping the place when the filter changes
+
+TEST_F(TaskListViewTest, TzAChangeOfFilterKeepsTheDayAtTheTop)
+{
+    const QDate today = todayLocal();
+    const QString todo = makeList(QStringLiteral("Month"), QStringLiteral("todo"));
+    for (int d = 0; d < 30; ++d) {
+        for (int k = 0; k < 3; ++k)
+            makeItem(todo, QStringLiteral("Item %1-%2").arg(d).arg(k), k == 1 ? "appointment" : "task",
+                     localDateTime(today.addDays(d), QTime(10 + k, 0)));
+    }
+    show(todo);
+    ASSERT_TRUE(waitForEntries(90));
+    const QDate target = today.addDays(20);
+    const std::optional<int> headerIndex = indexOfDay(view->rows().rows, localMidnight(target));
+    ASSERT_TRUE(headerIndex);
+    view->jumpToIndex(*headerIndex);
+    ASSERT_EQ(view->visibleRange().first, *headerIndex);
+
+    for (const char* filter : {"task", "appointment", "all"}) {
+        view->setInputs(todo, QString::fromLatin1(filter));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto* top = std::get_if<DayHeader>(&view->rows().rows[size_t(view->visibleRange().first)]);
+                return top && top->day && localDateOf(*top->day) == target;
+            },
+            5000))
+            << filter;
+    }
+}
+
+// ---- memos
+
+TEST_F(TaskListViewTest, DraggingAMemoWritesTheNewSortOrders)
+{
+    const QString memos = makeList(QStringLiteral("Notes"), QStringLiteral("memo"));
+    const QString a = makeItem(memos, QStringLiteral("a"), QStringLiteral("memo"), std::nullopt, 0);
+    const QString b = makeItem(memos, QStringLiteral("b"), QStringLiteral("memo"), std::nullopt, 1);
+    const QString c = makeItem(memos, QStringLiteral("c"), QStringLiteral("memo"), std::nullopt, 2);
+    show(memos);
+    ASSERT_TRUE(waitForEntries(3));
+
+    dragFirstBelowLast();
+    const auto order = [&](const QString& id) { return runTask(db().getTaskById(id))->sortOrder; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order(a) == 2; }, 5000));
+    EXPECT_EQ(order(b), 0);
+    EXPECT_EQ(order(c), 1);
+    EXPECT_TRUE(runTask(db().getTaskById(a))->dirty);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rows().entryAt(2) && view->rows().entryAt(2)->id == a; }, 5000));
+}
+
+TEST_F(TaskListViewTest, AMemoOrderThatCannotBeWrittenIsReportedAndTheStoredOrderShows)
+{
+    QWidget window;
+    SnackBarHost snackBars(&window);
+    AppKeys::install(nullptr, &snackBars);
+    struct Uninstall {
+        ~Uninstall() { AppKeys::install(nullptr, nullptr); }
+    } uninstall;
+    const QString memos = makeList(QStringLiteral("Notes"), QStringLiteral("memo"));
+    const QString a = makeItem(memos, QStringLiteral("a"), QStringLiteral("memo"), std::nullopt, 0);
+    makeItem(memos, QStringLiteral("b"), QStringLiteral("memo"), std::nullopt, 1);
+    makeItem(memos, QStringLiteral("c"), QStringLiteral("memo"), std::nullopt, 2);
+    show(memos);
+    ASSERT_TRUE(waitForEntries(3));
+    db().core().execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON tasks BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    dragFirstBelowLast();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackBars.isShowing(); }, 5000));
+    EXPECT_TRUE(snackBars.currentText().startsWith(QStringLiteral("Could not save the new order: ")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rows().entryAt(0) && view->rows().entryAt(0)->id == a; }, 5000));
+    EXPECT_EQ(runTask(db().getTaskById(a))->sortOrder, 0);
+}
+
+// ---- multi-selection
+
+TEST_F(TaskListViewTest, SelectingThenCompletingFadesBothCardsAndWritesOnce)
+{
+    const QString bucket = makeList(QStringLiteral("Goals"), QStringLiteral("bucket"));
+    const QString a = makeItem(bucket, QStringLiteral("a"), QStringLiteral("bucket"));
+    const QString b = makeItem(bucket, QStringLiteral("b"), QStringLiteral("bucket"));
+    const QString keep = makeItem(bucket, QStringLiteral("keep"), QStringLiteral("bucket"));
+    show(bucket);
+    ASSERT_TRUE(waitForEntries(3));
+
+    longPress(cardOf(a));
+    ASSERT_TRUE(view->selectionMode());
+    tap(cardOf(b));
+    EXPECT_EQ(view->selectedIds(), (QSet<QString>{a, b}));
+    ASSERT_GE(selectionReports.size(), 2u);
+    EXPECT_EQ(selectionReports.back(), std::make_pair(true, 2));
+    EXPECT_FALSE(cardOf(keep)->swipeRow()->isSwipeEnabled()) << "no panes in selection mode";
+
+    view->completeMultiSelected();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fades.isFading(a) && fades.isFading(b); }, 5000));
+    EXPECT_FALSE(runTask(db().getTaskById(a))->dateTimeCompleted) << "the write waits for the fade";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rows().entryCount == 1; }, 5000));
+    EXPECT_TRUE(runTask(db().getTaskById(a))->dateTimeCompleted);
+    EXPECT_TRUE(runTask(db().getTaskById(b))->dateTimeCompleted);
+    EXPECT_FALSE(runTask(db().getTaskById(keep))->dateTimeCompleted);
+    EXPECT_FALSE(view->selectionMode());
+    EXPECT_EQ(selectionReports.back(), std::make_pair(false, 0));
+    EXPECT_FALSE(fades.isFading(a)) << "a finished fade is forgotten once its entry has left";
+}
+
+TEST_F(TaskListViewTest, ADeleteIsWrittenEvenWhenTheListIsSwitchedDuringTheFade)
+{
+    const QString bucket = makeList(QStringLiteral("Goals"), QStringLiteral("bucket"));
+    const QString other = makeList(QStringLiteral("Other"), QStringLiteral("memo"));
+    const QString a = makeItem(bucket, QStringLiteral("a"), QStringLiteral("bucket"));
+    show(bucket);
+    ASSERT_TRUE(waitForEntries(1));
+    longPress(cardOf(a));
+    view->deleteMultiSelected();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fades.isFading(a); }, 5000));
+
+    // The card leaves the screen mid-fade: another list is shown.
+    view->setInputs(other, QStringLiteral("all"));
+    EXPECT_FALSE(view->selectionMode()) << "another list clears the selection";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runTask(db().getTaskById(a)).has_value(); }, 5000));
+}
+
+TEST_F(TaskListViewTest, AFailedMultiSelectionWriteIsReportedAndTheCardsComeBack)
+{
+    QWidget window;
+    window.resize(500, 800);
+    SnackBarHost snackBars(&window);
+    AppKeys::install(nullptr, &snackBars);
+    struct Uninstall {
+        ~Uninstall() { AppKeys::install(nullptr, nullptr); }
+    } uninstall;
+    const QString bucket = makeList(QStringLiteral("Goals"), QStringLiteral("bucket"));
+    const QString a = makeItem(bucket, QStringLiteral("a"), QStringLiteral("bucket"));
+    show(bucket);
+    ASSERT_TRUE(waitForEntries(1));
+    longPress(cardOf(a));
+    // The write fails: a trigger refuses every change to the tasks table.
+    db().core().execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON tasks BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    view->completeMultiSelected();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackBars.isShowing(); }, 5000));
+    EXPECT_TRUE(snackBars.currentIsError());
+    EXPECT_TRUE(snackBars.currentText().startsWith(QStringLiteral("Could not complete the selected items: ")))
+        << snackBars.currentText().toStdString();
+    EXPECT_FALSE(fades.isFading(a)) << "the card shows again";
+    EXPECT_FALSE(view->selectionMode());
+}
+
+} // namespace
