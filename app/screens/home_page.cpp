@@ -103,7 +103,7 @@ QCoro::Task<void> reopenStoredItemDraft(QPointer<AppHomePage> page, QPointer<App
         co_return;
     }
     if (page && page->isVisible())
-        openStoredItemEditor(*state, *editorKey, data.toDbTask(taskId), QString(), true);
+        reopenStoredItemEditor(*state, *editorKey, *stored, data);
 }
 
 } // namespace
