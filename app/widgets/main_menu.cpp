@@ -1,5 +1,6 @@
 #include "widgets/main_menu.h"
 
+#include "widgets/kit/app_theme.h"
 #include "widgets/main_app_bar.h"
 #include "widgets/manage_lists.h"
 
@@ -15,7 +16,17 @@ constexpr int kHeaderFontSize = 28;
 constexpr int kEntryHeight = 48;
 
 const QString kEntryStyle = QStringLiteral("QPushButton, QToolButton { text-align: left; padding-left: 16px; "
-                                           "border: none; }");
+                                           "border: none; }"
+                                           "QPushButton:disabled, QToolButton:disabled { color: palette(dark); }");
+
+// Entries read as text, not as the primary-coloured buttons of the theme.
+void useTextColour(QWidget* entry)
+{
+    QPalette p = entry->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::ButtonText, QColor(AppColors::onSurface));
+    entry->setPalette(p);
+}
 
 } // namespace
 
@@ -33,7 +44,7 @@ MainMenuDrawer::MainMenuDrawer(AppState* state, QWidget* parent)
     column->addSpacing(8);
 
     // Their pages are not part of the app yet.
-    addEntry(QStringLiteral("Help & Info"), QStringLiteral("menuHelpEntry"))->setEnabled(false);
+    addEntry(QStringLiteral("Help && Info"), QStringLiteral("menuHelpEntry"))->setEnabled(false);
     addEntry(QStringLiteral("Settings"), QStringLiteral("menuSettingsEntry"))->setEnabled(false);
     addEntry(QStringLiteral("Account"), QStringLiteral("menuAccountEntry"))->setEnabled(false);
 
@@ -45,6 +56,7 @@ MainMenuDrawer::MainMenuDrawer(AppState* state, QWidget* parent)
     m_manageToggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_manageToggle->setFixedHeight(kEntryHeight);
     m_manageToggle->setStyleSheet(kEntryStyle);
+    useTextColour(m_manageToggle);
     connect(m_manageToggle, &QToolButton::toggled, this, &MainMenuDrawer::setManageListsExpanded);
     column->addWidget(m_manageToggle);
     column->addWidget(m_manageLists);
@@ -69,6 +81,7 @@ QPushButton* MainMenuDrawer::addEntry(const QString& text, const QString& object
     entry->setFlat(true);
     entry->setFixedHeight(kEntryHeight);
     entry->setStyleSheet(kEntryStyle);
+    useTextColour(entry);
     m_column->layout()->addWidget(entry);
     return entry;
 }

@@ -34,7 +34,8 @@ QPalette appPalette()
     const QColor disabledText(0x611D1B20);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabledText);
-    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x1F1D1B20));
+    // Opaque: Fusion draws a disabled default button black over a translucent button colour.
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(AppColors::surfaceContainerHigh));
     return p;
 }
 
