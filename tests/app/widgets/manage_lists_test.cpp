@@ -206,6 +206,57 @@ TEST_F(ManageListsTest, AddingAListStoresTheTrimmedTitleAndTheChosenType)
     ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog<NewListDialog>() == nullptr; }, 5000));
 }
 
+// A failing store write, made with a trigger: what the store reports reaches the user.
+void failWritesOfLists(AppDatabase& database, const char* when)
+{
+    database.core().execute(std::string("CREATE TRIGGER fail_lists BEFORE ") + when +
+                            " ON task_lists BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+}
+
+TEST_F(ManageListsTest, AFailedAddIsReportedAndTheDialogStaysOpen)
+{
+    failWritesOfLists(db(), "INSERT");
+    section->addList();
+    NewListDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog<NewListDialog>()) != nullptr; }, 5000));
+    dialog->field()->setText(QStringLiteral("Trips"));
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 5000));
+    EXPECT_TRUE(shown[0].isError);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Could not add the list: "))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("disk full"))) << shown[0].text.toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(storedLists().size(), 3u);
+}
+
+TEST_F(ManageListsTest, AFailedRenameIsReportedAndTheDialogStaysOpen)
+{
+    failWritesOfLists(db(), "UPDATE");
+    section->renameList(state->lists()[0]);
+    RenameListDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog<RenameListDialog>()) != nullptr; }, 5000));
+    dialog->field()->setText(QStringLiteral("Notes"));
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 5000));
+    EXPECT_TRUE(shown[0].isError);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Could not rename the list: "))) << shown[0].text.toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->acceptButton()->isEnabled()) << "the user can try again";
+}
+
+TEST_F(ManageListsTest, AFailedDeleteIsReportedAndChangesNothing)
+{
+    failWritesOfLists(db(), "UPDATE");
+    const TaskList selected = *state->selectedList();
+    prompter.queue(1);
+    section->deleteList(selected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 5000));
+    EXPECT_TRUE(shown[0].isError);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Could not delete \"My memos\": "))) << shown[0].text.toStdString();
+    EXPECT_EQ(state->selectedList()->id, selected.id);
+    EXPECT_EQ(storedLists().size(), 3u);
+}
+
 TEST_F(ManageListsTest, TheTypeTilesSayWhatEachListIsFor)
 {
     auto* dialog = new NewListDialog(&db());
