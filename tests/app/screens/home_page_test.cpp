@@ -263,8 +263,11 @@ TEST_F(HomePageRestoredDraft, ATaskDeletedMeanwhileOpensNothingAndDropsTheDraft)
     const Task task = storedTask(QStringLiteral("Doomed"));
     saveDraft(task.id, TaskEditorData::fromDbTask(task));
     runTask(db().deleteTask(task.id));
+    int notices = 0;
+    QObject::connect(state.get(), &AppState::changed, [&] { ++notices; });
     makePage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->restoredEditorData(); }, 5000));
+    // The closing notice comes once the draft is cleared from the settings.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->restoredEditorData() && notices > 0; }, 5000));
     EXPECT_EQ(window->findChild<TaskEditorForm*>(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const engine::Value saved = storedSetting("appState");

@@ -65,6 +65,8 @@ protected:
 
     void TearDown() override
     {
+        // Replies already queued reach the state's operations while it still exists.
+        QCoreApplication::processEvents();
         window.reset();
         state.reset();
         AppKeys::install(nullptr, nullptr);
