@@ -114,3 +114,8 @@ std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QS
         database, QStringList{tasksTable().name(), repeatSeriessTable().name()},
         [ids = std::move(listIds)](StoreCore& core) { return listCounts(core, ids); });
 }
+
+std::vector<TaskList> liveListsInUserOrder(StoreCore& core, const QStringList& listOrder)
+{
+    return inListOrder(getAllTaskLists(core), listOrder);
+}

@@ -71,3 +71,6 @@ QString listLabel(const QString& title, const ListCounts& counts);
 ListCountsById listCounts(StoreCore& core, const QStringList& listIds);
 // The counts of these lists, delivered again after every write to the items or series.
 std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QStringList listIds);
+
+// The live lists in the user's order (the setting listOrder), as the list pickers offer them.
+std::vector<TaskList> liveListsInUserOrder(StoreCore& core, const QStringList& listOrder);
