@@ -1,11 +1,13 @@
 #pragma once
 
-// A store with its tables, three lists (one of each type) and helpers for items and series, for the
-// edits, moves and saves of stored items. Rows are written sent and old, so the stamps of a write show.
+// A store with four lists (two to-do lists, a memo and a bucket list) and helpers for items and series,
+// for the edits, moves and saves of stored items. Rows are written sent and old, so the stamps of a
+// write show. m_core is the synchronous core of m_database.
 
 #include "app/util/time_fixtures.h"
 
-#include "database/database_opener.h"
+#include "database/app_database.h"
+#include "database/database_connection.h"
 #include "database/rows.h"
 #include "database/store_core.h"
 #include "database/store_queries.h"
@@ -45,8 +47,8 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_core.open(m_dir.filePath(QStringLiteral("tasks.sqlite")));
-        createTables(m_core);
+        // The lists a new store starts with are replaced by the fixture's.
+        m_core.execute("DELETE FROM task_lists");
         addList(QStringLiteral("todo"), QStringLiteral("todo"), QStringLiteral("Chores"));
         addList(QStringLiteral("todo2"), QStringLiteral("todo"), QStringLiteral("Work"));
         addList(QStringLiteral("memo"), QStringLiteral("memo"), QStringLiteral("Notes"));
@@ -176,5 +178,6 @@ public:
 
     ClockGuard m_clock{defaultNow()};
     QTemporaryDir m_dir;
-    StoreCore m_core;
+    AppDatabase m_database{openConnection(m_dir.filePath(QStringLiteral("support")), QString())};
+    StoreCore& m_core = m_database.core();
 };
