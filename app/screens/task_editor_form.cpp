@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -360,6 +361,9 @@ void TaskEditorForm::buildFields(QWidget* fields)
     whenLayout->setContentsMargins(0, 0, 0, 0);
     m_whenCombo = new QComboBox(whenContent);
     m_whenCombo->setObjectName(QStringLiteral("editorWhen"));
+    // An item-view delegate draws each entry in its own colour; the menu-like default would take the
+    // combo's text colour for all of them.
+    m_whenCombo->setItemDelegate(new QStyledItemDelegate(m_whenCombo));
     int count = 0;
     const ImportanceChoice* choices = importanceChoices(&count);
     for (int i = 0; i < count; ++i) {
@@ -482,7 +486,7 @@ void TaskEditorForm::refresh()
     for (int i = 0; i < count; ++i) {
         if (choices[i].importance == m_data.importance) {
             m_whenCombo->setCurrentIndex(i);
-            m_whenCombo->setStyleSheet(QStringLiteral("QComboBox { color: %1; }").arg(cssColour(choices[i].rgb)));
+            m_whenCombo->setStyleSheet(QStringLiteral("QComboBox#editorWhen { color: %1; border: none; background: transparent; padding: 6px 0px; }").arg(cssColour(choices[i].rgb)));
         }
     }
     const QString completed = completedLine(m_data);
