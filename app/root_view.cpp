@@ -16,6 +16,7 @@
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,6 +43,7 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
 
     m_navigator->push(new AppHomePage(appState, m_editorKey));
 
+    qApp->installEventFilter(this);
     m_resizeTimer->setSingleShot(true);
     m_resizeTimer->setInterval(kResizeSaveDelayMs);
     connect(m_resizeTimer, &QTimer::timeout, this, [] { runDetached(saveWindowSize()); });
@@ -133,13 +135,20 @@ void TheBrambleworx::resizeEvent(QResizeEvent* event)
     m_resizeTimer->start();
 }
 
-void TheBrambleworx::paintEvent(QPaintEvent* event)
+bool TheBrambleworx::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::paintEvent(event);
-    if (!m_firstFrameSeen) {
-        m_firstFrameSeen = true;
-        QTimer::singleShot(0, this, &TheBrambleworx::firstFrame);
+    // A frame is a paint of this view or of anything inside it: the pages on top are opaque, so this
+    // view itself may never be painted.
+    if (event->type() == QEvent::Paint) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (widget == this || isAncestorOf(widget))) {
+            if (!m_firstFrameSeen) {
+                m_firstFrameSeen = true;
+                QTimer::singleShot(0, this, &TheBrambleworx::firstFrame);
+            }
+            if (PostFrameCallbacks::hasPending())
+                QTimer::singleShot(0, this, [] { PostFrameCallbacks::frameDrawn(); });
+        }
     }
-    if (PostFrameCallbacks::hasPending())
-        QTimer::singleShot(0, this, [] { PostFrameCallbacks::frameDrawn(); });
+    return QWidget::eventFilter(watched, event);
 }
