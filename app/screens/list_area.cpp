@@ -1,38 +1,100 @@
 #include "screens/list_area.h"
 
 #include "app_state.h"
+#include "screens/editor_sheets.h"
+#include "screens/tasks_list_screen.h"
+#include "widgets/card_actions.h"
+#include "widgets/rename_list_dialog.h"
 
-#include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace {
 
-// Shows the selected list's title, following renames of it.
-class ListTitleArea : public QLabel {
+// The cards' actions for the home page: a tap opens the item in the editor. Completing, deleting and
+// re-aliving from the swipe panes come with the task operations; until then no pane is offered.
+class HomeCardActions : public CardActions {
 public:
-    ListTitleArea(AppState* state, const TaskList& list)
+    HomeCardActions(AppState* state, EditorKey* editorKey)
         : m_state(state)
-        , m_listId(list.id)
+        , m_editorKey(editorKey)
     {
-        setObjectName(QStringLiteral("listArea"));
-        setTextFormat(Qt::PlainText);
-        setAlignment(Qt::AlignCenter);
-        setWordWrap(true);
-        QFont f = font();
-        f.setPixelSize(20);
-        setFont(f);
-        setText(list.title);
-        if (m_state) {
-            QObject::connect(m_state, &AppState::changed, this, [this] {
-                if (m_state && m_state->selectedList() && m_state->selectedList()->id == m_listId)
-                    setText(m_state->selectedList()->title);
-            });
-        }
+    }
+
+    bool offersPanes() const override { return false; }
+    void complete(QWidget*, const Occurrence&) override {}
+    void remove(QWidget*, const Occurrence&) override {}
+    void realive(QWidget*, const Occurrence&) override {}
+    void open(QWidget*, const Occurrence& entry) override
+    {
+        if (m_state && m_editorKey)
+            openStoredItemEditor(*m_state, *m_editorKey, entry);
     }
 
 private:
     QPointer<AppState> m_state;
-    QString m_listId;
+    EditorKey* m_editorKey;
+};
+
+// The task list view of the selected list, wired to the application state and the home page.
+class TaskListArea : public QWidget, public ListAreaSelection {
+public:
+    TaskListArea(AppState* state, EditorKey* editorKey, const TaskList& list, const QString& filter,
+                 ListAreaCallbacks callbacks)
+        : m_actions(state, editorKey)
+        , m_view(new TaskListView(state->database(), state->entryFades(), this))
+    {
+        setObjectName(QStringLiteral("listArea"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_view);
+
+        m_view->setCardActions(&m_actions);
+        m_view->setAdminMode(state->adminMode());
+        QPointer<AppState> guard(state);
+        QObject::connect(state, &AppState::changed, m_view, [this, guard] {
+            if (!guard)
+                return;
+            m_view->setAdminMode(guard->adminMode());
+            m_view->refresh();
+        });
+        // The view shows the new filter at once (keeping its place); the home page keeps it for other lists.
+        m_view->onFilterChanged = [this, report = callbacks.filterChanged](const QString& value) {
+            m_view->setInputs(m_view->listId(), value);
+            if (report)
+                report(value);
+        };
+        m_view->onSelectionChange = callbacks.selectionChanged;
+        m_view->onAddForDay = [report = callbacks.addForDay](const QDate& day, const QString& type) {
+            if (report)
+                report(day, type);
+        };
+        m_view->onRenameRequested = [guard](const TaskList& shown) {
+            if (!guard)
+                return;
+            [](QPointer<AppState> state, TaskList list) -> QCoro::Task<void> {
+                try {
+                    if (state)
+                        co_await showRenameListDialog(&state->database(), std::move(list));
+                } catch (const std::exception&) {
+                    // The dialog reports its own failures.
+                }
+            }(guard, shown);
+        };
+        m_view->setInputs(list.id, filter);
+    }
+
+    // The view's cards refer to the actions: the view goes first.
+    ~TaskListArea() override { delete m_view; }
+
+    void clearMultiSelection() override { m_view->clearMultiSelection(); }
+    void moveMultiSelected() override { m_view->moveMultiSelected(); }
+    void completeMultiSelected() override { m_view->completeMultiSelected(); }
+    void deleteMultiSelected() override { m_view->deleteMultiSelected(); }
+
+private:
+    HomeCardActions m_actions;
+    TaskListView* m_view;
 };
 
 } // namespace
@@ -40,10 +102,7 @@ private:
 QWidget* createListArea(AppState* state, EditorKey* editorKey, const TaskList& list, const QString& filter,
                         ListAreaCallbacks callbacks)
 {
-    Q_UNUSED(editorKey);
-    Q_UNUSED(filter);
-    Q_UNUSED(callbacks);
-    return new ListTitleArea(state, list);
+    return new TaskListArea(state, editorKey, list, filter, std::move(callbacks));
 }
 
 ListAreaSelection* listAreaSelection(QWidget* area)

@@ -9,10 +9,14 @@ struct Occurrence;
 // context is the view the card stands in (the list view, the done page), for questions and animations;
 // it may be gone by the time an operation awaits something.
 //
-// A card given no CardActions offers no swipe panes, and a tap on it opens nothing.
+// A card given no CardActions offers no swipe panes, and a tap on it opens nothing; one whose actions
+// cannot complete, delete and re-alive yet offers no panes either.
 class CardActions {
 public:
     virtual ~CardActions() = default;
+
+    // Whether complete, delete and re-alive are there: the swipe panes are offered only then.
+    virtual bool offersPanes() const { return true; }
 
     // "Complete": the scope question for series items, the animation, the entry's fade, the write.
     virtual void complete(QWidget* context, const Occurrence& entry) = 0;

@@ -285,11 +285,12 @@ void TaskCardWrapper::updatePanes()
 {
     const TodoCardContent* todo = m_face->todo();
     const bool withIcons = todo && todo->tall;
-    const int key = (m_actions ? 1 : 0) | (m_binding.done ? 2 : 0) | (withIcons ? 4 : 0);
+    const bool panes = m_actions && m_actions->offersPanes();
+    const int key = (panes ? 1 : 0) | (m_binding.done ? 2 : 0) | (withIcons ? 4 : 0);
     if (key == m_paneKey)
         return;
     m_paneKey = key;
-    if (!m_actions) {
+    if (!panes) {
         m_row->setStartActions({});
         m_row->setEndActions({});
         return;

@@ -2,6 +2,7 @@
 
 #include "models/editor_key.h"
 #include "screens/home_page.h"
+#include "screens/tasks_list_screen.h"
 #include "screens/task_editor_form.h"
 #include "util/local_time.h"
 #include "util/local_time.h"
@@ -92,7 +93,9 @@ TEST_F(HomePageTest, TheEdgeTabOpensTheListDrawerWhichClosesOnAPick)
     QTest::mouseClick(content->panel()->rowFor(target.id), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !drawer->isOpen(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->selectedList()->id == target.id; }, 5000));
-    EXPECT_EQ(home->listArea()->property("text").toString(), target.title) << "the list area follows the selection";
+    auto* listView = home->listArea()->findChild<TaskListView*>();
+    ASSERT_NE(listView, nullptr);
+    EXPECT_EQ(listView->listId(), target.id) << "the list area follows the selection";
 }
 
 TEST_F(HomePageTest, TheMainAppBarHasTheMenuSearchAndDoneButtons)
