@@ -13,7 +13,6 @@ Without a display it falls back to Qt's offscreen platform.
 """
 
 import argparse
-import glob
 import os
 import re
 import shutil
@@ -60,10 +59,11 @@ def run_measured(command, env, timeout=120):
 
 
 def find_database(home):
-    found = glob.glob(os.path.join(home, "**", "brambleworx_v2.sqlite"), recursive=True)
-    if not found:
-        raise RuntimeError("the application made no database under " + home)
-    return found[0]
+    # The data folder is a hidden one: walk, glob skips it.
+    for root, _dirs, files in os.walk(home):
+        if "brambleworx_v2.sqlite" in files:
+            return os.path.join(root, "brambleworx_v2.sqlite")
+    raise RuntimeError("the application made no database under " + home)
 
 
 def seed(build, items):

@@ -36,6 +36,8 @@ constexpr int kDragRetryMs = 100;
 constexpr int kHeaderHeight = 48;
 constexpr int kMemoGap = 16;
 constexpr int kMemoHandle = 24;
+// Room below the last row, so that it can be scrolled clear of the home page's add buttons.
+constexpr int kFooterHeight = 88;
 
 const QString kEmptyText = QStringLiteral(
     "This list is empty. Press the '+' button to add an entry, or the '=+'button to add multiple entries at the same time.");
@@ -181,17 +183,21 @@ private:
 // The rows of the view for the virtualised list: cards, memo rows, day headers and gap markers.
 class TaskListView::Delegate : public VirtualListDelegate {
 public:
-    enum Kind { CardKindRow = 0, HeaderKind = 1, GapKind = 2, MemoKind = 3 };
+    enum Kind { CardKindRow = 0, HeaderKind = 1, GapKind = 2, MemoKind = 3, FooterKind = 4 };
 
     explicit Delegate(TaskListView& view)
         : m_view(view)
     {
     }
 
-    int count() const override { return int(m_view.m_rows.rows.size()); }
+    // The rows, then a blank footer.
+    int count() const override { return rowCount() + (rowCount() > 0 ? 1 : 0); }
+    int rowCount() const { return int(m_view.m_rows.rows.size()); }
 
     int kindOf(int index) const override
     {
+        if (index >= rowCount())
+            return FooterKind;
         const TodoLayoutEntry& row = m_view.m_rows.rows[size_t(index)];
         if (std::holds_alternative<DayHeader>(row))
             return HeaderKind;
@@ -215,6 +221,8 @@ public:
         }
         case MemoKind:
             return new MemoRow(makeCard());
+        case FooterKind:
+            return new QWidget;
         default:
             return makeCard();
         }
@@ -222,6 +230,8 @@ public:
 
     void bindWidget(QWidget* widget, int index) override
     {
+        if (index >= rowCount())
+            return;
         const TodoLayoutEntry& row = m_view.m_rows.rows[size_t(index)];
         if (const auto* header = std::get_if<DayHeader>(&row)) {
             static_cast<DayHeaderRow*>(widget)->bind(*header);
@@ -243,6 +253,8 @@ public:
 
     int heightFor(int index, int width) const override
     {
+        if (index >= rowCount())
+            return kFooterHeight;
         const TodoLayoutEntry& row = m_view.m_rows.rows[size_t(index)];
         if (std::holds_alternative<DayHeader>(row))
             return DayHeaderRow::kHeight;
@@ -261,7 +273,7 @@ public:
 
     bool canDrag(int index) const override
     {
-        return m_view.m_rows.layout == ListLayout::Memo && !m_view.m_selection.isActive();
+        return index < rowCount() && m_view.m_rows.layout == ListLayout::Memo && !m_view.m_selection.isActive();
     }
 
 private:
@@ -652,7 +664,9 @@ void TaskListView::onFadeChanged(const QString& entryId)
 
 void TaskListView::onDrop(int from, int to)
 {
-    if (m_selection.isActive() || m_rows.layout != ListLayout::Memo)
+    // A drop onto the footer is a drop at the end.
+    to = qMin(to, int(m_rows.rows.size()) - 1);
+    if (m_selection.isActive() || m_rows.layout != ListLayout::Memo || from == to || from >= int(m_rows.rows.size()))
         return;
     std::vector<Occurrence> memos;
     memos.reserve(m_rows.rows.size());

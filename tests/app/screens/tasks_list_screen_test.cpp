@@ -112,13 +112,13 @@ protected:
         QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 100);
         QTest::mouseRelease(card->face(), Qt::LeftButton, {}, QPoint(150, 10));
     }
-    // Drags the first memo's handle down past the third.
+    // Drags the first memo's handle down past the third, onto the blank room below the rows.
     void dragFirstBelowLast() const
     {
         QWidget* handle = view->list()->widgetFor(0)->findChild<QLabel*>(QStringLiteral("memoDragHandle"));
         ASSERT_NE(handle, nullptr);
         const QPoint start = handle->mapToGlobal(QPoint(4, 4));
-        const int dy = view->list()->itemTop(2) + view->list()->itemHeight(2) - 4;
+        const int dy = view->list()->itemTop(3) + view->list()->itemHeight(3) / 2;
         QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(4, 4));
         for (int moved = 10; moved <= dy; moved += 10) {
             const QPoint global = start + QPoint(0, moved);
