@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +33,19 @@ const QList<std::pair<QString, QString>> kEnds{
 };
 
 const QDate kLastEndDate(2100, 1, 1);
+constexpr int kMaxColumnHeight = 460;
+
+// As tall as its column up to a limit; taller columns scroll.
+class ColumnScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const QSize column = widget() ? widget()->sizeHint() : QSize();
+        return {column.width(), std::min(column.height(), kMaxColumnHeight)};
+    }
+    QSize minimumSizeHint() const override { return {sizeHint().width(), std::min(sizeHint().height(), 160)}; }
+};
 
 QComboBox* choiceCombo(const QString& objectName, const QList<std::pair<QString, QString>>& choices, QWidget* parent)
 {
@@ -163,16 +177,14 @@ RepeatSettingsDialog::RepeatSettingsDialog(const std::optional<QString>& existin
     untilLayout->addWidget(m_untilError);
     layout->addWidget(m_untilBlock);
     connect(m_untilButton, &QPushButton::clicked, this, &RepeatSettingsDialog::pickEndDate);
-    layout->addStretch(1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(column);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(360);
-    scroll->setMinimumHeight(std::min(column->sizeHint().height() + 40, 460));
-    addBodyWidget(scroll);
+    m_scroll = new ColumnScrollArea(this);
+    m_scroll->setWidget(column);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setMinimumWidth(360);
+    addBodyWidget(m_scroll);
 
     addButton(QStringLiteral("Cancel"), QDialog::Rejected, QStringLiteral("dialogCancelButton"));
     m_ok = addButton(QStringLiteral("OK"), QDialog::Accepted, QStringLiteral("dialogOkButton"), true);
@@ -219,6 +231,10 @@ void RepeatSettingsDialog::redraw()
     m_untilError->setVisible(endTooEarly);
 
     m_ok->setEnabled(canAcceptRepeat(m_settings, m_firstDate, todayLocal()));
+    // Blocks come and go: the dialog follows its content's height.
+    m_scroll->widget()->adjustSize();
+    m_scroll->updateGeometry();
+    adjustSize();
 }
 
 QDate RepeatSettingsDialog::earliestEndDate() const
@@ -276,6 +292,12 @@ EndDatePickerDialog::EndDatePickerDialog(const QDate& first, const QDate& initia
     m_calendar->setSelectedDate(initial);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setFirstDayOfWeek(Qt::Sunday);
+    // Days before the first one cannot be picked; the calendar does not grey them by itself. Only the
+    // first month's page shows such days.
+    QTextCharFormat greyed;
+    greyed.setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    for (QDate d = first.addDays(-42); d < first; d = d.addDays(1))
+        m_calendar->setDateTextFormat(d, greyed);
     addBodyWidget(m_calendar);
     addButton(QStringLiteral("Cancel"), QDialog::Rejected, QStringLiteral("endDateCancel"));
     addButton(QStringLiteral("OK"), QDialog::Accepted, QStringLiteral("endDateOk"), true);

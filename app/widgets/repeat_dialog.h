@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 // "Repeat Settings": how a new repeating item repeats (frequency and "Repeat at" phrase) and how the
@@ -68,6 +69,7 @@ private:
     QPushButton* m_untilButton;
     QLabel* m_untilError;
     QPushButton* m_ok;
+    QScrollArea* m_scroll = nullptr;
 };
 
 // The calendar in which the repeat's end date is picked: from the first day allowed to 1 January 2100.

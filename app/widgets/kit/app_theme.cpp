@@ -31,7 +31,9 @@ QPalette appPalette()
     p.setColor(QPalette::Mid, QColor(AppColors::outlineVariant));
     p.setColor(QPalette::Dark, QColor(AppColors::outline));
     p.setColor(QPalette::Shadow, QColor(0xFF000000));
-    const QColor disabledText(0x611D1B20);
+    // onSurface at 38 % over the surface, as a solid colour: QColor(QRgb) drops the alpha, so the
+    // translucent value drew disabled text as dark as enabled text.
+    const QColor disabledText(0xFFA8A3AA);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabledText);
     // Opaque: Fusion draws a disabled default button black over a translucent button colour.

@@ -1,5 +1,7 @@
 #include "widgets/pickers/labeled_spinner.h"
 
+#include "widgets/kit/app_theme.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -38,8 +40,11 @@ void LabeledSpinner::setEntries(const QList<int>& values, int value, const Forma
         if (text.isEmpty())
             text = QString::number(v);
         auto* item = new QStandardItem(text);
-        if (isItemEnabled && !isItemEnabled(v))
+        if (isItemEnabled && !isItemEnabled(v)) {
             item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+            // Opaque: the popup draws a translucent disabled colour at full strength.
+            item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        }
         model->appendRow(item);
     }
     m_combo->setCurrentIndex(int(values.indexOf(value)));
