@@ -13,6 +13,7 @@
 #include "widgets/dialog_prompter.h"
 #include "widgets/kit/admin_banner.h"
 #include "widgets/kit/app_keys.h"
+#include "widgets/pickers/editor_pickers.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"
 
@@ -40,6 +41,7 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
     AppKeys::install(m_navigator, m_snackBarHost);
     Prompter::install(new DialogPrompter(this));
     AnimationStage::install(new AnimationOverlay(this));
+    TaskEditorPickers::install(dialogTaskEditorPickers());
 
     m_navigator->push(new AppHomePage(appState, m_editorKey));
 
@@ -71,6 +73,7 @@ TheBrambleworx::~TheBrambleworx()
 {
     AppKeys::install(nullptr, nullptr);
     Prompter::install(nullptr);
+    TaskEditorPickers::install({});
     delete m_editorKey;
 }
 

@@ -6,11 +6,15 @@
 #include "screens/task_editor_pickers.h"
 #include "services/prompter.h"
 #include "util/editor_form_rules.h"
+#include "util/local_time.h"
 #include "util/recurrence_rule.h"
+#include "util/repeat_rules.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/navigator.h"
+#include "widgets/note_edit_page.h"
+#include "widgets/note_preview.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -19,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
@@ -343,17 +346,13 @@ void TaskEditorForm::buildFields(QWidget* fields)
     connect(m_boldButton, &QToolButton::clicked, this, &TaskEditorForm::toggleBold);
 
     // 2. Note.
-    m_note = new QPlainTextEdit;
-    m_note->setObjectName(QStringLiteral("editorNote"));
-    m_note->setPlaceholderText(QStringLiteral("Tap to add note…"));
-    m_note->setPlainText(m_data.note);
-    m_note->setTabChangesFocus(true);
-    m_note->setFixedHeight(96);
-    layout->addWidget(block(QStringLiteral("Note"), m_note, fields, 20));
-    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_refreshing)
-            markChanged();
-    });
+    // The note as the user typed it: the preview shows it, the note page edits it.
+    m_note = new LinkTextEditingController(m_data.note, this);
+    m_noteBlock = new TaskShowNote(m_note, fields);
+    m_noteBlock->setObjectName(QStringLiteral("editorNote"));
+    m_noteBlock->setContentsMargins(0, 20, 0, 0);
+    layout->addWidget(m_noteBlock);
+    connect(m_noteBlock, &TaskShowNote::changed, this, [this] { markChanged(); });
 
     // 3. "When?" (bucket items).
     auto* whenContent = new QWidget;
@@ -575,14 +574,14 @@ void TaskEditorForm::markChanged()
 void TaskEditorForm::copyTextsIntoWorkingCopy()
 {
     m_data.title = m_title->text();
-    m_data.note = m_note->toPlainText();
+    m_data.note = m_note->text();
 }
 
 TaskEditorData TaskEditorForm::getCurrentTaskEditorData() const
 {
     TaskEditorData data = m_data.copy();
     data.title = m_title->text();
-    data.note = m_note->toPlainText();
+    data.note = m_note->text();
     return data;
 }
 
@@ -651,6 +650,8 @@ void TaskEditorForm::handleEnter()
 void TaskEditorForm::handleSave()
 {
     if (m_busy || !m_actions.onSave)
+        return;
+    if (repeatEndsTooEarlyFor(m_data))
         return;
     copyTextsIntoWorkingCopy();
     DataAction save = m_actions.onSave;
@@ -821,13 +822,29 @@ void TaskEditorForm::pickDeadline()
         }
         if (!form || !answer)
             co_return;
+        TaskEditorData moved = form->m_data;
         try {
-            applyPickedDeadline(form->m_data, answer->local, answer->allDay, start.initialAllDay);
+            applyPickedDeadline(moved, answer->local, answer->allDay, start.initialAllDay);
         } catch (const std::exception& e) {
             reportError(errorText(QStringLiteral("Couldn't apply the deadline to the repeat"), e));
         }
+        // A deadline after the end of the repeat chosen here is not taken.
+        if (form->repeatEndsTooEarlyFor(moved))
+            co_return;
+        form->m_data = std::move(moved);
         form->markChanged();
     }(QPointer<TaskEditorForm>(this), pick, deadlinePickerStart(m_data));
+}
+
+bool TaskEditorForm::repeatEndsTooEarlyFor(const TaskEditorData& data) const
+{
+    if (m_isSeriesMember)
+        return false;
+    const std::optional<QDate> earliest = repeatEndsTooEarly(data.recurrenceJson, data.deadlineUtc, todayLocal());
+    if (!earliest)
+        return false;
+    runDetached(showAppDialog(repeatEndsTooEarlyTitle(), repeatEndsTooEarlyText(*earliest)));
+    return true;
 }
 
 void TaskEditorForm::clearDeadlinePressed()

@@ -16,12 +16,13 @@
 #include <qcoro/qcorotask.h>
 
 class BottomSheet;
+class LinkTextEditingController;
 class QComboBox;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
 class TaskEditSaveCloseCancelDeleteRealiveButtons;
+class TaskShowNote;
 
 // The title field: one line, hint "Enter title...", size 20, bold or normal, read-only when done.
 class TaskEditTitle : public QLineEdit {
@@ -129,6 +130,9 @@ private:
     void handleDeletePressed();
     void handleRealivePressed();
     void handleMovePressed();
+    // A repeat chosen here that would end before its first occurrence: the user is told. Not for a
+    // series member, whose rule is the series' own.
+    bool repeatEndsTooEarlyFor(const TaskEditorData& data) const;
     // Asks through the prompter; onAnswer runs with the answer only while the form exists.
     void ask(PromptRequest request, void (TaskEditorForm::*onAnswer)(int));
     void unsavedAnswered(int answer);
@@ -168,7 +172,8 @@ private:
     QWidget* m_fields = nullptr;
     TaskEditTitle* m_title = nullptr;
     QToolButton* m_boldButton = nullptr;
-    QPlainTextEdit* m_note = nullptr;
+    LinkTextEditingController* m_note = nullptr;
+    TaskShowNote* m_noteBlock = nullptr;
     QWidget* m_whenBlock = nullptr;
     QComboBox* m_whenCombo = nullptr;
     QLabel* m_completedLine = nullptr;

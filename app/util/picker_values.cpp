@@ -1,9 +1,6 @@
 #include "util/picker_values.h"
 
-#include "models/task_editor_data.h"
 #include "util/local_time.h"
-#include "util/recurrence_rule.h"
-#include "util/repeat_rules.h"
 
 #include <QLocale>
 
@@ -144,51 +141,9 @@ QString shortWeekdayName(int weekday)
     return usLocale().dayName(weekday, QLocale::ShortFormat);
 }
 
-QDateTime deadlineFromPick(const DateTimePick& pick)
+QDateTime pickedLocalDateTime(const DateTimePick& pick)
 {
-    const QDateTime local = pick.isAllDay ? localMidnight(pick.date) : localDateTime(pick.date, pick.time);
-    return local.toUTC();
-}
-
-DateTimePick deadlinePickerStart(const std::optional<QDateTime>& deadlineUtc, bool isAllDay, const QString& type,
-                                 const QDateTime& nowLocal)
-{
-    if (deadlineUtc) {
-        const QDateTime local = toLocal(*deadlineUtc);
-        return {local.date(), QTime(local.time().hour(), local.time().minute()), isAllDay};
-    }
-    const QDateTime now = toLocal(nowLocal);
-    if (type == QLatin1String("appointment")) {
-        const int next = now.time().hour() + 1;
-        if (next > 23)
-            return {now.date().addDays(1), QTime(0, 0), false};
-        return {now.date(), QTime(next, 0), false};
-    }
-    return {now.date(), QTime(0, 0), true};
-}
-
-std::optional<QDate> applyPickedDeadline(TaskEditorData& data, const DateTimePick& pick, bool startAllDay,
-                                         bool checkRepeatEnd, const QDate& today)
-{
-    const QDateTime deadline = deadlineFromPick(pick);
-    if (checkRepeatEnd) {
-        if (const std::optional<QDate> earliest = repeatEndsTooEarly(data.recurrenceJson, deadline, today))
-            return earliest;
-    }
-    data.deadlineUtc = deadline;
-    data.isAllDay = pick.isAllDay;
-    if (pick.isAllDay != startAllDay)
-        data.alertOffsets.clear();
-    if (data.recurrenceJson && !data.recurrenceJson->isEmpty()) {
-        // A text that cannot be read is left as it is; the save reports it.
-        if (const std::optional<RecurrenceRule> rule = safeParseRecurrenceRule(*data.recurrenceJson)) {
-            RecurrenceRuleChanges changes;
-            changes.anchorLocal = toLocal(deadline);
-            changes.isAllDay = pick.isAllDay;
-            data.recurrenceJson = rule->copyWith(changes).toJson();
-        }
-    }
-    return std::nullopt;
+    return pick.isAllDay ? localMidnight(pick.date) : localDateTime(pick.date, pick.time);
 }
 
 // ---- Time to complete ----

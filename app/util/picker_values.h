@@ -10,8 +10,6 @@
 
 #include <optional>
 
-struct TaskEditorData;
-
 // The values the item pickers work with, and how they turn into the stored values and back.
 
 // ---- Date and time ----
@@ -81,23 +79,10 @@ QString spinnerDayLabel(const QDate& date);
 QString shortMonthName(int month);
 QString shortWeekdayName(int weekday);
 
-// The deadline a pick stands for, in UTC: the local midnight at the start of the picked day for an
-// all-day pick, otherwise the picked wall-clock time (a time in a gap moves forward by the gap, a
-// repeated hour takes its earlier instant).
-QDateTime deadlineFromPick(const DateTimePick& pick);
-
-// Where the deadline picker starts for an item: its deadline in local time, or without one today at
-// the next whole hour for an appointment (midnight starting tomorrow after 23:00) and today at 00:00
-// for anything else. Without a deadline everything but an appointment starts all day.
-DateTimePick deadlinePickerStart(const std::optional<QDateTime>& deadlineUtc, bool isAllDay, const QString& type,
-                                 const QDateTime& nowLocal);
-
-// A picked deadline applied to the working copy: the deadline and the all-day flag, the alarms emptied
-// when the all-day flag changed from startAllDay, and a rule's anchor and all-day flag moved along.
-// When the working copy's own repeat would then end before its first occurrence nothing changes and
-// the earliest end day that would do is returned.
-std::optional<QDate> applyPickedDeadline(TaskEditorData& data, const DateTimePick& pick, bool startAllDay,
-                                         bool checkRepeatEnd, const QDate& today);
+// The local time a pick stands for, as an instant in the app zone: the local midnight at the start of
+// the picked day for an all-day pick, otherwise the picked wall-clock time (a time in a gap moves
+// forward by the gap, a repeated hour takes its earlier instant).
+QDateTime pickedLocalDateTime(const DateTimePick& pick);
 
 // ---- Time to complete ----
 

@@ -314,5 +314,5 @@ void EndDatePickerDialog::done(int result)
 QCoro::Task<std::optional<QString>> showRepeatSettingsDialog(std::optional<QString> existingJson,
                                                              std::optional<QDateTime> deadline, bool isAllDay)
 {
-    co_return co_await DialogAnswer<RepeatSettingsDialog>(new RepeatSettingsDialog(existingJson, deadline, isAllDay));
+    co_return co_await askDialog(new RepeatSettingsDialog(existingJson, deadline, isAllDay));
 }

@@ -58,5 +58,5 @@ void AlarmPickerDialog::done(int result)
 QCoro::Task<std::optional<QList<OptionalDuration>>> showAlarmPickerDialog(QList<OptionalDuration> offsets,
                                                                           bool isAllDay)
 {
-    co_return co_await DialogAnswer<AlarmPickerDialog>(new AlarmPickerDialog(offsets, isAllDay));
+    co_return co_await askDialog(new AlarmPickerDialog(offsets, isAllDay));
 }

@@ -161,5 +161,5 @@ void DateTimeSpinnerDialog::redraw()
 
 QCoro::Task<std::optional<DateTimePick>> showDateTimeSpinnerDialog(DateTimeSpinnerOptions options)
 {
-    co_return co_await DialogAnswer<DateTimeSpinnerDialog>(new DateTimeSpinnerDialog(options));
+    co_return co_await askDialog(new DateTimeSpinnerDialog(options));
 }

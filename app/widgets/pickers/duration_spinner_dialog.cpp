@@ -94,5 +94,5 @@ void DurationSpinnerDialog::done(int result)
 
 QCoro::Task<std::optional<Duration>> showDurationSpinnerDialog(Duration initial)
 {
-    co_return co_await DialogAnswer<DurationSpinnerDialog>(new DurationSpinnerDialog(initial));
+    co_return co_await askDialog(new DurationSpinnerDialog(initial));
 }

@@ -5,9 +5,9 @@
 #include "screens/task_editor_form.h"
 #include "screens/task_editor_form_buttons.h"
 #include "screens/task_editor_pickers.h"
+#include "widgets/note_edit_page.h"
 
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -562,7 +562,8 @@ TEST_F(TaskEditorFormTest, TheEditorKeyGivesAPauseTheWorkingCopyWithTheTypedText
 {
     open(item("memo", "before"), recordingActions(), /*isDraft=*/true);
     typeTitle("typed title");
-    find<QPlainTextEdit>("editorNote")->setPlainText("a note");
+    // What the note page types goes straight into the form's note.
+    form->findChild<LinkTextEditingController*>()->setText("a note");
     ASSERT_NE(editorKey.currentState(), nullptr);
     const TaskEditorData current = editorKey.currentState()->getCurrentTaskEditorData();
     EXPECT_EQ(current.title, "typed title");

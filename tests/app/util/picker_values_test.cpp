@@ -1,7 +1,7 @@
 #include "util/picker_values.h"
 
 #include "models/task_editor_data.h"
-#include "util/recurrence_rule.h"
+#include "util/editor_form_rules.h"
 #include "time_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +30,15 @@ TEST_P(PickToStoredTest, PickedLocalTimeBecomesOneUtcInstant)
 {
     const StoreCase& c = GetParam();
     ZoneGuard zone(c.zone);
-    const QDateTime stored = deadlineFromPick({c.date, c.time, c.allDay});
-    EXPECT_EQ(stored, c.storedUtc);
-    EXPECT_EQ(stored.timeSpec(), Qt::UTC);
+    // What the picker hands the form, and what the form stores of it.
+    const QDateTime local = pickedLocalDateTime({c.date, c.time, c.allDay});
+    TaskEditorData data;
+    data.type = "task";
+    applyPickedDeadline(data, local, c.allDay, c.allDay);
+    ASSERT_TRUE(data.deadlineUtc);
+    EXPECT_EQ(*data.deadlineUtc, c.storedUtc);
+    EXPECT_EQ(data.deadlineUtc->timeSpec(), Qt::UTC);
+    EXPECT_EQ(data.isAllDay, c.allDay);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,57 +53,25 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"skippedMidnightAllDay", "America/Santiago", {2025, 9, 7}, {0, 0}, true, utc(2025, 9, 7, 4, 0)},
         StoreCase{"halfHourGap", "Australia/Lord_Howe", {2025, 10, 5}, {2, 15}, false, utc(2025, 10, 4, 15, 45)}));
 
-struct StartCase {
-    const char* name;
-    std::optional<QDateTime> deadlineUtc;
-    bool isAllDay;
-    const char* type;
-    QDateTime now; // local wall time in New York
-    DateTimePick start;
-};
-
-void PrintTo(const StartCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class DeadlinePickerStartTest : public ::testing::TestWithParam<StartCase> {};
-
-TEST_P(DeadlinePickerStartTest, StartsFromTheDeadlineOrFromNow)
-{
-    const StartCase& c = GetParam();
-    ZoneGuard zone("America/New_York");
-    EXPECT_EQ(deadlinePickerStart(c.deadlineUtc, c.isAllDay, c.type, c.now), c.start);
-}
-
-QDateTime newYork(int y, int mo, int d, int h, int mi)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone("America/New_York"));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Starts, DeadlinePickerStartTest,
-    ::testing::Values(
-        StartCase{"storedTimed", utc(2025, 7, 4, 13, 7, 30), false, "task", newYork(2025, 1, 1, 8, 0),
-                  {{2025, 7, 4}, {9, 7}, false}},
-        StartCase{"storedAllDay", utc(2025, 7, 4, 4, 0), true, "appointment", newYork(2025, 1, 1, 8, 0),
-                  {{2025, 7, 4}, {0, 0}, true}},
-        StartCase{"newAppointmentNextHour", std::nullopt, false, "appointment", newYork(2025, 5, 14, 14, 20),
-                  {{2025, 5, 14}, {15, 0}, false}},
-        StartCase{"newAppointmentLateAtNight", std::nullopt, false, "appointment", newYork(2025, 12, 31, 23, 10),
-                  {{2026, 1, 1}, {0, 0}, false}},
-        StartCase{"newTaskAllDayToday", std::nullopt, false, "task", newYork(2025, 5, 14, 14, 20),
-                  {{2025, 5, 14}, {0, 0}, true}}));
-
 TEST(TzPickerRoundTripTest, UntouchedPickerGivesTheStoredDeadlineBack)
 {
-    // A deadline on a minute that the lists offer, timed and all day, comes back unchanged.
-    const QDateTime timed = localDateTime(QDate(2025, 3, 30), QTime(9, 15)).toUTC();
-    const QDateTime allDay = localMidnight(QDate(2025, 10, 5)).toUTC();
-    for (const auto& [stored, isAllDay] : {std::pair{timed, false}, std::pair{allDay, true}}) {
-        const DateTimePick start = deadlinePickerStart(stored, isAllDay, "task", nowLocal());
-        const DateTimeSpinnerModel model(start.date, start.time, start.isAllDay, 2025, 2100);
-        EXPECT_EQ(deadlineFromPick(model.pick()), stored);
+    // A deadline on a minute that the lists offer, timed and all day (also on a day whose midnight
+    // may be skipped), comes back unchanged through the editor's start and apply.
+    const std::vector<std::pair<QDateTime, bool>> deadlines{
+        {localDateTime(QDate(2025, 3, 30), QTime(9, 15)).toUTC(), false},
+        {localMidnight(QDate(2025, 10, 5)).toUTC(), true},
+        {localMidnight(QDate(2025, 9, 7)).toUTC(), true},
+    };
+    for (const auto& [stored, isAllDay] : deadlines) {
+        TaskEditorData data;
+        data.type = "appointment";
+        data.deadlineUtc = stored;
+        data.isAllDay = isAllDay;
+        const DeadlinePickerStart start = deadlinePickerStart(data);
+        const DateTimeSpinnerModel model(start.initialLocal.date(), start.initialLocal.time(), start.initialAllDay,
+                                         start.firstDateLocal.date().year(), start.lastDateLocal.date().year());
+        applyPickedDeadline(data, pickedLocalDateTime(model.pick()), model.isAllDay(), start.initialAllDay);
+        EXPECT_EQ(data.deadlineUtc, stored);
     }
 }
 
@@ -182,63 +156,6 @@ TEST(QuickDaysTest, SevenDaysAcrossTheYearEnd)
         labels << quickDayLabel(d, today);
     EXPECT_EQ(labels, (QStringList{"Today", "Tomorrow", "Thu", "Fri", "Sat", "Sun", "Mon"}));
     EXPECT_EQ(spinnerDayLabel({2025, 10, 14}), "Tue 14");
-}
-
-// ---- Applying a picked deadline to the working copy ----
-
-class ApplyPickedDeadlineTest : public ::testing::Test {
-protected:
-    TaskEditorData data()
-    {
-        TaskEditorData d;
-        d.type = "task";
-        d.deadlineUtc = localDateTime({2025, 5, 14}, {9, 0}).toUTC();
-        d.alertOffsets = {Duration(900)};
-        return d;
-    }
-    QDate today{2025, 5, 1};
-};
-
-TEST_F(ApplyPickedDeadlineTest, ChangingAllDayEmptiesTheAlarmsAndMovesTheRule)
-{
-    TaskEditorData d = data();
-    EXPECT_EQ(applyPickedDeadline(d, {{2025, 5, 20}, {10, 0}, false}, false, true, today), std::nullopt);
-    EXPECT_EQ(d.alertOffsets.size(), 1) << "same all-day state keeps alarms";
-
-    RecurrenceRule rule;
-    rule.frequency = "weekly";
-    rule.duration = "forever";
-    rule.weekday = 3;
-    rule.anchorLocal = localDateTime({2025, 5, 14}, {9, 0});
-    rule.isAllDay = false;
-    d.recurrenceJson = rule.toJson();
-    EXPECT_EQ(applyPickedDeadline(d, {{2025, 5, 20}, {7, 0}, true}, false, true, today), std::nullopt);
-    EXPECT_TRUE(d.alertOffsets.isEmpty());
-    EXPECT_TRUE(d.isAllDay);
-    EXPECT_EQ(d.deadlineUtc, localMidnight({2025, 5, 20}).toUTC());
-    const RecurrenceRule moved = RecurrenceRule::fromJson(*d.recurrenceJson);
-    EXPECT_EQ(moved.anchorLocal, localMidnight({2025, 5, 20}));
-    EXPECT_EQ(moved.isAllDay, true);
-    EXPECT_EQ(moved.weekday, 3) << "only anchor and all-day move";
-}
-
-TEST_F(ApplyPickedDeadlineTest, DeadlineAfterTheRepeatEndIsRefusedAndNothingChanges)
-{
-    TaskEditorData d = data();
-    RecurrenceRule rule;
-    rule.frequency = "daily";
-    rule.duration = "until";
-    rule.until = localMidnight({2025, 5, 20}).toUTC();
-    d.recurrenceJson = rule.toJson();
-    const TaskEditorData before = d;
-
-    EXPECT_EQ(applyPickedDeadline(d, {{2025, 5, 20}, {9, 0}, false}, false, true, today), QDate(2025, 5, 21));
-    EXPECT_EQ(d, before);
-    EXPECT_EQ(applyPickedDeadline(d, {{2025, 5, 20}, {9, 0}, true}, false, true, today), std::nullopt)
-        << "an all-day occurrence on the end day is kept";
-    d = before;
-    EXPECT_EQ(applyPickedDeadline(d, {{2025, 5, 25}, {9, 0}, false}, false, false, today), std::nullopt)
-        << "a series member's own rule is not checked here";
 }
 
 // ---- Time to complete ----
