@@ -59,8 +59,7 @@ LinkTextEditingController::LinkTextEditingController(const QString& text, QObjec
 
 void LinkTextEditingController::setText(const QString& text)
 {
-    // Exact comparison: a no-break space or a CR is a change of its own.
-    if (text.size() == m_text.size() && text == m_text)
+    if (text == m_text)
         return;
     m_text = text;
     emit textChanged(m_text);
@@ -182,7 +181,6 @@ FullScreenNoteEditor::FullScreenNoteEditor(QWidget* host, LinkTextEditingControl
     // The page stops listening once it closes.
     connect(this, &ModalOverlay::closed, this, [this] { m_field->disconnect(this); });
 
-    m_currentLink = std::nullopt;
     m_openLink->setVisible(false);
     onTextOrCursorChanged();
 }

@@ -20,9 +20,8 @@ public:
     QString shownText() const { return m_shown; }
     // The links drawn as links, in order.
     QStringList links() const { return m_links; }
+    // Drawn at the widget's top left.
     const QTextDocument* document() const { return m_document; }
-    // Where the document is drawn inside the widget.
-    QPoint documentOffset() const { return {0, 0}; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
