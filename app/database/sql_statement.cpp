@@ -27,9 +27,11 @@ void Statement::failNull(int column) const
 
 qint64 Statement::int64(int column) const
 {
-    if (sqlite3_column_type(m_handle, column) == SQLITE_NULL)
+    // NULL reads as 0: only then is the storage class worth asking for.
+    const qint64 value = sqlite3_column_int64(m_handle, column);
+    if (value == 0 && sqlite3_column_type(m_handle, column) == SQLITE_NULL)
         failNull(column);
-    return sqlite3_column_int64(m_handle, column);
+    return value;
 }
 
 bool Statement::boolean(int column) const

@@ -33,7 +33,9 @@ void StoreCore::open(const QString& path)
     if (m_db)
         throw StoreError(QStringLiteral("The database %1 is already open").arg(m_path));
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // One thread uses the connection (the GUI thread): SQLite's per-call locking would only cost time.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString cause = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
@@ -228,6 +230,7 @@ StoreCore::Lease::Lease(Lease&& other) noexcept
     , m_statement(other.m_statement)
     , m_inUse(other.m_inUse)
     , m_sql(other.m_sql)
+    , m_texts(std::move(other.m_texts))
 {
     other.m_statement = nullptr;
     other.m_inUse = nullptr;
@@ -264,11 +267,14 @@ void StoreCore::Lease::bindValue(int index, qint64 value)
 
 void StoreCore::Lease::bindValue(int index, const QString& value)
 {
-    // The text outlives the statement's use (the lease ends before the caller's value does), so SQLite
-    // need not copy it.
-    static const char16_t empty[1] = {0};
-    const void* data = value.isEmpty() ? static_cast<const void*>(empty) : static_cast<const void*>(value.constData());
-    check(sqlite3_bind_text16(m_statement, index, data, int(value.size() * sizeof(char16_t)), SQLITE_STATIC));
+    // Qt's UTF-8 encoder is much faster than SQLite's UTF-16 translation; the bytes live in the lease
+    // until the statement is reset, so SQLite need not copy them.
+    if (m_texts.empty())
+        m_texts.reserve(16);
+    m_texts.push_back(value.toUtf8());
+    const QByteArray& bytes = m_texts.back();
+    check(sqlite3_bind_text(m_statement, index, bytes.isNull() ? "" : bytes.constData(), int(bytes.size()),
+                            SQLITE_STATIC));
 }
 
 void StoreCore::Lease::bindValue(int index, const QDateTime& value)

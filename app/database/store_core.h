@@ -8,6 +8,7 @@
 #include "database/table_info.h"
 #include "util/clock.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -132,6 +133,7 @@ public:
         sqlite3_stmt* m_statement;
         bool* m_inUse; // nullptr for a one-off statement that is finalised after use
         std::string_view m_sql;
+        std::vector<QByteArray> m_texts; // bound text, kept until the statement is reset
     };
 
     Lease prepare(std::string_view sql);

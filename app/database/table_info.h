@@ -70,12 +70,11 @@ VerificationResult validateIntegrity(const Changes& changes, bool isInserting)
         const ColumnInfo& column = columns[index];
         if (column.kind == ColumnKind::DateTime)
             return;
-        const QString name = QString::fromLatin1(column.field);
         if (field.isPresent()) {
             if (field.isNull() && !column.nullable)
-                result.failures.emplace_back(name, QStringLiteral("must not be null"));
+                result.failures.emplace_back(QString::fromLatin1(column.field), QStringLiteral("must not be null"));
         } else if (isInserting && column.required) {
-            result.failures.emplace_back(name, QStringLiteral("is required"));
+            result.failures.emplace_back(QString::fromLatin1(column.field), QStringLiteral("is required"));
         }
     });
     return result;

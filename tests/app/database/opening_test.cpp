@@ -184,6 +184,10 @@ TEST_F(OpeningTest, ImportRunsTheNormalisationInsideItsTransaction)
         ++calls;
         EXPECT_TRUE(core.inTransaction());
         EXPECT_EQ(core.queryInt("SELECT COUNT(*) FROM tasks"), 4) << "after the rows are copied";
+        // Before the normalisation detaches it, the member still names the imported series.
+        const auto member = core.selectFirst<Task>("title = 'member'");
+        ASSERT_TRUE(member && member->seriesId);
+        EXPECT_EQ(core.queryInt("SELECT COUNT(*) FROM repeat_seriess WHERE id = ?", {*member->seriesId}), 1);
     };
     m_db = std::make_unique<AppDatabase>(connection);
     core();

@@ -153,6 +153,16 @@ TEST(Ids, OccurrenceIdMatchesUuid5OfSeriesBarSeconds)
               QStringLiteral("579715cb-1804-5c25-97e6-55205f3f032a"));
 }
 
+// The level reads the seconds until work should start: deadline minus time to complete, from now.
+TEST_F(RowsTest, UrgencyLevelCountsFromNowToTheStart)
+{
+    setNow(utc("2024-05-01T12:00:00"));
+    EXPECT_EQ(AppDatabase::getUrgencyLevel(utc("2024-05-01T12:25:01"), 600, false), 9) << "901 s to start";
+    EXPECT_EQ(AppDatabase::getUrgencyLevel(utc("2024-05-01T12:25:00"), 600, false), 10) << "900 s to start";
+    EXPECT_EQ(AppDatabase::getUrgencyLevel(utc("2024-05-01T11:59:00"), 0, false), -1);
+    EXPECT_EQ(AppDatabase::getUrgencyLevel(std::nullopt, 0, false), 0) << "no deadline: far in the future";
+}
+
 struct UrgencyCase {
     qint64 secs;
     int level;
