@@ -163,7 +163,8 @@ std::optional<qint64> optionalInt(sqlite3_stmt* s, int i)
     return sqlite3_column_int64(s, i);
 }
 
-std::vector<BareTask> bareSelectList(sqlite3_stmt* select, const std::string& list)
+// Out of line, so that an instruction profile can count it alone.
+[[gnu::noinline]] std::vector<BareTask> bareSelectList(sqlite3_stmt* select, const std::string& list)
 {
     std::vector<BareTask> rows;
     sqlite3_bind_text(select, 1, list.data(), int(list.size()), SQLITE_STATIC);
@@ -177,6 +178,19 @@ std::vector<BareTask> bareSelectList(sqlite3_stmt* select, const std::string& li
     }
     sqlite3_reset(select);
     return rows;
+}
+
+[[gnu::noinline]] void bareUpdate(sqlite3_stmt* update, const std::string& title, const std::string& list,
+                                  const std::string& note, qint64 deadline, const std::string& id)
+{
+    sqlite3_bind_int64(update, 1, Clock::nowSecs());
+    sqlite3_bind_text(update, 2, title.data(), int(title.size()), SQLITE_STATIC);
+    sqlite3_bind_text(update, 3, list.data(), int(list.size()), SQLITE_STATIC);
+    sqlite3_bind_text(update, 4, note.data(), int(note.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(update, 5, deadline);
+    sqlite3_bind_text(update, 6, id.data(), int(id.size()), SQLITE_STATIC);
+    sqlite3_step(update);
+    sqlite3_reset(update);
 }
 
 // ---- (a) one typed update until the watched list query has delivered again
@@ -223,15 +237,7 @@ void BM_BareUpdateAndSelect(benchmark::State& state)
     const std::string& id = d.ids[kTasks / 2];
     qint64 n = 0;
     for (auto _ : state) {
-        const std::string title = "Renamed " + std::to_string(++n);
-        sqlite3_bind_int64(update, 1, Clock::nowSecs());
-        sqlite3_bind_text(update, 2, title.data(), int(title.size()), SQLITE_STATIC);
-        sqlite3_bind_text(update, 3, list.data(), int(list.size()), SQLITE_STATIC);
-        sqlite3_bind_text(update, 4, d.notes[kTasks / 2].data(), int(d.notes[kTasks / 2].size()), SQLITE_STATIC);
-        sqlite3_bind_int64(update, 5, d.deadlines[kTasks / 2]);
-        sqlite3_bind_text(update, 6, id.data(), int(id.size()), SQLITE_STATIC);
-        sqlite3_step(update);
-        sqlite3_reset(update);
+        bareUpdate(update, "Renamed " + std::to_string(++n), list, d.notes[kTasks / 2], d.deadlines[kTasks / 2], id);
         const std::vector<BareTask> rows = bareSelectList(select, list);
         benchmark::DoNotOptimize(rows.data());
         if (rows.size() != size_t(kTasks))

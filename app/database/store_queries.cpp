@@ -4,6 +4,8 @@
 #include "util/local_time.h"
 #include "util/series_template.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -114,14 +116,15 @@ CompletedTasksByDay groupCompletedTasksByDate(std::vector<Task> tasks)
     std::stable_sort(tasks.begin(), tasks.end(),
                      [&](const Task& a, const Task& b) { return completedSecs(a) > completedSecs(b); });
     CompletedTasksByDay groups;
+    QHash<QString, std::size_t> groupOfKey;
     for (Task& task : tasks) {
         const QString key = dayKey(task.dateTimeCompleted);
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& entry) { return entry.first == key; });
-        if (group == groups.end()) {
+        auto found = groupOfKey.constFind(key);
+        if (found == groupOfKey.constEnd()) {
+            found = groupOfKey.insert(key, groups.size());
             groups.emplace_back(key, std::vector<Task>());
-            group = std::prev(groups.end());
         }
-        group->second.push_back(std::move(task));
+        groups[*found].second.push_back(std::move(task));
     }
     return groups;
 }

@@ -41,6 +41,11 @@ void WatchBase::refresh()
         m_errorMessage = QString::fromUtf8(e.what());
         emit failed(m_errorMessage);
         return;
+    } catch (...) {
+        // Nothing may escape into the event loop.
+        m_errorMessage = QStringLiteral("The watched query failed");
+        emit failed(m_errorMessage);
+        return;
     }
     m_errorMessage.clear();
     m_hasRows = true;
