@@ -15,12 +15,14 @@ struct PromptButton {
 };
 
 // A modal question: a title, a plain-text body and buttons. Closing it without a button (Escape, a tap
-// outside) answers dismissResult, which callers map to their Cancel.
+// outside) answers dismissResult, which callers map to their Cancel. A question that is not dismissible
+// is closed only by its buttons (dismissResult then comes only when nobody can answer at all).
 struct PromptRequest {
     QString title;
     QString text;
     std::vector<PromptButton> buttons;
     int dismissResult = 0;
+    bool dismissible = true;
 };
 
 // The one seam for every question the user is asked. The app installs the dialog-backed prompter at

@@ -19,6 +19,7 @@ QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
 {
     auto* dialog = new AppDialog(request.title);
     dialog->setObjectName(QStringLiteral("promptDialog"));
+    dialog->setDismissible(request.dismissible);
     if (!request.text.isEmpty())
         dialog->addText(request.text);
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {

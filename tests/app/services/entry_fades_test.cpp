@@ -24,6 +24,17 @@ TEST(EntryFades, CompletesWithoutAnyCardAndStaysInvisibleUntilCleared)
     EXPECT_FALSE(fades.isFading(QStringLiteral("a")));
 }
 
+TEST(EntryFades, AnEntryIdMadeAtRunTimeIsReleasedExactlyOnce)
+{
+    EntryFades fades;
+    const QString id = QStringLiteral("entry-") + QString::number(42);
+    runTask(fades.fadeOut(id));
+    fades.clear(id);
+    // Every copy the fade took was released once: only this one holds the text now.
+    EXPECT_TRUE(id.isDetached());
+    EXPECT_EQ(id, QStringLiteral("entry-42"));
+}
+
 TEST(EntryFades, ASecondFadeOfTheSameEntryJoinsTheFirst)
 {
     EntryFades fades;

@@ -67,6 +67,19 @@ TEST_F(DialogPrompterTest, DismissingAnswersTheDismissResult)
     EXPECT_EQ(runTask(std::move(answer)), 10);
 }
 
+TEST_F(DialogPrompterTest, AQuestionThatIsNotDismissibleIgnoresEscape)
+{
+    PromptRequest request = question();
+    request.dismissible = false;
+    auto answer = prompter.ask(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog() != nullptr; }, 3000));
+    QDialog* dialog = openDialog();
+    dialog->reject();
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->findChild<QPushButton*>(QStringLiteral("promptButton1"))->click();
+    EXPECT_EQ(runTask(std::move(answer)), 20);
+}
+
 TEST_F(DialogPrompterTest, WithoutANavigatorTheQuestionIsDismissed)
 {
     AppKeys::install(nullptr, nullptr);

@@ -1,0 +1,33 @@
+#include "services/list_picker.h"
+
+#include "services/app_snack_bar.h"
+#include "services/prompter.h"
+
+namespace {
+
+constexpr int kCancel = 0;
+
+} // namespace
+
+QCoro::Task<std::optional<TaskList>> showMoveToListDialog(std::vector<TaskList> lists, QString currentListId)
+{
+    std::vector<TaskList> candidates;
+    for (TaskList& list : lists) {
+        if (list.id != currentListId)
+            candidates.push_back(std::move(list));
+    }
+    if (candidates.empty()) {
+        AppSnackBar::show(QStringLiteral("No other lists to move to."), false, AppSnackBar::kScreenDurationMs);
+        co_return std::nullopt;
+    }
+    PromptRequest request;
+    request.title = QStringLiteral("Move to list");
+    request.dismissResult = kCancel;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        request.buttons.push_back(PromptButton{candidates[i].title, int(i) + 1});
+    request.buttons.push_back(PromptButton{QStringLiteral("Cancel"), kCancel});
+    const int answer = co_await Prompter::instance().ask(std::move(request));
+    if (answer < 1 || answer > int(candidates.size()))
+        co_return std::nullopt;
+    co_return candidates[std::size_t(answer - 1)];
+}

@@ -1,0 +1,66 @@
+#include "services/list_to_save_into.h"
+
+#include "database/app_database.h"
+#include "services/list_picker.h"
+#include "services/prompter.h"
+
+namespace {
+
+enum Answer { kDiscard = 0, kRestore = 1, kAnother = 2 };
+
+QString listTypeFor(const QString& itemType)
+{
+    if (itemType == QLatin1String("task") || itemType == QLatin1String("appointment"))
+        return QStringLiteral("todo");
+    return itemType;
+}
+
+PromptRequest listDeletedQuestion(const std::optional<TaskList>& row)
+{
+    const QString name = row ? QLatin1Char('"') + row->title + QLatin1Char('"') : QStringLiteral("This list");
+    PromptRequest request;
+    request.title = QStringLiteral("List deleted");
+    request.text = name + QStringLiteral(" was deleted on another device while you were editing.");
+    request.buttons.push_back(PromptButton{QStringLiteral("Discard changes"), kDiscard});
+    if (row)
+        request.buttons.push_back(PromptButton{QStringLiteral("Restore list"), kRestore});
+    request.buttons.push_back(PromptButton{QStringLiteral("Save to another list…"), kAnother});
+    request.dismissible = false;
+    // Only a run without any way to ask gives no answer: nothing is saved then.
+    request.dismissResult = kDiscard;
+    return request;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> listToSaveInto(AppDatabase& database, QString listId, QString itemType)
+{
+    if (co_await database.getTaskListById(listId))
+        co_return listId;
+    const QString wantedType = listTypeFor(itemType);
+    for (;;) {
+        // Read again on every round: the row may have been removed for good meanwhile.
+        const std::optional<TaskList> row = database.core().selectFirst<TaskList>("id = ?", {listId});
+        PromptRequest question = listDeletedQuestion(row);
+        const int answer = co_await Prompter::instance().ask(std::move(question));
+        if (answer == kRestore && row) {
+            co_await database.restoreTaskList(listId);
+            if (co_await database.getTaskListById(listId))
+                co_return listId;
+            continue;
+        }
+        if (answer == kAnother) {
+            std::vector<TaskList> lists = co_await database.getAllTaskLists();
+            std::vector<TaskList> candidates;
+            for (TaskList& list : lists) {
+                if (list.type == wantedType)
+                    candidates.push_back(std::move(list));
+            }
+            const std::optional<TaskList> picked = co_await showMoveToListDialog(std::move(candidates), listId);
+            if (picked)
+                co_return picked->id;
+            continue;
+        }
+        co_return std::nullopt;
+    }
+}

@@ -1,0 +1,127 @@
+#include "services/new_item_saver.h"
+
+#include "database/app_database.h"
+#include "services/list_to_save_into.h"
+#include "services/notification_manager.h"
+#include "services/settings_manager.h"
+#include "util/alert_offsets.h"
+#include "util/local_time.h"
+#include "util/recurrence_rule.h"
+#include "util/series_template.h"
+#include "util/timezone_utils.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isTimed(const QString& type)
+{
+    return type == QLatin1String("task") || type == QLatin1String("appointment");
+}
+
+// The rule of a new series: anchored at the deadline's local time when it has no anchor of its own.
+// Without a deadline the text stays as it is.
+QString seriesRuleText(const TaskEditorData& working)
+{
+    const QString& text = *working.recurrenceJson;
+    if (!working.deadlineUtc)
+        return text;
+    RecurrenceRule rule = RecurrenceRule::fromJson(text);
+    if (!rule.anchorLocal) {
+        RecurrenceRuleChanges changes;
+        changes.anchorLocal = toLocal(*working.deadlineUtc);
+        rule = rule.copyWith(changes);
+    }
+    return rule.toJson();
+}
+
+} // namespace
+
+NewItemSaver::NewItemSaver(AppDatabase& database, QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+{
+}
+
+void NewItemSaver::setSaving(bool saving)
+{
+    if (m_saving == saving)
+        return;
+    m_saving = saving;
+    emit savingChanged(saving);
+}
+
+QCoro::Task<NewItemSaveOutcome> NewItemSaver::save(TaskEditorData working)
+{
+    NewItemSaveOutcome outcome;
+    if (m_saving) {
+        outcome.kind = NewItemSaveOutcome::Kind::busy;
+        co_return outcome;
+    }
+    setSaving(true);
+    struct Done {
+        NewItemSaver* saver;
+        ~Done() { saver->setSaving(false); }
+    } done{this};
+
+    const std::optional<QString> target = co_await listToSaveInto(m_database, working.listId, working.type);
+    if (!target) {
+        outcome.kind = NewItemSaveOutcome::Kind::discarded;
+        co_return outcome;
+    }
+    working.listId = *target;
+    TaskEditorData result = working.copy();
+
+    if (isTimed(result.type) && result.recurrenceJson && !result.recurrenceJson->isEmpty()) {
+        result.recurrenceJson = seriesRuleText(result);
+        co_await storeSeries(result);
+    } else {
+        co_await storeItem(result);
+    }
+    outcome.result = std::move(result);
+    co_return outcome;
+}
+
+QCoro::Task<void> NewItemSaver::storeSeries(const TaskEditorData& result)
+{
+    const QString zone = co_await TimeZoneUtils::getLocalTimezone();
+    const QString templateText = seriesTemplateFromEditorData(result).encode();
+    StoreCore& core = m_database.core();
+    // The series and its template are one write: a series without a template would show nothing.
+    core.transaction([&] {
+        RepeatSeriessCompanion changes;
+        changes.repeatRule = *result.recurrenceJson;
+        changes.timeZone = zone;
+        changes.deadlineTODMinutesLocal = 0;
+        const QString id = insertSeries(core, changes);
+        std::optional<RepeatSeries> series = core.selectFirst<RepeatSeries>("id = ?", {id});
+        if (!series)
+            throw StoreError(QStringLiteral("The new repeat series %1 was not found after storing it").arg(id));
+        series->templateJson = templateText;
+        updateRepeatSeries(core, *series);
+    });
+}
+
+QCoro::Task<void> NewItemSaver::storeItem(const TaskEditorData& result)
+{
+    TasksCompanion changes;
+    changes.listId = result.listId;
+    changes.type = result.type;
+    changes.title = result.title;
+    changes.note = result.note;
+    changes.importance = result.importance;
+    changes.titleBold = result.titleBold;
+    changes.timeToComplete = result.timeToComplete;
+    changes.deadlineUtc = result.deadlineUtc;
+    changes.isAllDay = result.isAllDay;
+    changes.alertOffsets = serializeOffsets(result.alertOffsets);
+    const QString id = co_await m_database.insertTask(std::move(changes));
+
+    const bool hasAlarm = std::any_of(result.alertOffsets.cbegin(), result.alertOffsets.cend(),
+                                      [](const OptionalDuration& offset) { return offset.has_value(); });
+    if (!SettingsManager::hasPermissions() || !result.deadlineUtc || !hasAlarm)
+        co_return;
+    const std::optional<Task> row = co_await m_database.getTaskById(id);
+    if (row)
+        co_await scheduleAlarmsForTask(*row);
+}
