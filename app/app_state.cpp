@@ -4,12 +4,15 @@
 #include "database/series_maintenance.h"
 #include "detached_task.h"
 #include "services/auth_api_exception.h"
+#include "services/entry_fades.h"
 #include "services/install_binding.h"
+#include "services/new_item_saver.h"
 #include "services/notification_manager.h"
 #include "services/settings_manager.h"
 #include "services/sync_outcome.h"
 #include "services/sync_scheduler.h"
 #include "services/sync_service.h"
+#include "services/task_operations.h"
 #include "util/clock.h"
 #include "util/default_lists.h"
 #include "util/list_order.h"
@@ -79,6 +82,9 @@ AppState::AppState(std::unique_ptr<AppDatabase> database, QObject* parent)
     m_syncScheduler = std::make_unique<SyncScheduler>(
         *m_database, [this](const SyncOutcome& outcome, bool fromLocalChange) { onBackgroundSyncResult(outcome, fromLocalChange); },
         [this](std::exception_ptr error) { onBackgroundSyncError(std::move(error)); });
+    m_entryFades = std::make_unique<EntryFades>();
+    m_taskOperations = std::make_unique<TaskOperations>(*m_database, *m_entryFades);
+    m_newItemSaver = std::make_unique<NewItemSaver>(*m_database);
 }
 
 AppState::~AppState() = default;

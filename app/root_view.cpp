@@ -5,6 +5,7 @@
 #include "models/editor_key.h"
 #include "screens/home_page.h"
 #include "services/app_lifecycle.h"
+#include "services/app_snack_bar.h"
 #include "services/settings_manager.h"
 #include "services/sync_scheduler.h"
 #include "services/window_frame.h"
@@ -40,6 +41,10 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
     setObjectName(QStringLiteral("rootView"));
     AppKeys::install(m_navigator, m_snackBarHost);
     Prompter::install(new DialogPrompter(this));
+    AppSnackBar::install([](const QString& text, bool isError, int durationMs) {
+        if (SnackBarHost* host = AppKeys::snackBarHost())
+            host->show(text, isError, durationMs);
+    });
     AnimationStage::install(new AnimationOverlay(this));
     TaskEditorPickers::install(dialogTaskEditorPickers());
 
@@ -74,6 +79,7 @@ TheBrambleworx::~TheBrambleworx()
     AppKeys::install(nullptr, nullptr);
     Prompter::install(nullptr);
     TaskEditorPickers::install({});
+    AppSnackBar::install({});
     delete m_editorKey;
 }
 

@@ -139,6 +139,29 @@ QCoro::Task<OperationResult> TaskOperations::deleteFromEditor(Occurrence opened,
     co_return co_await remove(std::move(subject));
 }
 
+QCoro::Task<OperationResult> TaskOperations::completeFromEditor(Task openedRow, Task edited)
+{
+    Subject subject{openedEntry(openedRow), std::move(edited)};
+    co_return co_await complete(std::move(subject));
+}
+
+QCoro::Task<OperationResult> TaskOperations::deleteFromEditor(Task openedRow, Task edited)
+{
+    Subject subject{openedEntry(openedRow), std::move(edited)};
+    co_return co_await remove(std::move(subject));
+}
+
+Occurrence TaskOperations::openedEntry(const Task& openedRow)
+{
+    Occurrence entry = Occurrence::fromTask(openedRow);
+    // A stored row, even a tombstone, makes it a stored item: the write then finds it gone.
+    if (openedRow.seriesId && !m_database.core().selectFirst<Task>("id = ?", {openedRow.id})) {
+        entry.isVirtual = true;
+        entry.task.reset();
+    }
+    return entry;
+}
+
 QCoro::Task<OperationResult> TaskOperations::realiveTask(std::optional<Task> row, std::optional<Task> edited)
 {
     if (!row)

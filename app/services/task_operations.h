@@ -58,7 +58,7 @@ enum class OperationResult {
 //   ops.launch(ops.completeOccurrence(entry));     // to-do card
 //   ops.launch(ops.taskDelete(row));               // bucket and memo cards
 // Editor (stays open on `cancelled`, closes otherwise):
-//   const OperationResult r = co_await ops.completeFromEditor(opened, data.toDbTask(taskId));
+//   const OperationResult r = co_await ops.completeFromEditor(openedRow, data.toDbTask(taskId));
 class TaskOperations : public QObject {
     Q_OBJECT
 public:
@@ -81,6 +81,11 @@ public:
     // stores its fields with the opened deadline. The fade runs under the opened entry's id.
     QCoro::Task<OperationResult> completeFromEditor(Occurrence opened, Task edited);
     QCoro::Task<OperationResult> deleteFromEditor(Occurrence opened, Task edited);
+    // The same, given the row the editor was opened with: the stored row, or the substitute row of a
+    // generated occurrence (syntheticTaskForOccurrence), told apart by having a series id and no row
+    // stored under its id.
+    QCoro::Task<OperationResult> completeFromEditor(Task openedRow, Task edited);
+    QCoro::Task<OperationResult> deleteFromEditor(Task openedRow, Task edited);
 
     // Fades the entry, then runs the write (the moves use fadeThenMove). A write that throws shows the
     // entry again and the error propagates.
@@ -101,6 +106,7 @@ private:
 
     QCoro::Task<OperationResult> complete(Subject subject);
     QCoro::Task<OperationResult> remove(Subject subject);
+    Occurrence openedEntry(const Task& openedRow);
     // Fades the entry and runs the write; the entry is shown again unless the write removed it.
     QCoro::Task<WriteResult> fadeThenWrite(QString entryId, std::function<WriteResult()> write);
     // Culls every series after the current event: a single-member write does not wait for it.

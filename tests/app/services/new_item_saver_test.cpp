@@ -104,7 +104,7 @@ const NewItemCase kNewItems[] = {
          d.importance = 2;
          d.titleBold = true;
          d.timeToComplete = 1800;
-         d.deadlineUtc = wall(2025, 3, 12, 17, 0).toUTC();
+         d.deadlineUtc = localAt(2025, 3, 12, 17, 0).toUTC();
          d.alertOffsets = {Duration(900), Duration(300)};
      },
      [](const Task& row) {
@@ -112,7 +112,7 @@ const NewItemCase kNewItems[] = {
          EXPECT_EQ(row.importance, 2);
          EXPECT_TRUE(row.titleBold);
          EXPECT_EQ(row.timeToComplete, 1800);
-         EXPECT_EQ(row.deadlineUtc, wall(2025, 3, 12, 17, 0));
+         EXPECT_EQ(row.deadlineUtc, localAt(2025, 3, 12, 17, 0));
          EXPECT_FALSE(row.isAllDay);
          EXPECT_EQ(row.alertOffsets, "900,300");
      }},
@@ -120,13 +120,13 @@ const NewItemCase kNewItems[] = {
      [](TaskEditorData& d) {
          d.type = QStringLiteral("appointment");
          d.title = QStringLiteral("Dentist");
-         d.deadlineUtc = wall(2025, 3, 14).toUTC();
+         d.deadlineUtc = localAt(2025, 3, 14).toUTC();
          d.isAllDay = true;
          d.recurrenceJson = QString();
      },
      [](const Task& row) {
          EXPECT_TRUE(row.isAllDay);
-         EXPECT_EQ(row.deadlineUtc, wall(2025, 3, 14));
+         EXPECT_EQ(row.deadlineUtc, localAt(2025, 3, 14));
          EXPECT_FALSE(row.alertOffsets);
      }},
     {"BucketItemKeepsItsImportance",
@@ -158,7 +158,7 @@ TEST_F(NewItemSaverTest, ARepeatRuleMakesANewSeriesAndNoTaskRow)
     m_host.timeZone().setZoneName(QStringLiteral("Europe/Paris"));
     TaskEditorData data = draft(QStringLiteral("task"));
     data.title = QStringLiteral("Water the plants");
-    data.deadlineUtc = wall(2025, 3, 12, 9, 0).toUTC();
+    data.deadlineUtc = localAt(2025, 3, 12, 9, 0).toUTC();
     data.alertOffsets = {Duration(600)};
     data.recurrenceJson = QStringLiteral(R"({"frequency":"daily","duration":"forever"})");
     const NewItemSaveOutcome outcome = save(data);
@@ -170,7 +170,7 @@ TEST_F(NewItemSaverTest, ARepeatRuleMakesANewSeriesAndNoTaskRow)
     const RecurrenceRule rule = RecurrenceRule::fromJson(s.repeatRule);
     EXPECT_EQ(rule.frequency, "daily");
     ASSERT_TRUE(rule.anchorLocal);
-    EXPECT_EQ(*rule.anchorLocal, wall(2025, 3, 12, 9, 0));
+    EXPECT_EQ(*rule.anchorLocal, localAt(2025, 3, 12, 9, 0));
     EXPECT_EQ(s.timeZone, "Europe/Paris");
     EXPECT_EQ(s.deadlineTODMinutesLocal, 0);
     EXPECT_EQ(s.repeatExceptionsJson, "[]");
@@ -184,10 +184,10 @@ TEST_F(NewItemSaverTest, ARepeatRuleMakesANewSeriesAndNoTaskRow)
 
     // The list now shows the series' next occurrence.
     const std::vector<Occurrence> entries =
-        collapsedOccurrencesForList(wall(2025, 3, 1), m_listId, series, listRows(), wall(2025, 4, 1));
+        collapsedOccurrencesForList(localAt(2025, 3, 1), m_listId, series, listRows(), localAt(2025, 4, 1));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries.front().title, "Water the plants");
-    EXPECT_EQ(entries.front().deadlineUtc, wall(2025, 3, 12, 9, 0));
+    EXPECT_EQ(entries.front().deadlineUtc, localAt(2025, 3, 12, 9, 0));
 }
 
 TEST_F(NewItemSaverTest, ARuleWhoseDeadlineWasClearedIsStoredAsItStands)
@@ -206,7 +206,7 @@ TEST_F(NewItemSaverTest, AlarmsAreScheduledOnlyForADeadlineWithAnOffset)
 {
     ASSERT_TRUE(SettingsManager::hasPermissions());
     TaskEditorData withAlarm = draft(QStringLiteral("task"));
-    withAlarm.deadlineUtc = wall(2025, 3, 12, 17, 0).toUTC();
+    withAlarm.deadlineUtc = localAt(2025, 3, 12, 17, 0).toUTC();
     withAlarm.alertOffsets = {Duration(900)};
     TaskEditorData onlyNone = withAlarm;
     onlyNone.alertOffsets = {std::nullopt};
@@ -231,7 +231,7 @@ TEST_F(NewItemSaverTest, ASaveInProgressRefusesASecondOne)
 {
     QSignalSpy changes(m_saver.get(), &NewItemSaver::savingChanged);
     TaskEditorData data = draft(QStringLiteral("task"));
-    data.deadlineUtc = wall(2025, 3, 12, 9, 0).toUTC();
+    data.deadlineUtc = localAt(2025, 3, 12, 9, 0).toUTC();
     data.recurrenceJson = QStringLiteral(R"({"frequency":"daily","duration":"forever"})");
     auto first = m_saver->save(data); // waits for the host's time zone
     EXPECT_TRUE(m_saver->isSaving());
@@ -267,7 +267,7 @@ TEST_F(NewItemSaverTest, AListDeletedMeanwhileIsRestoredOrTheChangesDiscarded)
 TEST_F(NewItemSaverTest, AnUnreadableRuleFailsTheSaveAndWritesNothing)
 {
     TaskEditorData data = draft(QStringLiteral("task"));
-    data.deadlineUtc = wall(2025, 3, 12, 9, 0).toUTC();
+    data.deadlineUtc = localAt(2025, 3, 12, 9, 0).toUTC();
     data.recurrenceJson = QStringLiteral("not a rule");
     EXPECT_THROW(save(data), RecurrenceRuleError);
     EXPECT_FALSE(m_saver->isSaving());

@@ -4,7 +4,6 @@
 // item animations off, questions answered from a queue and snack bars recorded.
 
 #include "app/database/store_fixture.h"
-#include "app/util/time_fixtures.h"
 #include "support/queued_prompter.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
@@ -14,12 +13,19 @@
 #include "services/app_snack_bar.h"
 #include "services/settings_manager.h"
 #include "util/exception_days.h"
+#include "util/local_time.h"
 #include "util/occurrence.h"
 #include "util/series_template.h"
 
 #include <set>
 #include <utility>
 #include <vector>
+
+// A local wall-clock time of the app zone.
+inline QDateTime localAt(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return localDateTime(QDate(y, mo, d), QTime(h, mi));
+}
 
 struct SnackMessage {
     QString text;
@@ -93,9 +99,9 @@ public:
     Occurrence generated(const QString& seriesId, const QDateTime& start)
     {
         const RepeatSeries series = *anySeries(seriesId);
-        for (const Occurrence& o : occurrencesForSeries(wall(2025, 1, 1), series,
+        for (const Occurrence& o : occurrencesForSeries(localAt(2025, 1, 1), series,
                                                         SeriesTemplate::decode(series.templateJson),
-                                                        wall(2026, 1, 1))) {
+                                                        localAt(2026, 1, 1))) {
             if (o.deadlineUtc && *o.deadlineUtc == start)
                 return o;
         }
@@ -125,7 +131,7 @@ public:
         return labels;
     }
 
-    const QDateTime m_now = wall(2025, 3, 10, 12, 0);
+    const QDateTime m_now = localAt(2025, 3, 10, 12, 0);
     TestHost m_host;
     QueuedPrompter m_prompter;
     std::vector<SnackMessage> m_snacks;

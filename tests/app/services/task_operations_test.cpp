@@ -20,7 +20,7 @@ public:
     {
         OperationsFixture::SetUp();
         m_ops = std::make_unique<TaskOperations>(db(), m_fades);
-        m_daily = addDailySeries(QStringLiteral("daily"), wall(2025, 3, 8, 9, 0));
+        m_daily = addDailySeries(QStringLiteral("daily"), localAt(2025, 3, 8, 9, 0));
     }
 
     bool faded(const QString& entryId) const { return m_fades.isFading(entryId); }
@@ -28,7 +28,7 @@ public:
     EntryFades m_fades;
     std::unique_ptr<TaskOperations> m_ops;
     QString m_daily;
-    const QDateTime m_13th = wall(2025, 3, 13, 9, 0);
+    const QDateTime m_13th = localAt(2025, 3, 13, 9, 0);
 };
 
 TEST_F(TaskOperationsTest, TheScopeQuestionsSpeakOfTheItemsType)
@@ -36,9 +36,9 @@ TEST_F(TaskOperationsTest, TheScopeQuestionsSpeakOfTheItemsType)
     m_prompter.queueDismissal();
     m_prompter.queueDismissal();
     EXPECT_EQ(runTask(m_ops->completeOccurrence(generated(m_daily, m_13th))), OperationResult::cancelled);
-    addDailySeries(QStringLiteral("chores"), wall(2025, 3, 8, 18, 0), std::nullopt, QStringLiteral("task"));
+    addDailySeries(QStringLiteral("chores"), localAt(2025, 3, 8, 18, 0), std::nullopt, QStringLiteral("task"));
     const auto afterSetUp = snapshot();
-    EXPECT_EQ(runTask(m_ops->deleteOccurrence(generated("chores", wall(2025, 3, 13, 18, 0)))),
+    EXPECT_EQ(runTask(m_ops->deleteOccurrence(generated("chores", localAt(2025, 3, 13, 18, 0)))),
               OperationResult::cancelled);
 
     ASSERT_EQ(m_prompter.asked().size(), 2u);
@@ -111,11 +111,11 @@ const ScopeAnswerCase kScopeAnswers[] = {
     {"CompleteAll", false, int(TaskCompleteAction::completeALl), OperationResult::done,
      [](TaskOperationsTest& s) {
          for (int day = 8; day <= 13; ++day) {
-             const std::optional<Task> row = s.anyTask(occurrenceId(s.m_daily, wall(2025, 3, day, 9, 0)));
+             const std::optional<Task> row = s.anyTask(occurrenceId(s.m_daily, localAt(2025, 3, day, 9, 0)));
              ASSERT_TRUE(row) << day;
              EXPECT_EQ(row->dateTimeCompleted, s.m_now);
          }
-         EXPECT_FALSE(s.anyTask(occurrenceId(s.m_daily, wall(2025, 3, 14, 9, 0))));
+         EXPECT_FALSE(s.anyTask(occurrenceId(s.m_daily, localAt(2025, 3, 14, 9, 0))));
          EXPECT_TRUE(s.anySeries(s.m_daily)->deleted);
      }},
     {"DeleteCancel", true, int(DeleteTaskScopeAction::cancel), OperationResult::cancelled, {}},
@@ -142,14 +142,15 @@ TEST_F(TaskOperationsTest, FromTheEditorTheScopeComesFromTheOpenedItemAndTheEdit
     const Occurrence opened = generated(m_daily, m_13th);
     Task edited = syntheticTaskForOccurrence(opened);
     edited.title = QStringLiteral("Standup, short");
-    edited.deadlineUtc = wall(2025, 3, 16, 9, 0);
+    edited.deadlineUtc = localAt(2025, 3, 16, 9, 0);
     m_prompter.queue(int(TaskCompleteAction::detachFromSeries));
-    auto justThisOne = m_ops->completeFromEditor(opened, edited);
+    // Given as the substitute row the editor was opened with.
+    auto justThisOne = m_ops->completeFromEditor(syntheticTaskForOccurrence(opened), edited);
 
-    addDailySeries(QStringLiteral("other"), wall(2025, 3, 8, 10, 0));
-    const Occurrence other = generated("other", wall(2025, 3, 14, 10, 0));
+    addDailySeries(QStringLiteral("other"), localAt(2025, 3, 8, 10, 0));
+    const Occurrence other = generated("other", localAt(2025, 3, 14, 10, 0));
     Task otherEdited = syntheticTaskForOccurrence(other);
-    otherEdited.deadlineUtc = wall(2025, 3, 20, 10, 0);
+    otherEdited.deadlineUtc = localAt(2025, 3, 20, 10, 0);
     m_prompter.queue(int(TaskCompleteAction::completeALl));
     auto completeAll = m_ops->completeFromEditor(other, otherEdited);
 
@@ -162,8 +163,8 @@ TEST_F(TaskOperationsTest, FromTheEditorTheScopeComesFromTheOpenedItemAndTheEdit
     EXPECT_EQ(row->deadlineUtc, m_13th);
     EXPECT_EQ(exceptionDays(m_daily), std::set<qint64>{dayOf(m_13th)});
     // "Complete all" stopped at the opened 14th, not at the edited 20th.
-    EXPECT_TRUE(anyTask(occurrenceId("other", wall(2025, 3, 14, 10, 0))));
-    EXPECT_FALSE(anyTask(occurrenceId("other", wall(2025, 3, 15, 10, 0))));
+    EXPECT_TRUE(anyTask(occurrenceId("other", localAt(2025, 3, 14, 10, 0))));
+    EXPECT_FALSE(anyTask(occurrenceId("other", localAt(2025, 3, 15, 10, 0))));
     EXPECT_TRUE(anySeries("other")->deleted);
 }
 
@@ -180,7 +181,7 @@ TEST_F(TaskOperationsTest, AStandAloneItemGetsOnlyTheCompletionFromACardAndTheEd
     edited.note = QStringLiteral("unsaved note");
 
     auto card = m_ops->taskComplete(fromCard);
-    auto editor = m_ops->completeFromEditor(Occurrence::fromTask(fromEditor), edited);
+    auto editor = m_ops->completeFromEditor(fromEditor, edited);
     EXPECT_EQ(runTask(std::move(card)), OperationResult::done);
     EXPECT_EQ(runTask(std::move(editor)), OperationResult::done);
 
@@ -263,14 +264,14 @@ TEST_F(TaskOperationsTest, AFailedWriteShowsTheEntryAgainAndIsReported)
 
 TEST_F(TaskOperationsTest, DeletingAStoredMemberStartsCullingAfterItsWrite)
 {
-    const QString pair = addDailySeries(QStringLiteral("pair"), wall(2025, 3, 11, 9, 0), 2);
-    const Task member = addTask(QStringLiteral("Member"), wall(2025, 3, 11, 9, 0), pair);
+    const QString pair = addDailySeries(QStringLiteral("pair"), localAt(2025, 3, 11, 9, 0), 2);
+    const Task member = addTask(QStringLiteral("Member"), localAt(2025, 3, 11, 9, 0), pair);
     m_prompter.queue(int(DeleteTaskScopeAction::detachFromSeries));
     EXPECT_EQ(runTask(m_ops->deleteOccurrence(Occurrence::fromTask(member))), OperationResult::done);
     EXPECT_TRUE(anyTask(member.id)->deleted);
     // One occurrence is left: culling turns it into a plain task once the event loop runs.
     ASSERT_TRUE(QTest::qWaitFor([&] { return anySeries(pair)->deleted; }, 5000));
-    const std::optional<Task> last = anyTask(occurrenceId(pair, wall(2025, 3, 12, 9, 0)));
+    const std::optional<Task> last = anyTask(occurrenceId(pair, localAt(2025, 3, 12, 9, 0)));
     ASSERT_TRUE(last);
     EXPECT_FALSE(last->deleted);
     EXPECT_FALSE(last->seriesId);
