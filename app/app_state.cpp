@@ -4,7 +4,6 @@
 #include "database/series_maintenance.h"
 #include "detached_task.h"
 #include "services/auth_api_exception.h"
-#include "services/entry_fades.h"
 #include "services/install_binding.h"
 #include "services/new_item_saver.h"
 #include "services/notification_manager.h"
@@ -82,8 +81,7 @@ AppState::AppState(std::unique_ptr<AppDatabase> database, QObject* parent)
     m_syncScheduler = std::make_unique<SyncScheduler>(
         *m_database, [this](const SyncOutcome& outcome, bool fromLocalChange) { onBackgroundSyncResult(outcome, fromLocalChange); },
         [this](std::exception_ptr error) { onBackgroundSyncError(std::move(error)); });
-    m_entryFades = std::make_unique<EntryFades>();
-    m_taskOperations = std::make_unique<TaskOperations>(*m_database, *m_entryFades);
+    m_taskOperations = std::make_unique<TaskOperations>(*m_database, m_entryFades);
     m_newItemSaver = std::make_unique<NewItemSaver>(*m_database);
 }
 

@@ -17,7 +17,6 @@
 #include <qcoro/qcorotask.h>
 
 class AppDatabase;
-class EntryFades;
 class NewItemSaver;
 class SyncScheduler;
 class TaskOperations;
@@ -59,9 +58,8 @@ public:
     // The cards' fades before a write, keyed by entry id: shared by the list views and the operations.
     EntryFades& entryFades() { return m_entryFades; }
     SyncScheduler& syncScheduler() const { return *m_syncScheduler; }
-    // The card fades (keyed by entry id), the item operations and the new-item save rule: they outlive
-    // every view, so a confirmed operation always reaches its write.
-    EntryFades& entryFades() const { return *m_entryFades; }
+    // The item operations and the new-item save rule: they outlive every view, so a confirmed operation
+    // always reaches its write.
     TaskOperations& taskOperations() const { return *m_taskOperations; }
     NewItemSaver& newItemSaver() const { return *m_newItemSaver; }
     bool adminMode() const { return m_adminMode; }
@@ -117,7 +115,6 @@ private:
     std::unique_ptr<AppDatabase> m_database;
     EntryFades m_entryFades;
     std::unique_ptr<SyncScheduler> m_syncScheduler;
-    std::unique_ptr<EntryFades> m_entryFades;
     std::unique_ptr<TaskOperations> m_taskOperations;
     std::unique_ptr<NewItemSaver> m_newItemSaver;
     std::unique_ptr<Watch<std::vector<TaskList>>> m_listsWatch;
