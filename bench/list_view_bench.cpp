@@ -105,6 +105,48 @@ void BM_BuildListRows(benchmark::State& state)
 }
 BENCHMARK(BM_BuildListRows)->Unit(benchmark::kMillisecond);
 
+// The start-up benchmark's list: 10,000 stored items in one to-do list, no series. Each phase alone, warm:
+// 0 assembly, 1 sort, 2 day grouping.
+std::vector<Task> plainTasks(int count)
+{
+    const qint64 now = nowLocal().toSecsSinceEpoch();
+    std::vector<Task> tasks;
+    for (int i = 0; i < count; ++i) {
+        Task t;
+        t.id = QStringLiteral("plain-%1").arg(i);
+        t.listId = QStringLiteral("plain");
+        t.title = QStringLiteral("Item %1").arg(i);
+        t.type = i % 4 ? QStringLiteral("task") : QStringLiteral("appointment");
+        t.timeToComplete = (i % 6) * 1800;
+        if (i % 10)
+            t.deadlineUtc = QDateTime::fromSecsSinceEpoch(now - 30 * 86400 + (qint64(i) * 7919) % (300 * 86400), Qt::UTC);
+        tasks.push_back(std::move(t));
+    }
+    return tasks;
+}
+
+void BM_StartupListPhases(benchmark::State& state)
+{
+    const std::vector<Task> tasks = plainTasks(10000);
+    const int phase = int(state.range(0));
+    const DisplayWindow window = displayWindow();
+    const std::vector<Occurrence> collapsed = collapsedOccurrencesForList(window.from, QStringLiteral("plain"), {}, tasks, window.to);
+    const std::vector<Occurrence> sorted = sortOccurrencesForListType(QStringLiteral("todo"), collapsed);
+    for (auto _ : state) {
+        if (phase == 0) {
+            auto entries = collapsedOccurrencesForList(window.from, QStringLiteral("plain"), {}, tasks, window.to);
+            benchmark::DoNotOptimize(entries.data());
+        } else if (phase == 1) {
+            auto entries = sortOccurrencesForListType(QStringLiteral("todo"), collapsed);
+            benchmark::DoNotOptimize(entries.data());
+        } else {
+            auto rows = groupTodosByStartDate(sorted);
+            benchmark::DoNotOptimize(rows.data());
+        }
+    }
+}
+BENCHMARK(BM_StartupListPhases)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // The watched queries reading the list's rows again after a write.
 void BM_RereadRows(benchmark::State& state)
 {

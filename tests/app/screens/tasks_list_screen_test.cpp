@@ -11,6 +11,7 @@
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/snack_bar_host.h"
 #include "widgets/kit/virtual_list.h"
+#include "widgets/card_actions.h"
 #include "widgets/task_card.h"
 
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -313,6 +315,50 @@ TEST_F(TaskListViewTest, AMemoOrderThatCannotBeWrittenIsReportedAndTheStoredOrde
     EXPECT_TRUE(snackBars.currentText().startsWith(QStringLiteral("Could not save the new order: ")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->rows().entryAt(0) && view->rows().entryAt(0)->id == a; }, 5000));
     EXPECT_EQ(runTask(db().getTaskById(a))->sortOrder, 0);
+}
+
+// ---- what belongs to an entry survives the rebuilds
+
+class PaneActions : public CardActions {
+public:
+    void complete(QWidget*, const Occurrence&) override {}
+    void remove(QWidget*, const Occurrence&) override {}
+    void realive(QWidget*, const Occurrence&) override {}
+    void open(QWidget*, const Occurrence&) override {}
+};
+
+TEST_F(TaskListViewTest, AnOpenPaneAndASelectionSurviveTheRebuild)
+{
+    const QString bucket = makeList(QStringLiteral("Goals"), QStringLiteral("bucket"));
+    const QString a = makeItem(bucket, QStringLiteral("a"), QStringLiteral("bucket"));
+    const QString b = makeItem(bucket, QStringLiteral("b"), QStringLiteral("bucket"));
+    PaneActions actions;
+    show(bucket);
+    view->setCardActions(&actions);
+    ASSERT_TRUE(waitForEntries(2));
+    cardOf(b)->swipeRow()->setOpenPane(SwipeRow::Pane::End, false);
+
+    // Rebuilt from scratch: every card is bound again, possibly to another widget.
+    QSignalSpy rebuilt(view.get(), &TaskListView::rebuilt);
+    view->refresh();
+    ASSERT_TRUE(rebuilt.wait(5000));
+    EXPECT_EQ(cardOf(b)->swipeRow()->openPane(), SwipeRow::Pane::End);
+    EXPECT_EQ(cardOf(a)->swipeRow()->openPane(), SwipeRow::Pane::None);
+
+    // Opening another pane closes the first, also across a rebuild.
+    cardOf(a)->swipeRow()->setOpenPane(SwipeRow::Pane::Start, false);
+    view->refresh();
+    ASSERT_TRUE(rebuilt.wait(5000));
+    EXPECT_EQ(cardOf(b)->swipeRow()->openPane(), SwipeRow::Pane::None);
+    EXPECT_EQ(cardOf(a)->swipeRow()->openPane(), SwipeRow::Pane::Start);
+
+    longPress(cardOf(b));
+    EXPECT_EQ(cardOf(a)->swipeRow()->openPane(), SwipeRow::Pane::None) << "selection mode closes the panes";
+    view->refresh();
+    ASSERT_TRUE(rebuilt.wait(5000));
+    EXPECT_TRUE(cardOf(b)->binding().selected);
+    EXPECT_FALSE(cardOf(a)->binding().selected);
+    EXPECT_EQ(view->selectedIds(), QSet<QString>{b});
 }
 
 // ---- multi-selection
