@@ -550,6 +550,8 @@ void TaskListView::rebuildRows()
         return;
     }
 
+    // The former rows go first: a long list is not held twice while it is built again.
+    m_rows = ListRows();
     m_rows = buildListRows(*list, m_seriesWatch->rows(), m_tasksWatch->rows());
     collectRuleTexts();
     forgetFinishedFades();
