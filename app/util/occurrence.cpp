@@ -214,16 +214,32 @@ std::vector<Occurrence> collapseSeriesToNextOccurrence(std::vector<Occurrence> e
 
 qint64 activeItemCount(StoreCore& core, const QString& listId)
 {
+    // What the list shows open, counted without building its entries: every stored open item outside a
+    // series (the series generate their open members), and each series' generated entries up to its next.
+    qint64 count = core.queryInt("SELECT COUNT(*) FROM tasks WHERE list_id = ? AND deleted = 0 "
+                                 "AND date_time_completed IS NULL AND series_id IS NULL",
+                                 {listId})
+                       .value_or(0);
     const DisplayWindow window = displayWindow();
-    const std::vector<Occurrence> entries =
-        collapsedOccurrencesForList(window.from, listId, getAllSeriess(core), getTasksForList(core, listId), window.to);
-    return std::count_if(entries.begin(), entries.end(), [](const Occurrence& o) { return !o.dateTimeCompleted; });
+    const qint64 stopAtMs = Clock::nowUtc().toMSecsSinceEpoch();
+    std::vector<Occurrence> generated;
+    for (const RepeatSeries& row : getAllSeriess(core)) {
+        const std::optional<SeriesTemplate> seriesTemplate = readableTemplate(row);
+        if (!seriesTemplate || seriesTemplate->listId != listId)
+            continue;
+        generated.clear();
+        seriesInto(generated, window.from, row, *seriesTemplate, window.to, stopAtMs);
+        count += qint64(generated.size());
+    }
+    return count;
 }
 
 qint64 doneItemCount(StoreCore& core, const QString& listId)
 {
-    const std::vector<Task> tasks = getTasksForList(core, listId);
-    return std::count_if(tasks.begin(), tasks.end(), [](const Task& t) { return t.dateTimeCompleted.has_value(); });
+    return core
+        .queryInt("SELECT COUNT(*) FROM tasks WHERE list_id = ? AND deleted = 0 AND date_time_completed IS NOT NULL",
+                  {listId})
+        .value_or(0);
 }
 
 QCoro::Task<qint64> activeItemCount(AppDatabase& database, QString listId)

@@ -351,9 +351,17 @@ TEST(TzItemCounts, ActiveCountsCollapsedOpenEntriesDoneCountsCompletedRows)
     insertTask(core, taskRow("elsewhere", "M").toCompanion());
     RepeatSeries series = seriesRow("s", dailyRule(wall(2026, 5, 18, 9, 0)).toJson(), templateFor("L").encode());
     insertSeries(core, series.toCompanion());
+    // A stored open member counts through its series only; a completed one is done.
+    Task member = taskRow("member", "L", utc(2026, 5, 19, 13));
+    member.seriesId = "s";
+    insertTask(core, member.toCompanion());
+    Task doneMember = taskRow("doneMember", "L", utc(2026, 5, 17, 13));
+    doneMember.seriesId = "s";
+    doneMember.dateTimeCompleted = utc(2026, 5, 17, 14);
+    insertTask(core, doneMember.toCompanion());
     // open + 3 past daily occurrences (18th, 19th, 20th at 09:00) + the next one.
     EXPECT_EQ(activeItemCount(core, "L"), 5);
-    EXPECT_EQ(doneItemCount(core, "L"), 1);
+    EXPECT_EQ(doneItemCount(core, "L"), 2);
     EXPECT_EQ(activeItemCount(core, "nothing"), 0);
 }
 
