@@ -5,9 +5,11 @@
 #include "detached_task.h"
 #include "services/auth_api_exception.h"
 #include "services/install_binding.h"
+#include "services/move_operations.h"
 #include "services/new_item_saver.h"
 #include "services/notification_manager.h"
 #include "services/settings_manager.h"
+#include "services/stored_item_saver.h"
 #include "services/sync_outcome.h"
 #include "services/sync_scheduler.h"
 #include "services/sync_service.h"
@@ -83,6 +85,9 @@ AppState::AppState(std::unique_ptr<AppDatabase> database, QObject* parent)
         [this](std::exception_ptr error) { onBackgroundSyncError(std::move(error)); });
     m_taskOperations = std::make_unique<TaskOperations>(*m_database, m_entryFades);
     m_newItemSaver = std::make_unique<NewItemSaver>(*m_database);
+    m_storedItemSaver = std::make_unique<StoredItemSaver>(*m_database, *m_taskOperations);
+    m_moveOperations =
+        std::make_unique<MoveOperations>(*m_database, *m_taskOperations, m_entryFades, [this] { return m_listOrder; });
 }
 
 AppState::~AppState() = default;

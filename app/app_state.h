@@ -17,7 +17,9 @@
 #include <qcoro/qcorotask.h>
 
 class AppDatabase;
+class MoveOperations;
 class NewItemSaver;
+class StoredItemSaver;
 class SyncScheduler;
 class TaskOperations;
 struct SyncOutcome;
@@ -62,6 +64,9 @@ public:
     // always reaches its write.
     TaskOperations& taskOperations() const { return *m_taskOperations; }
     NewItemSaver& newItemSaver() const { return *m_newItemSaver; }
+    // The save rule of an edited stored item, and the moves between lists (their picker follows listOrder).
+    StoredItemSaver& storedItemSaver() const { return *m_storedItemSaver; }
+    MoveOperations& moveOperations() const { return *m_moveOperations; }
     bool adminMode() const { return m_adminMode; }
     const std::vector<TaskList>& lists() const { return m_lists; }
     const std::optional<TaskList>& selectedList() const { return m_selectedList; }
@@ -117,6 +122,8 @@ private:
     std::unique_ptr<SyncScheduler> m_syncScheduler;
     std::unique_ptr<TaskOperations> m_taskOperations;
     std::unique_ptr<NewItemSaver> m_newItemSaver;
+    std::unique_ptr<StoredItemSaver> m_storedItemSaver;
+    std::unique_ptr<MoveOperations> m_moveOperations;
     std::unique_ptr<Watch<std::vector<TaskList>>> m_listsWatch;
     bool m_adminMode = false;
     std::vector<TaskList> m_lists;

@@ -1,0 +1,42 @@
+#include "services/series_questions.h"
+
+#include "services/prompter.h"
+
+namespace {
+
+enum Answer { kCancel = 0, kDetach = 1, kEntireSeries = 2 };
+
+} // namespace
+
+QCoro::Task<RepeatTaskDetachOrCancelAction> handleRepeatDetachOrCancel(QString buttonText, QString message,
+                                                                       QString title)
+{
+    PromptRequest request;
+    request.title = std::move(title);
+    request.text = std::move(message);
+    request.buttons = {{QStringLiteral("Cancel"), kCancel}, {std::move(buttonText), kDetach}};
+    request.dismissResult = kCancel;
+    const int answer = co_await Prompter::instance().ask(std::move(request));
+    co_return answer == kDetach ? RepeatTaskDetachOrCancelAction::detachFromSeries
+                                : RepeatTaskDetachOrCancelAction::cancel;
+}
+
+QCoro::Task<RepeatTaskDetachOrAllOrCancelAction> handleRepeatDetachOrAllOrCancel(QString message, QString title)
+{
+    PromptRequest request;
+    request.title = std::move(title);
+    request.text = std::move(message);
+    request.buttons = {{QStringLiteral("Cancel"), kCancel},
+                       {QStringLiteral("Just this one."), kDetach},
+                       {QStringLiteral("Entire series."), kEntireSeries}};
+    request.dismissResult = kCancel;
+    const int answer = co_await Prompter::instance().ask(std::move(request));
+    switch (answer) {
+    case kDetach:
+        co_return RepeatTaskDetachOrAllOrCancelAction::detachFromSeries;
+    case kEntireSeries:
+        co_return RepeatTaskDetachOrAllOrCancelAction::entireSeries;
+    default:
+        co_return RepeatTaskDetachOrAllOrCancelAction::cancel;
+    }
+}
