@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "database/app_database.h"
 #include "detached_task.h"
+#include "screens/done_tasks_page.h"
 #include "screens/editor_sheets.h"
 #include "screens/list_area.h"
 #include "widgets/app_messages.h"
@@ -290,7 +291,8 @@ void AppHomePage::rebuildAppBar()
         connect(complete, &QToolButton::clicked, this, onSelection(&ListAreaSelection::completeMultiSelected));
         connect(remove, &QToolButton::clicked, this, onSelection(&ListAreaSelection::deleteMultiSelected));
     } else {
-        bar = buildMainAppBar(m_state, selected, m_editorKey, [this] { openMenu(); });
+        bar = buildMainAppBar(m_state, selected, m_editorKey, [this] { openMenu(); },
+                              [this](const TaskList& shown) { openDonePageOf(shown); });
     }
     if (m_appBar) {
         m_appBar->hide();
@@ -402,6 +404,15 @@ void AppHomePage::searchFromKeyboard()
     if (Navigator* navigator = AppKeys::navigator(); navigator && navigator->hasModalOpen())
         return;
     runDetached(openSearch(m_state, m_editorKey));
+}
+
+void AppHomePage::openDonePageOf(const TaskList& shown)
+{
+    if (!m_state)
+        return;
+    // The list as it is now: a rename since the app bar was made shows in the page's title.
+    const std::optional<TaskList>& selected = m_state->selectedList();
+    openDonePage(m_state, selected && selected->id == shown.id ? *selected : shown, m_editorKey);
 }
 
 void AppHomePage::openMenu()

@@ -89,6 +89,7 @@ private:
     void dropListArea();
     void reopenSavedDraft();
     void openMenu();
+    void openDonePageOf(const TaskList& list);
     void openListDrawer();
 
     QPointer<AppState> m_state;

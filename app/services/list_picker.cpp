@@ -23,8 +23,11 @@ QCoro::Task<std::optional<TaskList>> showMoveToListDialog(std::vector<TaskList> 
     PromptRequest request;
     request.title = QStringLiteral("Move to list");
     request.dismissResult = kCancel;
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        request.buttons.push_back(PromptButton{candidates[i].title, int(i) + 1});
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        PromptButton choice{candidates[i].title, int(i) + 1};
+        choice.listType = candidates[i].type;
+        request.buttons.push_back(std::move(choice));
+    }
     request.buttons.push_back(PromptButton{QStringLiteral("Cancel"), kCancel});
     const int answer = co_await Prompter::instance().ask(std::move(request));
     if (answer < 1 || answer > int(candidates.size()))

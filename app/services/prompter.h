@@ -12,6 +12,9 @@ struct PromptButton {
     int result = 0;
     // Answers Enter.
     bool isDefault = false;
+    // A list to pick ("todo", "memo", "bucket", ...): shown as a row with its list type's icon, above the
+    // other buttons.
+    QString listType;
 };
 
 // A modal question: a title, a plain-text body and buttons. Closing it without a button (Escape, a tap

@@ -2,6 +2,9 @@
 
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_dialog.h"
+#include "widgets/move_list_picker.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -17,14 +20,20 @@ DialogPrompter::DialogPrompter(QObject* parent)
 
 QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
 {
-    auto* dialog = new AppDialog(request.title);
+    const bool picksAList = std::any_of(request.buttons.begin(), request.buttons.end(),
+                                        [](const PromptButton& button) { return !button.listType.isEmpty(); });
+    MoveListPicker* picker = picksAList ? new MoveListPicker(request.title) : nullptr;
+    AppDialog* dialog = picker ? picker : new AppDialog(request.title);
     dialog->setObjectName(QStringLiteral("promptDialog"));
     dialog->setDismissible(request.dismissible);
     if (!request.text.isEmpty())
         dialog->addText(request.text);
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
         const PromptButton& button = request.buttons[i];
-        dialog->addButton(button.label, kFirstButton + int(i), QStringLiteral("promptButton%1").arg(i), button.isDefault);
+        if (picker && !button.listType.isEmpty())
+            picker->addChoice(button.label, button.listType, kFirstButton + int(i));
+        else
+            dialog->addButton(button.label, kFirstButton + int(i), QStringLiteral("promptButton%1").arg(i), button.isDefault);
     }
     const int answer = co_await openAppDialog(dialog);
     const int index = answer - kFirstButton;

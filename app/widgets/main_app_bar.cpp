@@ -113,7 +113,7 @@ QCoro::Task<void> openSearch(AppState* state, EditorKey* editorKey)
 }
 
 AppBar* buildMainAppBar(AppState* state, const std::optional<TaskList>& list, EditorKey* editorKey,
-                        std::function<void()> openMenu)
+                        std::function<void()> openMenu, std::function<void(const TaskList& list)> openDonePage)
 {
     auto* bar = new AppBar;
     bar->setObjectName(QStringLiteral("mainAppBar"));
@@ -137,10 +137,13 @@ AppBar* buildMainAppBar(AppState* state, const std::optional<TaskList>& list, Ed
     });
     actions << search;
     if (list) {
-        // The page of done items is not part of the app yet.
         QToolButton* done = AppBar::iconButton(homeIcon(HomeIcon::Checklist), QStringLiteral("Done items"),
                                                QStringLiteral("donePageButton"));
-        done->setEnabled(false);
+        done->setEnabled(openDonePage != nullptr);
+        QObject::connect(done, &QToolButton::clicked, done, [openDonePage = std::move(openDonePage), shown = *list] {
+            if (openDonePage)
+                openDonePage(shown);
+        });
         actions << done;
     }
     bar->setActions(actions);

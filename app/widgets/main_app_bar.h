@@ -39,7 +39,8 @@ bool isSearchAvailable();
 QCoro::Task<void> openSearch(AppState* state, EditorKey* editorKey);
 
 // The home page's app bar: a menu button (runs openMenu), the title "The Brambleworx", a search button,
-// and for a given list a button for its page of done items (disabled while that page is not part of the
-// app).
+// and for a given list a button for its page of done items (runs openDonePage with the list; disabled
+// without one).
 AppBar* buildMainAppBar(AppState* state, const std::optional<TaskList>& list, EditorKey* editorKey,
-                        std::function<void()> openMenu);
+                        std::function<void()> openMenu,
+                        std::function<void(const TaskList& list)> openDonePage = {});

@@ -3,9 +3,12 @@
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"
+#include "widgets/move_list_picker.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -78,6 +81,32 @@ TEST_F(DialogPrompterTest, AQuestionThatIsNotDismissibleIgnoresEscape)
     EXPECT_TRUE(dialog->isVisible());
     dialog->findChild<QPushButton*>(QStringLiteral("promptButton1"))->click();
     EXPECT_EQ(runTask(std::move(answer)), 20);
+}
+
+TEST_F(DialogPrompterTest, ListChoicesAreRowsWithTheirTypesIconAboveTheButtons)
+{
+    PromptRequest request{QStringLiteral("Move to list"), QString(), {}, 0};
+    for (const char* type : {"todo", "memo", "bucket"}) {
+        PromptButton choice{QStringLiteral("A %1 & more").arg(QLatin1String(type)), int(request.buttons.size()) + 1};
+        choice.listType = QString::fromLatin1(type);
+        request.buttons.push_back(choice);
+    }
+    request.buttons.push_back(PromptButton{QStringLiteral("Cancel"), 0});
+    auto answer = prompter.ask(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog() != nullptr; }, 3000));
+    auto* picker = qobject_cast<MoveListPicker*>(openDialog());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->choiceCount(), 3);
+    auto* memoRow = picker->findChild<QPushButton*>(QStringLiteral("moveListChoice1"));
+    ASSERT_NE(memoRow, nullptr);
+    EXPECT_EQ(memoRow->text(), QStringLiteral("A memo && more")) << "an ampersand is shown, not a shortcut";
+    EXPECT_EQ(memoRow->icon().pixmap(24).toImage(), moveListTypeIcon(QStringLiteral("memo")).pixmap(24).toImage());
+    EXPECT_NE(memoRow->icon().pixmap(24).toImage(), moveListTypeIcon(QStringLiteral("todo")).pixmap(24).toImage());
+    auto* cancel = picker->findChild<QPushButton*>(QStringLiteral("promptButton3"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    memoRow->click();
+    EXPECT_EQ(runTask(std::move(answer)), 2);
 }
 
 TEST_F(DialogPrompterTest, WithoutANavigatorTheQuestionIsDismissed)
