@@ -2,12 +2,14 @@
 
 #include "app_state.h"
 #include "database/app_database.h"
+#include "database/series_maintenance.h"
 #include "database/watch.h"
 #include "screens/editor_sheets.h"
 #include "services/entry_fades.h"
 #include "services/task_operations.h"
 #include "util/done_page_rows.h"
 #include "util/local_time.h"
+#include "util/series_rule_lines.h"
 #include "widgets/card_actions.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
@@ -124,16 +126,6 @@ QLabel* makeCentredText(const QString& name)
     return label;
 }
 
-CardBinding bindingFor(const Occurrence& entry, bool adminMode)
-{
-    CardBinding binding;
-    binding.entry = entry;
-    binding.filter = QStringLiteral("all");
-    binding.done = true;
-    binding.adminMode = adminMode;
-    return binding;
-}
-
 } // namespace
 
 class DoneTasksPage::Delegate : public VirtualListDelegate {
@@ -181,7 +173,7 @@ public:
         }
         const Occurrence& entry = std::get<Occurrence>(row);
         TaskCardWrapper* card = static_cast<DoneCardRow*>(widget)->card();
-        card->bind(bindingFor(entry, adminMode()));
+        card->bind(m_page.bindingFor(entry));
         card->swipeRow()->restoreOpenPane(entry.id == m_page.m_openPaneId ? m_page.m_openPane : SwipeRow::Pane::None);
     }
 
@@ -190,13 +182,11 @@ public:
         const DonePageRow& row = m_page.m_rows[size_t(index)];
         if (std::holds_alternative<QString>(row))
             return kHeadingHeight;
-        return TaskCardWrapper::heightFor(bindingFor(std::get<Occurrence>(row), adminMode()), width)
+        return TaskCardWrapper::heightFor(m_page.bindingFor(std::get<Occurrence>(row)), width)
                + 2 * kCardPadding;
     }
 
 private:
-    bool adminMode() const { return m_page.m_state && m_page.m_state->adminMode(); }
-
     DoneTasksPage& m_page;
 };
 
@@ -250,12 +240,19 @@ DoneTasksPage::DoneTasksPage(AppState* state, TaskList list, EditorKey* editorKe
         m_openPane = SwipeRow::Pane::None;
     });
     connect(m_fades, &EntryFades::fadeChanged, this, &DoneTasksPage::onFadeChanged);
-    connect(state, &AppState::changed, this, [this] { m_taskList->rebindVisible(); });
+    // The admin mode changes what the cards show and how tall they are.
+    connect(state, &AppState::changed, this, [this] {
+        if (m_watch->hasRows() && m_state && m_state->adminMode() != m_builtForAdmin)
+            rebuild();
+    });
 
     // The database is read once; the page follows its query, not the state's later changes.
     m_watch = state->database().watchCompletedTasksGroupedByDate(m_list.id);
     connect(m_watch.get(), &WatchBase::changed, this, &DoneTasksPage::rebuild);
     connect(m_watch.get(), &WatchBase::failed, this, &DoneTasksPage::rebuild);
+    // Only for the series members' rule lines: without it the cards show none.
+    m_seriesWatch = state->database().watchAllSeriess();
+    connect(m_seriesWatch.get(), &WatchBase::changed, this, &DoneTasksPage::rebuild);
 }
 
 DoneTasksPage::~DoneTasksPage()
@@ -274,7 +271,11 @@ void DoneTasksPage::rebuild()
         emit rebuilt();
         return;
     }
+    if (!m_watch->hasRows())
+        return; // the series came first: still waiting for the items
     m_rows = donePageRows(m_watch->rows(), todayLocal());
+    m_builtForAdmin = m_state && m_state->adminMode();
+    collectSeriesTexts();
     forgetFinishedFades();
     if (m_rows.empty()) {
         m_body->setCurrentWidget(m_emptyText);
@@ -283,6 +284,41 @@ void DoneTasksPage::rebuild()
         m_body->setCurrentWidget(m_taskList);
     }
     emit rebuilt();
+}
+
+void DoneTasksPage::collectSeriesTexts()
+{
+    QSet<QString> seriesIds;
+    m_adminSeriesTexts.clear();
+    for (const DonePageRow& row : m_rows) {
+        const auto* entry = std::get_if<Occurrence>(&row);
+        if (!entry || !entry->seriesId)
+            continue;
+        seriesIds.insert(*entry->seriesId);
+        if (m_builtForAdmin && entry->task) {
+            QString text;
+            try {
+                text = getTaskRecurrenceRuleWithExclusionsHR(m_state->database().core(), *entry->task);
+            } catch (const std::exception&) {
+                // The series is gone: the admin line shows no rule.
+            }
+            m_adminSeriesTexts.insert(entry->id, text);
+        }
+    }
+    m_ruleTexts = seriesRuleLines(m_seriesWatch->rows(), seriesIds);
+}
+
+CardBinding DoneTasksPage::bindingFor(const Occurrence& entry) const
+{
+    CardBinding binding;
+    binding.entry = entry;
+    binding.filter = QStringLiteral("all");
+    binding.done = true;
+    binding.adminMode = m_builtForAdmin;
+    if (entry.seriesId)
+        binding.ruleText = m_ruleTexts.value(*entry.seriesId);
+    binding.adminSeriesText = m_adminSeriesTexts.value(entry.id);
+    return binding;
 }
 
 void DoneTasksPage::forgetFinishedFades()

@@ -5,6 +5,7 @@
 #include "util/done_page_rows.h"
 #include "widgets/kit/swipe_row.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -16,6 +17,7 @@
 class AppBar;
 class AppState;
 class CardActions;
+struct CardBinding;
 class EditorKey;
 class EntryFades;
 class QLabel;
@@ -55,6 +57,8 @@ private:
     friend class Delegate;
 
     void rebuild();
+    void collectSeriesTexts();
+    CardBinding bindingFor(const Occurrence& entry) const;
     void forgetFinishedFades();
     void onFadeChanged(const QString& entryId);
     void goBack();
@@ -65,6 +69,10 @@ private:
     QPointer<EntryFades> m_fades;
     std::unique_ptr<CardActions> m_actions;
     std::unique_ptr<Watch<CompletedTasksByDay>> m_watch;
+    std::unique_ptr<Watch<std::vector<RepeatSeries>>> m_seriesWatch;
+    QHash<QString, QString> m_ruleTexts;        // by series id
+    QHash<QString, QString> m_adminSeriesTexts; // by entry id
+    bool m_builtForAdmin = false;
     std::vector<DonePageRow> m_rows;
     QSet<QString> m_fadedIds;
     QString m_openPaneId;

@@ -105,6 +105,25 @@ TEST_F(DoneTasksPageTest, ShowsOnlyTheListsCompletedItemsUnderTheirDaysAsDoneCar
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingTaskId() == noon; }, 5000)) << "a tap opens the editor";
 }
 
+TEST_F(DoneTasksPageTest, ACompletedSeriesMemberShowsItsSeriesRule)
+{
+    RepeatSeriessCompanion series;
+    series.repeatRule = QStringLiteral(R"({"frequency":"daily","duration":"forever","anchorLocal":"2025-06-04T09:00:00.000"})");
+    series.timeZone = QStringLiteral("America/New_York");
+    series.deadlineTODMinutesLocal = 9 * 60;
+    series.templateJson = QStringLiteral("{}");
+    const QString seriesId = runTask(db().insertSeries(series));
+    TasksCompanion member = newTask(list.id, QStringLiteral("standup"));
+    member.seriesId = seriesId;
+    member.deadlineUtc = at(1, 9).toUTC();
+    member.dateTimeCompleted = at(1, 10).toUTC();
+    const QString memberId = runTask(db().insertTask(member));
+
+    open(state.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardOf(memberId) != nullptr; }, 5000));
+    EXPECT_EQ(cardOf(memberId)->binding().ruleText, QStringLiteral("Every day at 09:00"));
+}
+
 TEST_F(DoneTasksPageTest, ReAliveTakesTheItemOffThePageAndBackIntoItsList)
 {
     const QString today = addItem(list.id, QStringLiteral("today"), at(0, 9));
