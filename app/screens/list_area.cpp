@@ -50,6 +50,7 @@ public:
         layout->addWidget(m_view);
 
         m_view->setCardActions(&m_actions);
+        m_view->setMoveOperations(&state->moveOperations());
         m_view->setAdminMode(state->adminMode());
         QPointer<AppState> guard(state);
         QObject::connect(state, &AppState::changed, m_view, [this, guard] {

@@ -4,6 +4,7 @@
 #include "database/series_maintenance.h"
 #include "database/store_error.h"
 #include "services/entry_fades.h"
+#include "services/move_operations.h"
 #include "services/task_animations.h"
 #include "widgets/app_messages.h"
 #include "widgets/card_actions.h"
@@ -115,6 +116,36 @@ private:
     TaskCardWrapper* m_card;
     QLabel* m_handle;
 };
+
+// All cards fade together: every fade is started, then each is joined in turn unless it has ended
+// meanwhile (a second fadeOut of an ended fade would start it again).
+QCoro::Task<void> fadeOutTogether(QPointer<EntryFades> fades, QSet<QString> ids)
+{
+    if (!fades)
+        co_return;
+    for (const QString& id : ids)
+        fades->fadeOut(id);
+    for (const QString& id : ids) {
+        if (fades && fades->opacity(id) > 0.0)
+            co_await fades->fadeOut(id);
+    }
+}
+
+// Before the selection's move writes: while the view is shown, the move animation, then the moving
+// cards fade out.
+QCoro::Task<void> playMoveAndFade(QPointer<QWidget> view, QPointer<EntryFades> fades, QSet<QString> ids)
+{
+    if (!view || !view->isVisible())
+        co_return;
+    try {
+        co_await showTaskAnimationMoved(view.data());
+    } catch (const std::exception&) {
+        // No animation: the items still go.
+    }
+    if (!view || !view->isVisible())
+        co_return;
+    co_await fadeOutTogether(fades, std::move(ids));
+}
 
 } // namespace
 
@@ -757,16 +788,7 @@ void TaskListView::runMultiSelectionAction(MultiAction action)
         } catch (const std::exception&) {
             // No animation: the items still go.
         }
-        if (fades) {
-            // All cards fade together: every fade is started, then each is joined in turn unless it has
-            // ended meanwhile (a second fadeOut of an ended fade would start it again).
-            for (const QString& id : ids)
-                fades->fadeOut(id);
-            for (const QString& id : ids) {
-                if (fades && fades->opacity(id) > 0.0)
-                    co_await fades->fadeOut(id);
-            }
-        }
+        co_await fadeOutTogether(fades, ids);
         QString failure;
         try {
             if (complete)
@@ -793,6 +815,52 @@ void TaskListView::runMultiSelectionAction(MultiAction action)
                 view->m_list->rebindVisible();
         }
     }(QPointer<TaskListView>(this), &m_database, m_fades, std::move(ids), action);
+}
+
+void TaskListView::setMoveOperations(MoveOperations* moves)
+{
+    m_moves = moves;
+}
+
+void TaskListView::moveMultiSelected()
+{
+    const QSet<QString> selected = m_selection.ids();
+    if (selected.isEmpty() || !m_moves)
+        return;
+    // Ordered, so that items moved into a memo list keep the order they were shown in.
+    QStringList ids;
+    for (int i = 0; i < int(m_rows.rows.size()); ++i) {
+        const Occurrence* entry = m_rows.entryAt(i);
+        if (entry && selected.contains(entry->id))
+            ids.append(entry->id);
+    }
+    for (const QString& id : selected) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    // The move belongs to the application state and runs to its end; the view may be gone by then.
+    [](QPointer<TaskListView> view, QPointer<MoveOperations> moves, QPointer<EntryFades> fades, QString listId,
+       QStringList ids) -> QCoro::Task<void> {
+        MoveOperations::BeforeMove beforeMove = [view, fades](QSet<QString> moving) {
+            return playMoveAndFade(view.data(), fades, std::move(moving));
+        };
+        std::function<void()> clearSelection = [view] {
+            if (view)
+                view->clearMultiSelection();
+        };
+        try {
+            if (moves)
+                co_await moves->moveMultipleTasks(listId, ids, std::move(beforeMove), std::move(clearSelection));
+        } catch (const std::exception& e) {
+            if (fades) {
+                for (const QString& id : ids)
+                    fades->clear(id);
+            }
+            showAppSnackBar(QStringLiteral("Could not move the selected items: ") + QString::fromUtf8(e.what()), true);
+            if (view)
+                view->clearMultiSelection();
+        }
+    }(QPointer<TaskListView>(this), m_moves, m_fades, m_listId.value_or(QString()), std::move(ids));
 }
 
 void TaskListView::addForDay(const QDate& day)

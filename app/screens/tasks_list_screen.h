@@ -21,6 +21,7 @@
 class AppDatabase;
 class CardActions;
 class EntryFades;
+class MoveOperations;
 class QComboBox;
 class QLabel;
 class QStackedWidget;
@@ -76,9 +77,11 @@ public:
     // whatever the view shows meanwhile.
     void completeMultiSelected();
     void deleteMultiSelected();
-    // Moving needs the move dialog, which is not there yet: the action is not offered.
-    bool canMoveMultiSelected() const { return false; }
-    void moveMultiSelected() {}
+    // The selection's move (the operations belong to the application state; without them Move does
+    // nothing): the list picker and the confirmation, then the move animation and one fade of the moving
+    // cards, the writes, and the selection cleared. A failure is reported in a snack bar.
+    void setMoveOperations(MoveOperations* moves);
+    void moveMultiSelected();
 
     // The rows shown (headers and markers among the entries), for the home page and tests.
     const ListRows& rows() const { return m_rows; }
@@ -125,6 +128,7 @@ private:
     AppDatabase& m_database;
     QPointer<EntryFades> m_fades;
     CardActions* m_actions = nullptr;
+    QPointer<MoveOperations> m_moves;
     bool m_adminMode = false;
     std::optional<QString> m_listId;
     QString m_filter = QStringLiteral("all");

@@ -3,6 +3,8 @@
 #include "app/database/store_fixture.h"
 #include "database/store_queries.h"
 #include "services/entry_fades.h"
+#include "services/move_operations.h"
+#include "services/task_operations.h"
 #include "support/queued_prompter.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
@@ -431,6 +433,40 @@ TEST_F(TaskListViewTest, AFailedMultiSelectionWriteIsReportedAndTheCardsComeBack
     EXPECT_TRUE(snackBars.currentText().startsWith(QStringLiteral("Could not complete the selected items: ")))
         << snackBars.currentText().toStdString();
     EXPECT_FALSE(fades.isFading(a)) << "the card shows again";
+    EXPECT_FALSE(view->selectionMode());
+}
+
+TEST_F(TaskListViewTest, MovingTheSelectionFadesItsCardsThenMovesThemAndEndsTheSelection)
+{
+    const QString bucket = makeList(QStringLiteral("Goals"), QStringLiteral("bucket"));
+    const QString notes = makeList(QStringLiteral("Notes"), QStringLiteral("memo"));
+    const QString a = makeItem(bucket, QStringLiteral("a"), QStringLiteral("bucket"));
+    const QString b = makeItem(bucket, QStringLiteral("b"), QStringLiteral("bucket"));
+    const QString keep = makeItem(bucket, QStringLiteral("keep"), QStringLiteral("bucket"));
+    TaskOperations operations(db(), fades);
+    // The picker offers the lists in the user's order: the memo list first.
+    MoveOperations moves(db(), operations, fades, [notes] { return QStringList{notes}; });
+    show(bucket);
+    view->setMoveOperations(&moves);
+    ASSERT_TRUE(waitForEntries(3));
+    longPress(cardOf(a));
+    tap(cardOf(b));
+    prompter.queue(1); // the first list offered
+    prompter.queue(1); // "Confirm": bucket items lose their importance in a memo list
+
+    view->moveMultiSelected();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fades.isFading(a) && fades.isFading(b); }, 5000));
+    EXPECT_EQ(runTask(db().getTaskById(a))->listId, bucket) << "the write waits for the fade";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rows().entryCount == 1; }, 5000));
+
+    ASSERT_EQ(prompter.asked().size(), 2u);
+    EXPECT_EQ(prompter.asked()[0].buttons.front().label, QStringLiteral("Notes"));
+    EXPECT_EQ(prompter.asked()[1].title, QStringLiteral("Some details will be lost"));
+    for (const QString& id : {a, b}) {
+        EXPECT_EQ(runTask(db().getTaskById(id))->listId, notes);
+        EXPECT_EQ(runTask(db().getTaskById(id))->type, QStringLiteral("memo"));
+    }
+    EXPECT_EQ(runTask(db().getTaskById(keep))->listId, bucket);
     EXPECT_FALSE(view->selectionMode());
 }
 

@@ -5,17 +5,16 @@
 // the moves.
 
 #include "app/util/edit_store_fixture.h"
+#include "support/label_prompter.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
 
 #include "services/app_snack_bar.h"
 #include "services/entry_fades.h"
 #include "services/notification_manager.h"
-#include "services/prompter.h"
 #include "services/settings_manager.h"
 #include "services/task_operations.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,48 +31,6 @@ inline void PrintTo(const ShownSnack& m, std::ostream* os)
 {
     *os << '"' << m.text.toStdString() << '"' << (m.isError ? " (error)" : "");
 }
-
-// Answers questions by the label of a button, in the order queued (a dismissal when none is queued), and
-// records them. A queued answer may first do something, as if it happened while the question was open.
-class LabelPrompter : public Prompter {
-public:
-    LabelPrompter() { Prompter::install(this); }
-    ~LabelPrompter() override { Prompter::install(nullptr); }
-
-    void queue(QString label, std::function<void()> meanwhile = {})
-    {
-        m_answers.push_back({std::move(label), std::move(meanwhile)});
-    }
-    void queueDismissal() { m_answers.push_back({std::nullopt, {}}); }
-    const std::vector<PromptRequest>& asked() const { return m_asked; }
-
-    QCoro::Task<int> ask(PromptRequest request) override
-    {
-        m_asked.push_back(request);
-        if (m_answers.empty())
-            co_return request.dismissResult;
-        Answer answer = std::move(m_answers.front());
-        m_answers.pop_front();
-        if (answer.meanwhile)
-            answer.meanwhile();
-        if (!answer.label)
-            co_return request.dismissResult;
-        for (const PromptButton& button : request.buttons) {
-            if (button.label == *answer.label)
-                co_return button.result;
-        }
-        ADD_FAILURE() << "\"" << request.title.toStdString() << "\" has no button " << answer.label->toStdString();
-        co_return request.dismissResult;
-    }
-
-private:
-    struct Answer {
-        std::optional<QString> label;
-        std::function<void()> meanwhile;
-    };
-    std::deque<Answer> m_answers;
-    std::vector<PromptRequest> m_asked;
-};
 
 // Counts the platform's alarm steps.
 class CountingNotifications : public NotificationManager {
