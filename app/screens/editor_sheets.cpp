@@ -5,6 +5,8 @@
 #include "detached_task.h"
 #include "screens/task_edit_wrapper_db.h"
 #include "screens/task_edit_wrapper_draft.h"
+#include "services/new_item_saver.h"
+#include "services/task_operations.h"
 #include "util/editor_form_rules.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/bottom_sheet.h"
@@ -31,6 +33,28 @@ BottomSheet* openBracketed(AppState& state, std::optional<QString> taskId, Botto
     return sheet;
 }
 
+// The editor closes once the item is stored or discarded; a save still running from an earlier sheet
+// stores nothing and leaves this one open.
+QCoro::Task<bool> saveNewItem(QPointer<AppState> state, TaskEditorData working)
+{
+    if (!state)
+        co_return false;
+    const NewItemSaveOutcome outcome = co_await state->newItemSaver().save(std::move(working));
+    co_return outcome.kind != NewItemSaveOutcome::Kind::busy;
+}
+
+using EditorOperation = QCoro::Task<OperationResult> (TaskOperations::*)(Occurrence opened, Task edited);
+
+// Complete or delete from the editor: it stays open with its edits when the scope question was cancelled.
+QCoro::Task<bool> runFromEditor(QPointer<AppState> state, EditorOperation operation, Occurrence opened, Task edited)
+{
+    if (!state)
+        co_return false;
+    const OperationResult result =
+        co_await (state->taskOperations().*operation)(std::move(opened), std::move(edited));
+    co_return result != OperationResult::cancelled;
+}
+
 } // namespace
 
 BottomSheet* openNewItemEditor(AppState& state, EditorKey& editorKey, const TaskList& list,
@@ -45,9 +69,13 @@ BottomSheet* openDraftEditor(AppState& state, EditorKey& editorKey, const TaskEd
     if (!navigator)
         return nullptr;
     auto* sheet = new BottomSheet(navigator->host());
-    // The new-item save rule is not available yet: Save stays disabled until it is.
-    TaskEditorForm::DataAction save;
+    QPointer<AppState> guard(&state);
+    TaskEditorForm::DataAction save = [guard](TaskEditorData working) { return saveNewItem(guard, std::move(working)); };
     auto* content = new TaskEditWrapperDraft(draft, &editorKey, restored, std::move(save));
+    // A save still running (from a sheet closed meanwhile) holds this one's save actions too.
+    NewItemSaver& saver = state.newItemSaver();
+    content->form()->setSaveHeld(saver.isSaving());
+    QObject::connect(&saver, &NewItemSaver::savingChanged, content->form(), &TaskEditorForm::setSaveHeld);
     return openBracketed(state, std::nullopt, sheet, content);
 }
 
@@ -65,6 +93,16 @@ BottomSheet* openEntryEditor(AppState& state, EditorKey& editorKey, const Occurr
     TaskEditorForm::Actions actions;
     actions.realiveShown = true;
     actions.moveShown = true;
+    // Scope, excepted day and cutoff come from the entry as opened, never from an unsaved deadline.
+    QPointer<AppState> guard(&state);
+    const EditorOperation complete = &TaskOperations::completeFromEditor;
+    const EditorOperation remove = &TaskOperations::deleteFromEditor;
+    actions.complete = [guard, complete, opened](QString, Task edited) {
+        return runFromEditor(guard, complete, opened, std::move(edited));
+    };
+    actions.remove = [guard, remove, opened](QString, Task edited) {
+        return runFromEditor(guard, remove, opened, std::move(edited));
+    };
     auto* content = new TaskEditWrapperDb(state.database(), row.id, row, opened.id, &editorKey, initialHasChanges,
                                           std::move(actions));
     return openBracketed(state, row.id, sheet, content);

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "screens/editor_sheets.h"
 #include "screens/tasks_list_screen.h"
+#include "services/task_operations.h"
 #include "widgets/card_actions.h"
 #include "widgets/rename_list_dialog.h"
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-// The cards' actions for the home page: a tap opens the item in the editor. Completing, deleting and
-// re-aliving from the swipe panes come with the task operations; until then no pane is offered.
+// The cards' actions for the home page: a tap opens the item in the editor; the swipe panes complete,
+// delete and re-alive it through the application state's operations, which outlive the card and the list.
 class HomeCardActions : public CardActions {
 public:
     HomeCardActions(AppState* state, EditorKey* editorKey)
@@ -21,10 +22,29 @@ public:
     {
     }
 
-    bool offersPanes() const override { return false; }
-    void complete(QWidget*, const Occurrence&) override {}
-    void remove(QWidget*, const Occurrence&) override {}
-    void realive(QWidget*, const Occurrence&) override {}
+    void complete(QWidget*, const Occurrence& entry) override
+    {
+        if (!m_state || entry.dateTimeCompleted)
+            return;
+        // A stored entry is completed through its row, a generated one as an occurrence of its series.
+        TaskOperations& ops = m_state->taskOperations();
+        ops.launch(ops.completeOccurrence(entry));
+    }
+    void remove(QWidget*, const Occurrence& entry) override
+    {
+        if (!m_state)
+            return;
+        TaskOperations& ops = m_state->taskOperations();
+        ops.launch(ops.deleteOccurrence(entry));
+    }
+    void realive(QWidget*, const Occurrence& entry) override
+    {
+        // A generated occurrence has no row to revive.
+        if (!m_state || entry.isVirtual)
+            return;
+        TaskOperations& ops = m_state->taskOperations();
+        ops.launch(ops.realiveTask(entry.task));
+    }
     void open(QWidget*, const Occurrence& entry) override
     {
         if (m_state && m_editorKey)

@@ -552,7 +552,7 @@ void TaskEditorForm::refresh()
     in.hasChanges = m_hasChanges;
     in.canSaveUnchanged = m_isDraft;
     in.busy = m_busy;
-    in.canSave = m_actions.onSave != nullptr;
+    in.canSave = canSave();
     in.canComplete = m_taskId && m_actions.complete != nullptr;
     in.canDelete = m_taskId && m_actions.remove != nullptr;
     in.realiveShown = m_actions.realiveShown;
@@ -589,6 +589,19 @@ void TaskEditorForm::revertDeadlineTo(std::optional<QDateTime> deadlineUtc)
 {
     m_data.deadlineUtc = std::move(deadlineUtc);
     refresh();
+}
+
+void TaskEditorForm::setSaveHeld(bool held)
+{
+    if (held == m_saveHeld)
+        return;
+    m_saveHeld = held;
+    refresh();
+}
+
+bool TaskEditorForm::canSave() const
+{
+    return m_actions.onSave && !m_saveHeld;
 }
 
 BottomSheet* TaskEditorForm::sheet() const
@@ -643,13 +656,13 @@ bool TaskEditorForm::eventFilter(QObject* watched, QEvent* event)
 
 void TaskEditorForm::handleEnter()
 {
-    if (saveOnEnter(m_hasChanges, m_isDraft, m_busy, m_actions.onSave != nullptr))
+    if (saveOnEnter(m_hasChanges, m_isDraft, m_busy, canSave()))
         handleSave();
 }
 
 void TaskEditorForm::handleSave()
 {
-    if (m_busy || !m_actions.onSave)
+    if (m_busy || !canSave())
         return;
     if (repeatEndsTooEarlyFor(m_data))
         return;

@@ -99,6 +99,8 @@ public:
     TaskEditorData getCurrentTaskEditorData() const override;
     // Puts a deadline back (after a cancelled question): no change is marked, alarms and rule untouched.
     void revertDeadlineTo(std::optional<QDateTime> deadlineUtc);
+    // A save that runs outside this form (one started from an earlier sheet) holds Save and Enter.
+    void setSaveHeld(bool held);
 
     const TaskEditorData& workingCopy() const { return m_data; }
     bool hasChanges() const { return m_hasChanges; }
@@ -120,6 +122,7 @@ private:
     void refresh();
     void markChanged();
     void copyTextsIntoWorkingCopy();
+    bool canSave() const;
     BottomSheet* sheet() const;
 
     // Actions.
@@ -164,6 +167,7 @@ private:
     bool m_hasChanges;
     bool m_isSeriesMember;
     bool m_busy = false;
+    bool m_saveHeld = false;
     bool m_refreshing = false;
     bool m_focusedOnce = false;
 

@@ -1,4 +1,5 @@
 #include "app/util/time_fixtures.h"
+#include "support/label_prompter.h"
 #include "support/queued_prompter.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
@@ -7,11 +8,13 @@
 #include "database/app_database.h"
 #include "models/editor_key.h"
 #include "root_view.h"
+#include "database/series_maintenance.h"
 #include "screens/editor_sheets.h"
 #include "screens/task_edit_wrapper_db.h"
 #include "screens/task_editor_form.h"
 #include "services/app_lifecycle.h"
 #include "services/credential_store.h"
+#include "services/new_item_saver.h"
 #include "services/settings_manager.h"
 #include "util/series_template.h"
 #include "widgets/kit/bottom_sheet.h"
@@ -302,5 +305,238 @@ TEST_F(EditorSheetsTest, AStoredItemReopenedAfterARestartStartsFromItsSavedCopy)
     EXPECT_EQ(form()->taskId(), stored.id);
     EXPECT_EQ(find<QLineEdit>("editorTitle")->text(), "As typed before the pause");
 }
+
+} // namespace
+
+namespace {
+
+// The editor's buttons wired to the application state's operations, with item animations off.
+class EditorSheetsActions : public EditorSheetsTest {
+protected:
+    void SetUp() override
+    {
+        EditorSheetsTest::SetUp();
+        Prompter::install(&answers);
+        runTask(SettingsManager::saveDoneAnimation(QStringLiteral("None")));
+        runTask(SettingsManager::saveDeletedAnimation(QStringLiteral("None")));
+    }
+
+    QLineEdit* typeTitle(const QString& text)
+    {
+        auto* title = find<QLineEdit>("editorTitle");
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClicks(title, text);
+        return title;
+    }
+    std::vector<Task> tasksTitled(const QString& title)
+    {
+        std::vector<Task> found;
+        for (const Task& task : runTask(db().getAllTasks())) {
+            if (task.title == title)
+                found.push_back(task);
+        }
+        return found;
+    }
+    QPointer<BottomSheet> openStored(const Task& task)
+    {
+        QPointer<BottomSheet> sheet = openStoredItemEditor(*state, key(), Occurrence::fromTask(task));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+        return sheet;
+    }
+
+    LabelPrompter answers;
+};
+
+struct SaveNewCase {
+    const char* name;
+    const char* listType;
+    const char* type; // given type, or nullptr for the list's
+    bool withDay;
+    bool byEnter;
+};
+
+class EditorSheetsSaveNew : public EditorSheetsActions, public ::testing::WithParamInterface<SaveNewCase> {};
+
+TEST_P(EditorSheetsSaveNew, SavingANewItemStoresItOnceAndCloses)
+{
+    const SaveNewCase& c = GetParam();
+    const TaskList list = addList(QString::fromLatin1(c.listType));
+    NewItemDefaults defaults;
+    if (c.withDay)
+        defaults.allDayOn = todayLocal().addDays(1);
+    if (c.type)
+        defaults.type = QString::fromLatin1(c.type);
+    QPointer<BottomSheet> sheet = openNewItemEditor(*state, key(), list, defaults);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    QLineEdit* title = typeTitle(QStringLiteral("Fresh"));
+    const QString type = form()->workingCopy().type;
+
+    if (c.byEnter)
+        QTest::keyClick(title, Qt::Key_Return);
+    else
+        find<QToolButton>("editorSave")->click();
+    waitClosed(sheet);
+
+    const std::vector<Task> stored = tasksTitled(QStringLiteral("Fresh"));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].listId, list.id);
+    EXPECT_EQ(stored[0].type, type);
+    EXPECT_EQ(stored[0].isAllDay, c.withDay);
+    EXPECT_FALSE(stored[0].dateTimeCompleted.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, EditorSheetsSaveNew,
+    ::testing::Values(SaveNewCase{"task", "todo", nullptr, false, true},
+                      SaveNewCase{"appointmentOnADay", "todo", "appointment", true, false},
+                      SaveNewCase{"bucket", "bucket", nullptr, false, false},
+                      SaveNewCase{"memo", "memo", nullptr, false, true}),
+    [](const ::testing::TestParamInfo<SaveNewCase>& info) { return std::string(info.param.name); });
+
+struct DeletedListCase {
+    const char* name;
+    const char* answer;
+    int storedInList; // items stored in the restored list
+};
+
+class EditorSheetsDeletedList : public EditorSheetsActions, public ::testing::WithParamInterface<DeletedListCase> {};
+
+TEST_P(EditorSheetsDeletedList, WhileTheListQuestionWaitsTheSaveIsHeldAndRunsOnce)
+{
+    const DeletedListCase& c = GetParam();
+    const TaskList list = addList(QStringLiteral("memo"));
+    QPointer<BottomSheet> sheet = openNewItemEditor(*state, key(), list);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    QLineEdit* title = typeTitle(QStringLiteral("Orphaned"));
+    runTask(db().deleteTaskList(list.id));
+    answers.queue(QString::fromUtf8(c.answer), [&] {
+        EXPECT_FALSE(find<QToolButton>("editorSave")->isEnabled());
+        QTest::keyClick(title, Qt::Key_Return);
+        find<QToolButton>("editorSave")->click();
+    });
+
+    QTest::keyClick(title, Qt::Key_Return);
+    waitClosed(sheet);
+    ASSERT_EQ(answers.asked().size(), 1u) << "a second Enter or click while the question is open starts no save";
+    EXPECT_EQ(answers.asked()[0].title, "List deleted");
+    EXPECT_EQ(int(tasksTitled(QStringLiteral("Orphaned")).size()), c.storedInList);
+    EXPECT_EQ(runTask(db().getTaskListById(list.id)).has_value(), c.storedInList == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EditorSheetsDeletedList,
+                         ::testing::Values(DeletedListCase{"restore", "Restore list", 1},
+                                           DeletedListCase{"discard", "Discard changes", 0}),
+                         [](const ::testing::TestParamInfo<DeletedListCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(EditorSheetsActions, ASaveRunningElsewhereHoldsTheNewEditorsSave)
+{
+    const TaskList list = addList(QStringLiteral("memo"));
+    openNewItemEditor(*state, key(), list);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    auto* save = find<QToolButton>("editorSave");
+    ASSERT_TRUE(save->isEnabled());
+    emit state->newItemSaver().savingChanged(true);
+    EXPECT_FALSE(save->isEnabled());
+    emit state->newItemSaver().savingChanged(false);
+    EXPECT_TRUE(save->isEnabled());
+}
+
+TEST_F(EditorSheetsActions, CompletingAPlainItemStoresItsEditsAndCloses)
+{
+    const TaskList todo = addList(QStringLiteral("todo"));
+    const Task task = addTask(todo, QStringLiteral("Call Ann"));
+    QPointer<BottomSheet> sheet = openStored(task);
+    typeTitle(QStringLiteral("Call Ann back"));
+    answers.queue(QStringLiteral("Complete"));
+
+    find<QToolButton>("editorComplete")->click();
+    waitClosed(sheet);
+    const std::optional<Task> stored = runTask(db().getTaskById(task.id));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->dateTimeCompleted.has_value());
+    EXPECT_EQ(stored->title, "Call Ann back");
+}
+
+TEST_F(EditorSheetsActions, DeletingAPlainItemAfterItsQuestionRemovesItAndCloses)
+{
+    const TaskList todo = addList(QStringLiteral("todo"));
+    const Task task = addTask(todo, QStringLiteral("Call Ann"));
+    QPointer<BottomSheet> sheet = openStored(task);
+    answers.queue(QStringLiteral("Delete"));
+
+    find<QToolButton>("editorDelete")->click();
+    waitClosed(sheet);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].title, "Delete task?");
+    EXPECT_FALSE(runTask(db().getTaskById(task.id)).has_value());
+}
+
+struct MemberCase {
+    const char* name;
+    const char* button;
+    std::vector<const char*> labels;
+    bool closes;
+    // What is left under the member's id: nothing, an open member, or a completed stand-alone task.
+    enum class Left { nothing, openMember, completedAlone } left;
+};
+
+class EditorSheetsSeriesMember : public EditorSheetsActions, public ::testing::WithParamInterface<MemberCase> {};
+
+TEST_P(EditorSheetsSeriesMember, TheScopeAnswerDecidesWhetherTheEditorStaysWithItsEdits)
+{
+    const MemberCase& c = GetParam();
+    const TaskList todo = addList(QStringLiteral("todo"));
+    const QString seriesId = addDailySeries();
+    const Task member = addTask(todo, QStringLiteral("Daily"), seriesId);
+    QPointer<BottomSheet> sheet = openStored(member);
+    typeTitle(QStringLiteral("Daily, edited"));
+    for (const char* label : c.labels)
+        answers.queue(QString::fromUtf8(label));
+
+    find<QToolButton>(c.button)->click();
+    if (c.closes) {
+        waitClosed(sheet);
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form()->isBusy(); }, 5000));
+        EXPECT_TRUE(sheet && sheet->isOpen());
+        EXPECT_EQ(find<QLineEdit>("editorTitle")->text(), "Daily, edited");
+        EXPECT_TRUE(form()->hasChanges());
+        EXPECT_TRUE(find<QToolButton>(c.button)->isEnabled());
+    }
+    EXPECT_EQ(answers.asked().size(), c.labels.size());
+
+    const std::optional<Task> stored = runTask(db().getTaskById(member.id));
+    switch (c.left) {
+    case MemberCase::Left::nothing:
+        EXPECT_FALSE(stored.has_value());
+        break;
+    case MemberCase::Left::openMember:
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(*stored, member) << "nothing written";
+        break;
+    case MemberCase::Left::completedAlone:
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_TRUE(stored->dateTimeCompleted.has_value());
+        EXPECT_FALSE(stored->seriesId.has_value());
+        EXPECT_EQ(stored->title, "Daily, edited");
+        break;
+    }
+    const RepeatSeries series = getSeriesById(db().core(), seriesId);
+    EXPECT_EQ(series.repeatExceptionsJson == "[]", c.left == MemberCase::Left::openMember)
+        << "the member's day is excepted exactly when it left the series";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EditorSheetsSeriesMember,
+    ::testing::Values(
+        MemberCase{"completeCancelled", "editorComplete", {"Complete", "Cancel"}, false, MemberCase::Left::openMember},
+        MemberCase{"completeJustThisOne", "editorComplete", {"Complete", "Just this one"}, true,
+                   MemberCase::Left::completedAlone},
+        MemberCase{"deleteCancelled", "editorDelete", {"Cancel"}, false, MemberCase::Left::openMember},
+        MemberCase{"deleteJustThisOne", "editorDelete", {"Delete just this one"}, true, MemberCase::Left::nothing}),
+    [](const ::testing::TestParamInfo<MemberCase>& info) { return std::string(info.param.name); });
 
 } // namespace
