@@ -5,7 +5,9 @@
 #include "detached_task.h"
 #include "screens/task_edit_wrapper_db.h"
 #include "screens/task_edit_wrapper_draft.h"
+#include "services/move_operations.h"
 #include "services/new_item_saver.h"
+#include "services/stored_item_saver.h"
 #include "services/task_operations.h"
 #include "util/editor_form_rules.h"
 #include "widgets/kit/app_keys.h"
@@ -13,6 +15,8 @@
 #include "widgets/kit/navigator.h"
 
 #include <QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -81,20 +85,63 @@ BottomSheet* openDraftEditor(AppState& state, EditorKey& editorKey, const TaskEd
 
 namespace {
 
-// opened: the entry the editor is for; row: what the form starts from.
-BottomSheet* openEntryEditor(AppState& state, EditorKey& editorKey, const Occurrence& opened, const Task& row,
-                             bool initialHasChanges)
+using WrapperHolder = std::shared_ptr<QPointer<TaskEditWrapperDb>>;
+
+// A cancelled series question leaves the editor open with the stored deadline put back.
+QCoro::Task<bool> saveStoredItem(QPointer<AppState> state, Task stored, TaskEditorData working, WrapperHolder wrapper)
+{
+    if (!state)
+        co_return false;
+    const StoredItemSaveOutcome outcome =
+        co_await state->storedItemSaver().save(std::move(stored), std::move(working));
+    if (outcome.revertDeadline && *wrapper)
+        (*wrapper)->revertDeadlineTo(outcome.deadline);
+    co_return outcome.closeEditor;
+}
+
+QCoro::Task<bool> realiveStoredItem(QPointer<AppState> state, Task stored, TaskEditorData working)
+{
+    if (!state)
+        co_return false;
+    const StoredItemSaveOutcome outcome =
+        co_await state->storedItemSaver().realive(std::move(stored), std::move(working));
+    co_return outcome.closeEditor;
+}
+
+QCoro::Task<bool> moveStoredItem(QPointer<AppState> state, Task stored)
+{
+    if (!state)
+        co_return false;
+    const MoveOutcome outcome = co_await state->moveOperations().moveTask(std::move(stored));
+    co_return moveClosesEditor(outcome);
+}
+
+// opened: the entry the editor is for; stored: the row every save compares against (the stored row, or
+// the occurrence's substitute row); draft: a working copy saved before a restart, which the form starts
+// from. Every operation runs in objects the application state owns; the sheet's content is reached only
+// through a guarded pointer.
+BottomSheet* openEntryEditor(AppState& state, EditorKey& editorKey, const Occurrence& opened, const Task& stored,
+                             std::optional<TaskEditorData> draft)
 {
     Navigator* navigator = AppKeys::navigator();
     if (!navigator)
         return nullptr;
     auto* sheet = new BottomSheet(navigator->host());
-    // Saving an edit of a stored item, re-alive and move come later: their buttons stay disabled.
-    TaskEditorForm::Actions actions;
-    actions.realiveShown = true;
-    actions.moveShown = true;
-    // Scope, excepted day and cutoff come from the entry as opened, never from an unsaved deadline.
+    const bool initialHasChanges = draft.has_value();
     QPointer<AppState> guard(&state);
+    auto wrapper = std::make_shared<QPointer<TaskEditWrapperDb>>();
+    TaskEditorForm::Actions actions;
+    actions.onSave = [guard, stored, wrapper](TaskEditorData working) {
+        return saveStoredItem(guard, stored, std::move(working), wrapper);
+    };
+    actions.realiveShown = true;
+    actions.onRealive = [guard, stored](TaskEditorData working) {
+        return realiveStoredItem(guard, stored, std::move(working));
+    };
+    // The item as it is stored moves, not the unsaved edits.
+    actions.moveShown = true;
+    actions.onMove = [guard, stored] { return moveStoredItem(guard, stored); };
+    // Scope, excepted day and cutoff come from the entry as opened, never from an unsaved deadline.
     const EditorOperation complete = &TaskOperations::completeFromEditor;
     const EditorOperation remove = &TaskOperations::deleteFromEditor;
     actions.complete = [guard, complete, opened](QString, Task edited) {
@@ -103,21 +150,26 @@ BottomSheet* openEntryEditor(AppState& state, EditorKey& editorKey, const Occurr
     actions.remove = [guard, remove, opened](QString, Task edited) {
         return runFromEditor(guard, remove, opened, std::move(edited));
     };
-    auto* content = new TaskEditWrapperDb(state.database(), row.id, row, opened.id, &editorKey, initialHasChanges,
-                                          std::move(actions));
-    return openBracketed(state, row.id, sheet, content);
+    auto* content = new TaskEditWrapperDb(state.database(), stored.id, stored, std::move(draft), opened.id,
+                                          &editorKey, initialHasChanges, std::move(actions));
+    *wrapper = content;
+    return openBracketed(state, stored.id, sheet, content);
+}
+
+Task rowOf(const Occurrence& entry)
+{
+    return entry.task && !entry.isVirtual ? *entry.task : syntheticTaskForOccurrence(entry);
 }
 
 } // namespace
 
 BottomSheet* openStoredItemEditor(AppState& state, EditorKey& editorKey, const Occurrence& entry)
 {
-    const Task row = entry.task && !entry.isVirtual ? *entry.task : syntheticTaskForOccurrence(entry);
-    return openEntryEditor(state, editorKey, entry, row, false);
+    return openEntryEditor(state, editorKey, entry, rowOf(entry), std::nullopt);
 }
 
-BottomSheet* reopenStoredItemEditor(AppState& state, EditorKey& editorKey, const Task& stored,
+BottomSheet* reopenStoredItemEditor(AppState& state, EditorKey& editorKey, const Occurrence& opened,
                                     const TaskEditorData& saved)
 {
-    return openEntryEditor(state, editorKey, Occurrence::fromTask(stored), saved.toDbTask(stored.id), true);
+    return openEntryEditor(state, editorKey, opened, rowOf(opened), saved);
 }

@@ -47,8 +47,9 @@ BottomSheet* openDraftEditor(AppState& state, EditorKey& editorKey, const TaskEd
 // complete and delete operations fade its card, and their scope comes from the entry as opened.
 BottomSheet* openStoredItemEditor(AppState& state, EditorKey& editorKey, const Occurrence& entry);
 
-// The editor for a stored item reopened after a restart: stored is the item as it is stored now, saved
-// the working copy that was open when the app was paused. The form starts from the saved copy (as a row
-// with the stored id) and counts as changed; the operations take their scope from the stored row.
-BottomSheet* reopenStoredItemEditor(AppState& state, EditorKey& editorKey, const Task& stored,
+// The editor for an item reopened after a restart: opened is the entry as it is now (the stored row read
+// by id, or the generated occurrence found among its series' current ones), saved the working copy that
+// was open when the app was paused. The form starts from the saved copy and counts as changed; every
+// save compares against the entry as it is now, and the operations take their scope from it.
+BottomSheet* reopenStoredItemEditor(AppState& state, EditorKey& editorKey, const Occurrence& opened,
                                     const TaskEditorData& saved);

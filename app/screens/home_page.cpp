@@ -6,6 +6,7 @@
 #include "screens/done_tasks_page.h"
 #include "screens/editor_sheets.h"
 #include "screens/list_area.h"
+#include "util/saved_draft.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
@@ -89,22 +90,27 @@ QLabel* centredText(const QString& objectName)
     return label;
 }
 
-// The restored editor of a stored item: on the working copy, not on the stored row. A task deleted
-// meanwhile drops the draft without a word.
+// The restored editor of a stored item or a generated occurrence: it compares against the item as it is
+// now (read by id, or the occurrence found among its series' current ones), with the draft as the
+// working copy. An item gone meanwhile drops the draft without a word.
 QCoro::Task<void> reopenStoredItemDraft(QPointer<AppHomePage> page, QPointer<AppState> state, EditorKey* editorKey,
                                         QString taskId, TaskEditorData data)
 {
     if (!state)
         co_return;
-    const std::optional<Task> stored = co_await state->database().getTaskById(taskId);
-    if (!state)
-        co_return;
-    if (!stored) {
+    ReopenedDraft draft;
+    try {
+        draft = resolveSavedDraft(state->database().core(), taskId, data);
+    } catch (const std::exception&) {
+        draft.kind = ReopenedDraft::Kind::dropped; // the store cannot be read: nothing to reopen on
+    }
+    if (draft.kind != ReopenedDraft::Kind::storedItem) {
         co_await state->editorIsClosedNotify();
         co_return;
     }
+    const Occurrence opened = draft.occurrence ? *draft.occurrence : Occurrence::fromTask(*draft.stored);
     if (page && page->isVisible())
-        reopenStoredItemEditor(*state, *editorKey, *stored, data);
+        reopenStoredItemEditor(*state, *editorKey, opened, draft.data);
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-TaskEditWrapperDb::TaskEditWrapperDb(AppDatabase& database, QString taskId, Task task, QString fadingKey,
-                                     EditorKey* editorKey, bool initialHasChanges, TaskEditorForm::Actions actions,
-                                     QWidget* parent)
+TaskEditWrapperDb::TaskEditWrapperDb(AppDatabase& database, QString taskId, Task task,
+                                     std::optional<TaskEditorData> draft, QString fadingKey, EditorKey* editorKey,
+                                     bool initialHasChanges, TaskEditorForm::Actions actions, QWidget* parent)
     : QWidget(parent)
     , m_taskId(std::move(taskId))
     , m_task(std::move(task))
@@ -23,11 +23,16 @@ TaskEditWrapperDb::TaskEditWrapperDb(AppDatabase& database, QString taskId, Task
     setObjectName(QStringLiteral("taskEditWrapperDb"));
     m_layout->setContentsMargins(0, 0, 0, 0);
 
-    TaskEditorData data = TaskEditorData::fromDbTask(m_task);
-    if (!m_task.seriesId) {
-        // No series: no rule text, so the item does not count as repeating.
-        data.recurrenceJson.reset();
-        data.recurrenceExceptionsHR = QString();
+    // A draft keeps what was typed, a repeat set or cleared included; only a series it still belongs to
+    // gives its current rule and exception days.
+    TaskEditorData data = draft ? std::move(*draft) : TaskEditorData::fromDbTask(m_task);
+    const std::optional<QString> seriesId = data.seriesId;
+    if (!seriesId) {
+        if (!draft) {
+            // No series: no rule text, so the item does not count as repeating.
+            data.recurrenceJson.reset();
+            data.recurrenceExceptionsHR = QString();
+        }
         showForm(data);
         return;
     }
@@ -63,7 +68,7 @@ TaskEditWrapperDb::TaskEditWrapperDb(AppDatabase& database, QString taskId, Task
             self->showForm(d);
         else
             self->showLoadFailure(failure);
-    }(QPointer<TaskEditWrapperDb>(this), &database, *m_task.seriesId, std::move(data));
+    }(QPointer<TaskEditWrapperDb>(this), &database, *seriesId, std::move(data));
 }
 
 void TaskEditWrapperDb::showForm(const TaskEditorData& data)
@@ -88,4 +93,10 @@ void TaskEditWrapperDb::showLoadFailure(const QString& error)
     label->setContentsMargins(16, 16, 16, 16);
     m_layout->addWidget(label);
     label->show();
+}
+
+void TaskEditWrapperDb::revertDeadlineTo(std::optional<QDateTime> deadlineUtc)
+{
+    if (m_form)
+        m_form->revertDeadlineTo(std::move(deadlineUtc));
 }

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class AppDatabase;
 class EditorKey;
 class QLabel;
@@ -18,14 +20,19 @@ class QVBoxLayout;
 class TaskEditWrapperDb : public QWidget {
     Q_OBJECT
 public:
-    // task: the row as the caller holds it (every later comparison is made against it). actions: the
-    // wrapper's rules and the operations the form runs; an empty one leaves its button disabled.
-    TaskEditWrapperDb(AppDatabase& database, QString taskId, Task task, QString fadingKey, EditorKey* editorKey,
-                      bool initialHasChanges, TaskEditorForm::Actions actions, QWidget* parent = nullptr);
+    // task: the row as the caller holds it (every later comparison is made against it). draft: a working
+    // copy saved before a restart, which the form starts from instead of the row (its own repeat fields
+    // kept; a series it still belongs to is loaded). actions: the wrapper's rules and the operations the
+    // form runs; an empty one leaves its button disabled.
+    TaskEditWrapperDb(AppDatabase& database, QString taskId, Task task, std::optional<TaskEditorData> draft,
+                      QString fadingKey, EditorKey* editorKey, bool initialHasChanges, TaskEditorForm::Actions actions,
+                      QWidget* parent = nullptr);
 
     const Task& task() const { return m_task; }
     // Null while the series loads and after a failed load.
     TaskEditorForm* form() const { return m_form; }
+    // A cancelled series question puts the form's deadline back (nothing while there is no form).
+    void revertDeadlineTo(std::optional<QDateTime> deadlineUtc);
 
 Q_SIGNALS:
     // The form is shown (at once for an item without a series).

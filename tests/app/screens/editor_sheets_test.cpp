@@ -16,6 +16,8 @@
 #include "services/credential_store.h"
 #include "services/new_item_saver.h"
 #include "services/settings_manager.h"
+#include "util/exception_days.h"
+#include "util/local_time.h"
 #include "util/series_template.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/navigator.h"
@@ -298,7 +300,7 @@ TEST_F(EditorSheetsTest, AStoredItemReopenedAfterARestartStartsFromItsSavedCopy)
     const Task stored = addTask(todo, QStringLiteral("As stored"));
     TaskEditorData saved = TaskEditorData::fromDbTask(stored);
     saved.title = QStringLiteral("As typed before the pause");
-    reopenStoredItemEditor(*state, key(), stored, saved);
+    reopenStoredItemEditor(*state, key(), Occurrence::fromTask(stored), saved);
     EXPECT_EQ(state->editingTaskId(), stored.id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
     EXPECT_TRUE(form()->hasChanges());
@@ -538,5 +540,168 @@ INSTANTIATE_TEST_SUITE_P(
         MemberCase{"deleteCancelled", "editorDelete", {"Cancel"}, false, MemberCase::Left::openMember},
         MemberCase{"deleteJustThisOne", "editorDelete", {"Delete just this one"}, true, MemberCase::Left::nothing}),
     [](const ::testing::TestParamInfo<MemberCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The stored-item editor's Save, Move and Re-alive, with "now" fixed on Monday 16 June 2025, 12:00 local.
+class StoredItemEditorTest : public EditorSheetsActions {
+protected:
+    void SetUp() override
+    {
+        EditorSheetsActions::SetUp();
+        runTask(SettingsManager::saveMoveAnimation(QStringLiteral("None")));
+        const QDateTime now = localDateTime(QDate(2025, 6, 16), QTime(12, 0));
+        Clock::setNowFunction([now] { return now; });
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        EditorSheetsActions::TearDown();
+    }
+
+    static QDateTime at(int day, int hour) { return localDateTime(QDate(2025, 6, day), QTime(hour, 0)); }
+    Task storeTask(const TaskList& list, const QString& title, const QDateTime& deadline,
+                   std::optional<QString> seriesId = std::nullopt)
+    {
+        Task task = addTask(list, title, std::move(seriesId));
+        task.deadlineUtc = deadline;
+        runTask(db().updateTask(task));
+        return *runTask(db().getTaskById(task.id));
+    }
+    void press(const char* button)
+    {
+        auto* b = find<QToolButton>(button);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << button;
+        b->click();
+    }
+    // Waits for the answer to the question and the operation's end.
+    bool waitAnswered(size_t questions)
+    {
+        return QTest::qWaitFor([&] { return answers.asked().size() >= questions && form() && !form()->isBusy(); },
+                               5000);
+    }
+    std::vector<QString> titlesAsked() const
+    {
+        std::vector<QString> titles;
+        for (const PromptRequest& request : answers.asked())
+            titles.push_back(request.title);
+        return titles;
+    }
+};
+
+TEST_F(StoredItemEditorTest, AReopenedDraftOfASeriesMemberIsComparedWithTheStoredRow)
+{
+    // Stored at 09:00; the draft saved before the restart moved it to 10:00 on the same day.
+    const TaskList todo = addList(QStringLiteral("todo"));
+    const QString series = addDailySeries();
+    const Task member = storeTask(todo, QStringLiteral("Daily"), at(18, 9), series);
+    TaskEditorData draft = TaskEditorData::fromDbTask(member);
+    draft.recurrenceJson = kDaily;
+    draft.deadlineUtc = at(18, 10);
+    QPointer<BottomSheet> sheet = reopenStoredItemEditor(*state, key(), Occurrence::fromTask(member), draft);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+
+    // "Cancel": the form shows the stored time again and stays open; nothing is written.
+    answers.queue(QStringLiteral("Cancel"));
+    press("editorSave");
+    ASSERT_TRUE(waitAnswered(1));
+    EXPECT_EQ(titlesAsked(), std::vector<QString>{QStringLiteral("Deadline changed")});
+    EXPECT_EQ(form()->workingCopy().deadlineUtc, member.deadlineUtc);
+    EXPECT_FALSE(sheet.isNull());
+    EXPECT_EQ(runTask(db().getTaskById(member.id)), member);
+
+    // "Just this one." excepts the stored day and stores the item on its own.
+    answers.queue(QStringLiteral("Just this one."));
+    form()->revertDeadlineTo(at(18, 10));
+    press("editorSave");
+    waitClosed(sheet);
+    const Task saved = *runTask(db().getTaskById(member.id));
+    EXPECT_FALSE(saved.seriesId);
+    EXPECT_EQ(saved.deadlineUtc, at(18, 10));
+    EXPECT_EQ(decodeExceptions(getSeriesById(db().core(), series).repeatExceptionsJson),
+              std::set<qint64>{epochDayFromLocalDate(QDate(2025, 6, 18))});
+}
+
+TEST_F(StoredItemEditorTest, SavingAPlainEditUpdatesTheItemAndCloses)
+{
+    const TaskList todo = addList(QStringLiteral("todo"));
+    const Task task = storeTask(todo, QStringLiteral("Call Ann"), at(20, 9));
+    QPointer<BottomSheet> sheet = openStored(task);
+    EXPECT_FALSE(find<QToolButton>("editorSave")->isEnabled()) << "nothing changed yet";
+    typeTitle(QStringLiteral("Call Ann back"));
+
+    press("editorSave");
+    waitClosed(sheet);
+    EXPECT_EQ(runTask(db().getTaskById(task.id))->title, QStringLiteral("Call Ann back"));
+    EXPECT_TRUE(answers.asked().empty());
+}
+
+struct EditorMoveCase {
+    const char* name;
+    bool seriesMember;
+    std::vector<const char*> answers;
+    std::vector<QString> asked;
+    bool closes;
+    bool moved;
+};
+
+class StoredItemEditorMoves : public StoredItemEditorTest, public ::testing::WithParamInterface<EditorMoveCase> {};
+
+TEST_P(StoredItemEditorMoves, MovesTheStoredItemAndClosesOnlyWhenMoved)
+{
+    const EditorMoveCase& c = GetParam();
+    for (const TaskList& list : state->lists())
+        runTask(db().deleteTaskList(list.id));
+    const TaskList home = addList(QStringLiteral("todo"));
+    const TaskList memos = addList(QStringLiteral("memo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->lists().size() == 2; }, 5000));
+    const Task task = storeTask(home, QStringLiteral("Errand"), at(20, 9),
+                                c.seriesMember ? std::optional<QString>(addDailySeries()) : std::nullopt);
+    QPointer<BottomSheet> sheet = openStored(task);
+    typeTitle(QStringLiteral("Errand, edited")); // unsaved edits are not part of the move
+    for (const char* answer : c.answers)
+        answers.queue(QString::fromUtf8(answer));
+
+    press("editorMove");
+    if (c.closes)
+        waitClosed(sheet);
+    else
+        ASSERT_TRUE(waitAnswered(c.asked.size()));
+
+    EXPECT_EQ(titlesAsked(), c.asked);
+    EXPECT_EQ(sheet.isNull(), c.closes);
+    const Task after = *runTask(db().getTaskById(task.id));
+    EXPECT_EQ(after.listId, c.moved ? memos.id : home.id);
+    EXPECT_EQ(after.type, c.moved ? QStringLiteral("memo") : QStringLiteral("task"));
+    EXPECT_EQ(after.title, QStringLiteral("Errand"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredItemEditorMoves,
+    ::testing::Values(
+        EditorMoveCase{"IntoAMemoListOnceConfirmed", false, {"memo list", "Confirm"},
+                       {QStringLiteral("Move to list"), QStringLiteral("Some details will be lost")}, true, true},
+        EditorMoveCase{"LossNotConfirmed", false, {"memo list", "Cancel"},
+                       {QStringLiteral("Move to list"), QStringLiteral("Some details will be lost")}, false, false},
+        EditorMoveCase{"NoListPicked", false, {"Cancel"}, {QStringLiteral("Move to list")}, false, false},
+        EditorMoveCase{"ASeriesMemberIsRefused", true, {"OK"}, {QStringLiteral("Cannot move")}, false, false}),
+    [](const ::testing::TestParamInfo<EditorMoveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StoredItemEditorTest, ReAliveBringsADoneItemBackAndCloses)
+{
+    const TaskList todo = addList(QStringLiteral("todo"));
+    Task task = storeTask(todo, QStringLiteral("Done once"), at(10, 9));
+    task.dateTimeCompleted = at(10, 11);
+    runTask(db().updateTask(task));
+    QPointer<BottomSheet> sheet = openStored(task);
+    EXPECT_FALSE(find<QToolButton>("editorMove")->isVisible()) << "a done item is not moved";
+
+    press("editorRealive");
+    waitClosed(sheet);
+    EXPECT_FALSE(runTask(db().getTaskById(task.id))->dateTimeCompleted);
+}
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "app/widgets/list_widgets_fixture.h"
 
 #include "models/editor_key.h"
+#include "database/ids.h"
 #include "screens/home_page.h"
+#include "screens/task_edit_wrapper_db.h"
 #include "screens/tasks_list_screen.h"
 #include "screens/task_editor_form.h"
 #include "util/local_time.h"
-#include "util/local_time.h"
+#include "util/recurrence_rule.h"
+#include "util/series_template.h"
+#include "util/timezone_utils.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/drawer.h"
 #include "widgets/kit/edge_tab.h"
@@ -277,6 +281,66 @@ TEST_F(HomePageRestoredDraft, ATaskDeletedMeanwhileOpensNothingAndDropsTheDraft)
         return saved.isNull() || nlohmann::ordered_json::parse(saved.toString().toStdString())["taskEditorData"].is_null();
     }, 5000));
 }
+
+// A draft of a series item: every save compares against the item as it is now (the stored row, or the
+// occurrence found among its series' current ones), not against the draft.
+class HomePageRestoredSeriesDraft : public HomePageRestoredDraft, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HomePageRestoredSeriesDraft, ReopensOnTheItemAsItIsNowWithTheDraftAsWorkingCopy)
+{
+    const bool computed = GetParam();
+    const QDateTime due = localDateTime(todayLocal().addDays(2), QTime(9, 0));
+    RecurrenceRule rule;
+    rule.frequency = QStringLiteral("daily");
+    rule.duration = QStringLiteral("forever");
+    rule.anchorLocal = toLocal(localDateTime(todayLocal().addDays(-3), QTime(9, 0)));
+    SeriesTemplate seriesTemplate;
+    seriesTemplate.listId = state->lists()[2].id;
+    seriesTemplate.type = QStringLiteral("task");
+    seriesTemplate.title = QStringLiteral("Water the plants");
+    RepeatSeriessCompanion series;
+    series.repeatRule = rule.toJson();
+    series.timeZone = TimeZoneUtils::appZone().id();
+    series.deadlineTODMinutesLocal = 0;
+    series.templateJson = seriesTemplate.encode();
+    const QString seriesId = runTask(db().insertSeries(series));
+    Task opened;
+    if (computed) {
+        opened.id = occurrenceId(seriesId, due);
+        opened.listId = seriesTemplate.listId;
+        opened.type = seriesTemplate.type;
+        opened.title = seriesTemplate.title;
+        opened.seriesId = seriesId;
+        opened.deadlineUtc = due;
+    } else {
+        opened = storedTask(QStringLiteral("Water the plants"));
+        opened.seriesId = seriesId;
+        opened.deadlineUtc = due;
+        runTask(db().updateTask(opened));
+    }
+    TaskEditorData draft = TaskEditorData::fromDbTask(opened);
+    draft.title = QStringLiteral("Water the plants and the herbs");
+    draft.deadlineUtc = due.addSecs(3600);
+    saveDraft(opened.id, draft);
+
+    makePage();
+    TaskEditorForm* form = waitForForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->taskId(), opened.id);
+    EXPECT_EQ(form->workingCopy().title, draft.title);
+    EXPECT_EQ(form->workingCopy().deadlineUtc, draft.deadlineUtc);
+    EXPECT_EQ(form->workingCopy().recurrenceJson, series.repeatRule) << "the series' rule, once loaded";
+    auto* wrapper = window->findChild<TaskEditWrapperDb*>();
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->task().id, opened.id);
+    EXPECT_EQ(wrapper->task().seriesId, seriesId);
+    EXPECT_EQ(wrapper->task().deadlineUtc, due) << "compared with the item as it is, not the draft";
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, HomePageRestoredSeriesDraft, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ComputedOccurrence" : "StoredMember");
+                         });
 
 TEST_F(HomePageTest, SelectingItemsSwitchesTheBarAndCountsInASnackBar)
 {
