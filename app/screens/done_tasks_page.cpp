@@ -4,24 +4,22 @@
 #include "database/app_database.h"
 #include "database/series_maintenance.h"
 #include "database/watch.h"
-#include "screens/editor_sheets.h"
+#include "screens/state_card_actions.h"
 #include "services/entry_fades.h"
-#include "services/task_operations.h"
 #include "util/done_page_rows.h"
 #include "util/local_time.h"
 #include "util/series_rule_lines.h"
-#include "widgets/card_actions.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"
 #include "widgets/kit/navigator.h"
+#include "widgets/kit/page_states.h"
 #include "widgets/kit/virtual_list.h"
 #include "widgets/main_app_bar.h"
 #include "widgets/task_card.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,38 +30,6 @@ constexpr int kTitleSize = 24;
 constexpr int kHeadingHeight = 32;
 constexpr int kCardPadding = 4;
 constexpr QRgb kHeadingGrey = 0xFF757575;
-
-// The cards' operations on the done page; they run in the application state's task operations.
-class DoneCardActions : public CardActions {
-public:
-    DoneCardActions(AppState* state, EditorKey* editorKey)
-        : m_state(state)
-        , m_editorKey(editorKey)
-    {
-    }
-
-    // A done item is not completed again.
-    void complete(QWidget*, const Occurrence&) override {}
-    void remove(QWidget*, const Occurrence& entry) override
-    {
-        if (m_state)
-            m_state->taskOperations().launch(m_state->taskOperations().deleteOccurrence(entry));
-    }
-    void realive(QWidget*, const Occurrence& entry) override
-    {
-        if (m_state)
-            m_state->taskOperations().launch(m_state->taskOperations().realiveTask(entry.task));
-    }
-    void open(QWidget*, const Occurrence& entry) override
-    {
-        if (m_state && m_editorKey)
-            openStoredItemEditor(*m_state, *m_editorKey, entry);
-    }
-
-private:
-    QPointer<AppState> m_state;
-    EditorKey* m_editorKey;
-};
 
 class DoneHeading : public QLabel {
 public:
@@ -99,32 +65,6 @@ public:
 private:
     TaskCardWrapper* m_card;
 };
-
-QWidget* makeProgress()
-{
-    auto* holder = new QWidget;
-    holder->setObjectName(QStringLiteral("doneProgress"));
-    auto* layout = new QVBoxLayout(holder);
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(160, 6);
-    layout->addStretch();
-    layout->addWidget(bar, 0, Qt::AlignCenter);
-    layout->addStretch();
-    return holder;
-}
-
-QLabel* makeCentredText(const QString& name)
-{
-    auto* label = new QLabel;
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setMargin(24);
-    return label;
-}
 
 } // namespace
 
@@ -196,11 +136,11 @@ DoneTasksPage::DoneTasksPage(AppState* state, TaskList list, EditorKey* editorKe
     , m_list(std::move(list))
     , m_editorKey(editorKey)
     , m_fades(&state->entryFades())
-    , m_actions(std::make_unique<DoneCardActions>(state, editorKey))
+    , m_actions(std::make_unique<StateCardActions>(state, editorKey))
     , m_delegate(std::make_unique<Delegate>(*this))
     , m_appBar(new AppBar)
     , m_body(new QStackedWidget)
-    , m_progress(makeProgress())
+    , m_progress(makeProgressIndicator(QStringLiteral("doneProgress")))
     , m_emptyText(makeCentredText(QStringLiteral("doneEmptyText")))
     , m_errorText(makeCentredText(QStringLiteral("doneErrorText")))
     , m_taskList(new VirtualList)

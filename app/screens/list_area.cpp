@@ -1,60 +1,14 @@
 #include "screens/list_area.h"
 
 #include "app_state.h"
-#include "screens/editor_sheets.h"
+#include "screens/state_card_actions.h"
 #include "screens/tasks_list_screen.h"
-#include "services/task_operations.h"
-#include "widgets/card_actions.h"
 #include "widgets/rename_list_dialog.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
-
-// The cards' actions for the home page: a tap opens the item in the editor; the swipe panes complete,
-// delete and re-alive it through the application state's operations, which outlive the card and the list.
-class HomeCardActions : public CardActions {
-public:
-    HomeCardActions(AppState* state, EditorKey* editorKey)
-        : m_state(state)
-        , m_editorKey(editorKey)
-    {
-    }
-
-    void complete(QWidget*, const Occurrence& entry) override
-    {
-        if (!m_state || entry.dateTimeCompleted)
-            return;
-        // A stored entry is completed through its row, a generated one as an occurrence of its series.
-        TaskOperations& ops = m_state->taskOperations();
-        ops.launch(ops.completeOccurrence(entry));
-    }
-    void remove(QWidget*, const Occurrence& entry) override
-    {
-        if (!m_state)
-            return;
-        TaskOperations& ops = m_state->taskOperations();
-        ops.launch(ops.deleteOccurrence(entry));
-    }
-    void realive(QWidget*, const Occurrence& entry) override
-    {
-        // A generated occurrence has no row to revive.
-        if (!m_state || entry.isVirtual)
-            return;
-        TaskOperations& ops = m_state->taskOperations();
-        ops.launch(ops.realiveTask(entry.task));
-    }
-    void open(QWidget*, const Occurrence& entry) override
-    {
-        if (m_state && m_editorKey)
-            openStoredItemEditor(*m_state, *m_editorKey, entry);
-    }
-
-private:
-    QPointer<AppState> m_state;
-    EditorKey* m_editorKey;
-};
 
 // The task list view of the selected list, wired to the application state and the home page.
 class TaskListArea : public QWidget, public ListAreaSelection {
@@ -114,7 +68,7 @@ public:
     void deleteMultiSelected() override { m_view->deleteMultiSelected(); }
 
 private:
-    HomeCardActions m_actions;
+    StateCardActions m_actions;
     TaskListView* m_view;
 };
 

@@ -6,6 +6,7 @@
 #include "services/entry_fades.h"
 #include "services/move_operations.h"
 #include "services/task_animations.h"
+#include "util/series_rule_lines.h"
 #include "widgets/app_messages.h"
 #include "widgets/card_actions.h"
 #include "widgets/card_icons.h"
@@ -13,6 +14,7 @@
 #include "widgets/gap_marker.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"
+#include "widgets/kit/page_states.h"
 #include "widgets/kit/virtual_list.h"
 
 #include <QApplication>
@@ -21,7 +23,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -50,32 +51,6 @@ QString listIconAsset(const QString& type)
     if (type == QLatin1String("memo"))
         return QStringLiteral(":/assets/icon/list-icon-memo.png");
     return QStringLiteral(":/assets/icon/list-icon-bucket.png");
-}
-
-QWidget* makeProgress(const QString& name)
-{
-    auto* holder = new QWidget;
-    holder->setObjectName(name);
-    auto* layout = new QVBoxLayout(holder);
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(160, 6);
-    layout->addStretch();
-    layout->addWidget(bar, 0, Qt::AlignCenter);
-    layout->addStretch();
-    return holder;
-}
-
-QLabel* makeCentredText(const QString& name)
-{
-    auto* label = new QLabel;
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setMargin(24);
-    return label;
 }
 
 bool benchExitRequested()
@@ -344,14 +319,14 @@ TaskListView::TaskListView(AppDatabase& database, EntryFades& fades, QWidget* pa
     , m_delegate(std::make_unique<Delegate>(*this))
     , m_pages(new QStackedWidget(this))
     , m_message(makeCentredText(QStringLiteral("listMessage")))
-    , m_progress(makeProgress(QStringLiteral("listProgress")))
+    , m_progress(makeProgressIndicator(QStringLiteral("listProgress")))
     , m_content(new QWidget)
     , m_header(new QWidget)
     , m_headerTitle(new HeaderTitle(this))
     , m_filterBox(new QComboBox)
     , m_body(new QStackedWidget)
     , m_emptyText(makeCentredText(QStringLiteral("emptyListText")))
-    , m_bodyProgress(makeProgress(QStringLiteral("listBodyProgress")))
+    , m_bodyProgress(makeProgressIndicator(QStringLiteral("listBodyProgress")))
     , m_list(new VirtualList)
     , m_swipeGroup(new SwipeGroup(this))
     , m_repaintTimer(new QTimer(this))
@@ -608,27 +583,13 @@ void TaskListView::rebuildRows()
 
 void TaskListView::collectRuleTexts()
 {
-    m_ruleTexts.clear();
     m_adminSeriesTexts.clear();
-    QHash<QString, const RepeatSeries*> seriesById;
-    for (const RepeatSeries& series : m_seriesWatch->rows())
-        seriesById.insert(series.id, &series);
+    QSet<QString> seriesIds;
     for (const TodoLayoutEntry& row : m_rows.rows) {
         const Occurrence* entry = std::get_if<Occurrence>(&row);
         if (!entry || !entry->seriesId)
             continue;
-        const QString& seriesId = *entry->seriesId;
-        if (!m_ruleTexts.contains(seriesId)) {
-            QString text;
-            if (const RepeatSeries* series = seriesById.value(seriesId, nullptr)) {
-                try {
-                    text = getSeriesRecurrenceRule(*series).taskRecurrenceRuleToHR(series->repeatExceptionsJson, true);
-                } catch (const std::exception&) {
-                    // A rule that cannot be read shows no line.
-                }
-            }
-            m_ruleTexts.insert(seriesId, text);
-        }
+        seriesIds.insert(*entry->seriesId);
         if (m_adminMode && entry->task && !entry->isVirtual) {
             QString text;
             try {
@@ -639,6 +600,7 @@ void TaskListView::collectRuleTexts()
             m_adminSeriesTexts.insert(entry->id, text);
         }
     }
+    m_ruleTexts = seriesRuleLines(m_seriesWatch->rows(), seriesIds);
 }
 
 CardBinding TaskListView::bindingFor(const Occurrence& entry) const

@@ -15,6 +15,8 @@ struct PromptButton {
     // A list to pick ("todo", "memo", "bucket", ...): shown as a row with its list type's icon, above the
     // other buttons.
     QString listType;
+    // Drawn as a filled tonal button: the choice the question stresses.
+    bool tonal = false;
 };
 
 // A modal question: a title, a plain-text body and buttons. Closing it without a button (Escape, a tap

@@ -6,6 +6,13 @@ namespace {
 
 enum Answer { kCancel = 0, kDetach = 1, kEntireSeries = 2 };
 
+// Every choice but "Cancel" is stressed.
+void stressAllButCancel(PromptRequest& request)
+{
+    for (PromptButton& button : request.buttons)
+        button.tonal = button.result != kCancel;
+}
+
 } // namespace
 
 QCoro::Task<RepeatTaskDetachOrCancelAction> handleRepeatDetachOrCancel(QString buttonText, QString message,
@@ -15,6 +22,7 @@ QCoro::Task<RepeatTaskDetachOrCancelAction> handleRepeatDetachOrCancel(QString b
     request.title = std::move(title);
     request.text = std::move(message);
     request.buttons = {{QStringLiteral("Cancel"), kCancel}, {std::move(buttonText), kDetach}};
+    stressAllButCancel(request);
     request.dismissResult = kCancel;
     const int answer = co_await Prompter::instance().ask(std::move(request));
     co_return answer == kDetach ? RepeatTaskDetachOrCancelAction::detachFromSeries
@@ -29,6 +37,7 @@ QCoro::Task<RepeatTaskDetachOrAllOrCancelAction> handleRepeatDetachOrAllOrCancel
     request.buttons = {{QStringLiteral("Cancel"), kCancel},
                        {QStringLiteral("Just this one."), kDetach},
                        {QStringLiteral("Entire series."), kEntireSeries}};
+    stressAllButCancel(request);
     request.dismissResult = kCancel;
     const int answer = co_await Prompter::instance().ask(std::move(request));
     switch (answer) {

@@ -60,6 +60,7 @@ QCoro::Task<TaskCompleteAction> askCompleteScope(QString itemType)
         {QStringLiteral("Just this one"), int(TaskCompleteAction::detachFromSeries)},
         {QStringLiteral("Complete all"), int(TaskCompleteAction::completeALl)},
     };
+    request.buttons.back().tonal = true;
     request.dismissResult = int(TaskCompleteAction::cancel);
     const int answer = co_await Prompter::instance().ask(std::move(request));
     switch (answer) {
@@ -84,6 +85,7 @@ QCoro::Task<DeleteTaskScopeAction> askDeleteScope(QString itemType)
         {QStringLiteral("Delete just this one"), int(DeleteTaskScopeAction::detachFromSeries)},
         {QStringLiteral("Delete all repeats"), int(DeleteTaskScopeAction::entireSeries)},
     };
+    request.buttons.back().tonal = true;
     request.dismissResult = int(DeleteTaskScopeAction::cancel);
     const int answer = co_await Prompter::instance().ask(std::move(request));
     switch (answer) {

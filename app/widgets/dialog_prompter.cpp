@@ -4,6 +4,8 @@
 #include "widgets/kit/app_dialog.h"
 #include "widgets/move_list_picker.h"
 
+#include <QPushButton>
+
 #include <algorithm>
 
 namespace {
@@ -32,8 +34,10 @@ QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
         const PromptButton& button = request.buttons[i];
         if (picker && !button.listType.isEmpty())
             picker->addChoice(button.label, button.listType, kFirstButton + int(i));
-        else
-            dialog->addButton(button.label, kFirstButton + int(i), QStringLiteral("promptButton%1").arg(i), button.isDefault);
+        else if (QPushButton* added = dialog->addButton(button.label, kFirstButton + int(i),
+                                                         QStringLiteral("promptButton%1").arg(i), button.isDefault);
+                 button.tonal)
+            AppDialog::makeTonal(added);
     }
     const int answer = co_await openAppDialog(dialog);
     const int index = answer - kFirstButton;

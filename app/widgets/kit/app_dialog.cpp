@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -29,6 +31,8 @@ public:
         p.setColor(QPalette::WindowText, QColor(AppColors::onSurfaceVariant));
         m_label->setPalette(p);
         setWidget(m_label);
+        // setWidget fills the label's background; the dialog's surface shows through instead.
+        m_label->setAutoFillBackground(false);
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -38,10 +42,25 @@ public:
 
     QLabel* label() const { return m_label; }
 
-    QSize sizeHint() const override
+    QSize sizeHint() const override { return {kBodyWidth, heightForWidth(kBodyWidth)}; }
+
+    // The height of the text at the width the dialog really gives it, so that a text a line longer
+    // there than at the nominal width does not end up behind a scroll bar.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return qMin(kMaxTextHeight, m_label->heightForWidth(width)); }
+
+protected:
+    // A scroll bar only for a text taller than the cap: the scroll area judges by the label's minimum
+    // size, which for wrapped text is taller than the text at the width it gets.
+    void resizeEvent(QResizeEvent* event) override
     {
-        return {kBodyWidth, qMin(kMaxTextHeight, m_label->heightForWidth(kBodyWidth))};
+        setVerticalScrollBarPolicy(m_label->heightForWidth(event->size().width()) > kMaxTextHeight
+                                       ? Qt::ScrollBarAsNeeded
+                                       : Qt::ScrollBarAlwaysOff);
+        QScrollArea::resizeEvent(event);
     }
+
+public:
 
     // Not the scroll bars' height: a one-line text takes one line.
     QSize minimumSizeHint() const override
@@ -104,6 +123,27 @@ QPushButton* AppDialog::addButton(const QString& text, int result, const QString
     // done(), not reject(): a Cancel button works even where dismissing is switched off.
     connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
     return button;
+}
+
+void AppDialog::makeTonal(QPushButton* button)
+{
+    button->setProperty("tonal", true);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
+                                         " padding: 6px 16px; }"
+                                         "QPushButton:hover { background: %3; }"
+                                         "QPushButton:disabled { background: %4; color: %5; }")
+                              .arg(QColor(AppColors::secondaryContainer).name(),
+                                   QColor(AppColors::onSecondaryContainer).name(),
+                                   QColor(AppColors::primaryContainer).name(),
+                                   QColor(AppColors::surfaceContainerHigh).name(), QColor(0xFFA8A3AA).name()));
+}
+
+void AppDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(AppColors::surfaceContainerHigh));
+    painter.setPen(QColor(AppColors::outlineVariant));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void AppDialog::reject()

@@ -28,6 +28,9 @@ public:
     // laid out in the order added; the first one with isDefault answers Enter (while enabled).
     QPushButton* addButton(const QString& text, int result, const QString& objectName = {}, bool isDefault = false);
 
+    // Draws a button as a filled tonal one: the choice a question stresses.
+    static void makeTonal(QPushButton* button);
+
     // Escape and the window's close button dismiss the dialog (on by default).
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
 
@@ -37,6 +40,10 @@ public:
 
 public slots:
     void reject() override;
+
+protected:
+    // Its own surface and edge: without a window manager's frame it still stands out from what is below.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QVBoxLayout* m_body;

@@ -12,6 +12,7 @@ struct AppColors {
     static constexpr QRgb primaryContainer = 0xFFEADDFF;
     static constexpr QRgb onPrimaryContainer = 0xFF21005D;
     static constexpr QRgb secondaryContainer = 0xFFE8DEF8;
+    static constexpr QRgb onSecondaryContainer = 0xFF1D192B;
     static constexpr QRgb surface = 0xFFFEF7FF;
     static constexpr QRgb surfaceContainer = 0xFFF3EDF7;
     static constexpr QRgb surfaceContainerHigh = 0xFFECE6F0;

@@ -62,6 +62,21 @@ TEST_F(DialogPrompterTest, AButtonAnswersItsResult)
     EXPECT_EQ(runTask(std::move(answer)), 20);
 }
 
+TEST_F(DialogPrompterTest, AStressedChoiceIsDrawnTonalAndStillAnswers)
+{
+    PromptRequest request = question();
+    request.buttons.back().tonal = true;
+    auto answer = prompter.ask(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog() != nullptr; }, 3000));
+    auto* cancel = openDialog()->findChild<QPushButton*>(QStringLiteral("promptButton0"));
+    auto* stressed = openDialog()->findChild<QPushButton*>(QStringLiteral("promptButton1"));
+    ASSERT_TRUE(cancel && stressed);
+    EXPECT_FALSE(cancel->property("tonal").toBool());
+    EXPECT_TRUE(stressed->property("tonal").toBool());
+    stressed->click();
+    EXPECT_EQ(runTask(std::move(answer)), 20);
+}
+
 TEST_F(DialogPrompterTest, DismissingAnswersTheDismissResult)
 {
     auto answer = prompter.ask(question());

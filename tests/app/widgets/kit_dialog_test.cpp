@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,34 @@ TEST_F(DialogTest, NamedButtonsAnswerAndDismissingCountsAsCancel)
     EXPECT_EQ(result, -1) << "a dialog that may not be dismissed stays";
     QTest::keyClick(fixed, Qt::Key_Return);
     EXPECT_EQ(result, QDialog::Accepted);
+}
+
+TEST_F(DialogTest, AParagraphOfAFewLinesShowsWholeWithoutAScrollBar)
+{
+    // Texts whose wrapped height differs by a line between the body's nominal and actual width.
+    for (int words = 12; words <= 40; words += 2) {
+        QString text;
+        for (int i = 0; i < words; ++i)
+            text += QStringLiteral("specification ").left(4 + (i * 7) % 10) + QLatin1Char(' ');
+        auto* dialog = AppDialog::message("Notice", text.trimmed(), {{"OK", QDialog::Accepted}});
+        open(dialog);
+        auto* label = dialog->findChild<QLabel*>("dialogText");
+        auto* area = qobject_cast<QScrollArea*>(label->parentWidget()->parentWidget());
+        ASSERT_NE(area, nullptr);
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << words << " words";
+        EXPECT_GE(area->viewport()->height(), label->heightForWidth(area->viewport()->width())) << words << " words";
+        dialog->done(QDialog::Accepted);
+    }
+
+    // A very long text scrolls within a capped height.
+    auto* longOne = AppDialog::message("Notice", QStringLiteral("A line of text that goes on. ").repeated(200),
+                                       {{"OK", QDialog::Accepted}});
+    open(longOne);
+    auto* area = qobject_cast<QScrollArea*>(longOne->findChild<QLabel*>("dialogText")->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+    EXPECT_LT(longOne->height(), 600);
+    longOne->done(QDialog::Accepted);
 }
 
 } // namespace
