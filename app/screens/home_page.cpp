@@ -16,6 +16,7 @@
 #include "widgets/kit/kit_icons.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/overlay_widget.h"
+#include "widgets/kit/page_states.h"
 #include "widgets/list_select_drawer.h"
 #include "widgets/list_select_panel.h"
 #include "widgets/main_app_bar.h"
@@ -79,17 +80,6 @@ QToolButton* fab(const QIcon& icon, const QString& toolTip, const QString& objec
     return button;
 }
 
-QLabel* centredText(const QString& objectName)
-{
-    auto* label = new QLabel;
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setContentsMargins(24, 24, 24, 24);
-    return label;
-}
-
 // The restored editor of a stored item or a generated occurrence: it compares against the item as it is
 // now (read by id, or the occurrence found among its series' current ones), with the draft as the
 // working copy. An item gone meanwhile drops the draft without a word.
@@ -140,9 +130,9 @@ AppHomePage::AppHomePage(AppState* state, EditorKey* editorKey, QWidget* parent)
     , m_editorKey(editorKey)
     , m_appBarHolder(new QWidget(this))
     , m_body(new QStackedWidget(this))
-    , m_emptyText(centredText(QStringLiteral("homeEmptyText")))
+    , m_emptyText(makeCentredText(QStringLiteral("homeEmptyText")))
     , m_progress(new QWidget)
-    , m_errorText(centredText(QStringLiteral("homeErrorText")))
+    , m_errorText(makeCentredText(QStringLiteral("homeErrorText")))
     , m_content(new QWidget)
     , m_mainArea(new QWidget(m_content))
     , m_edgeTab(new EdgeTab(m_mainArea))
