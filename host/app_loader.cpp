@@ -1,7 +1,7 @@
 #include "app_loader.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "library_places.h"
+
 #include <QFileInfo>
 
 LibraryAppLoader::LibraryAppLoader(QString programFolder)
@@ -11,9 +11,7 @@ LibraryAppLoader::LibraryAppLoader(QString programFolder)
 
 QStringList LibraryAppLoader::candidates() const
 {
-    const QDir folder(m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder);
-    const QString name = QString::fromLatin1(kLibraryFileName);
-    return {QDir::cleanPath(folder.filePath(name)), QDir::cleanPath(folder.filePath(QStringLiteral("../lib/") + name))};
+    return libraryPlaces(m_programFolder, QString::fromLatin1(kLibraryFileName));
 }
 
 BwAppStartFn LibraryAppLoader::load()

@@ -23,4 +23,6 @@ struct HostOptions {
     UrlLauncherService::Opener urlOpener;
     std::chrono::milliseconds exitTimeout = std::chrono::seconds(3);
     std::chrono::milliseconds keyringTimeout = std::chrono::seconds(5);
+    // Where the audio and keyring modules lie; empty: beside the program (or in ../lib).
+    QString moduleFolder;
 };

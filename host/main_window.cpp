@@ -3,11 +3,10 @@
 #include "ui_main_window.h"
 
 #include "services/app_info_service.h"
-#include "services/audio_service.h"
-#include "services/credentials_service.h"
 #include "services/device_info_service.h"
 #include "services/file_panels_service.h"
 #include "services/lifecycle_service.h"
+#include "services/module_service.h"
 #include "services/notifications_service.h"
 #include "services/settings_store_service.h"
 #include "services/share_service.h"
@@ -70,7 +69,10 @@ void MainWindow::registerServices()
     engine::ServiceRegistry& registry = m_viewController->registry();
     engine::ChannelEndpoint* endpoint = m_viewController->endpoint();
 
-    registry.registerService(channels::Audio, std::make_unique<AudioService>());
+    // Audio and the keyring load their libraries at their first call.
+    registry.registerService(channels::Audio,
+                             std::make_unique<ModuleService>(QStringLiteral("libbrambleworx_audio.so"), 0,
+                                                             m_options.moduleFolder));
     registry.registerService(channels::DeviceInfo, std::make_unique<DeviceInfoService>());
     registry.registerService(channels::FilePanels, std::make_unique<FilePanelsService>(this));
     auto notifications = std::make_unique<NotificationsService>(endpoint);
@@ -86,7 +88,10 @@ void MainWindow::registerServices()
     registry.registerService(channels::UrlLauncher, std::make_unique<UrlLauncherService>(m_options.urlOpener));
     registry.registerService(channels::Window, std::make_unique<WindowService>(this));
 
-    registry.registerService(channels::Credentials, std::make_unique<CredentialsService>(m_options.keyringTimeout));
+    registry.registerService(channels::Credentials,
+                             std::make_unique<ModuleService>(QStringLiteral("libbrambleworx_keychain.so"),
+                                                             qint64(m_options.keyringTimeout.count()),
+                                                             m_options.moduleFolder));
     auto lifecycle = std::make_unique<LifecycleService>(
         endpoint, [this] { exitNow(); }, [this](const QString& message) { failStartup(message); },
         m_options.exitTimeout);

@@ -1,6 +1,7 @@
 #include "host_fixture.h"
 
-#include "services/audio_service.h"
+#include "audio_service.h"
+#include "services/module_service.h"
 
 #include "engine/channels.h"
 
@@ -9,17 +10,49 @@
 
 using engine::ValueMap;
 
-TEST_F(HostFixture, AudioLoadsNoPlayerUntilASoundIsPlayed)
+TEST_F(HostFixture, AudioAndKeyringModulesLoadAtTheirFirstCallOnly)
 {
     createWindow();
-    auto* audio = static_cast<AudioService*>(window->viewController()->registry().service(engine::channels::Audio));
-    ASSERT_NE(audio, nullptr);
-    EXPECT_FALSE(audio->playerCreated());
+    auto* audio = static_cast<ModuleService*>(window->viewController()->registry().service(engine::channels::Audio));
+    auto* keyring =
+        static_cast<ModuleService*>(window->viewController()->registry().service(engine::channels::Credentials));
+    ASSERT_TRUE(audio && keyring);
+    EXPECT_FALSE(audio->isLoaded());
+    EXPECT_FALSE(keyring->isLoaded());
 
     EXPECT_TRUE(fakeApp.call(engine::channels::Audio, "stop").isSuccess());
+    EXPECT_TRUE(audio->isLoaded());
+    EXPECT_FALSE(keyring->isLoaded());
     const auto missing = fakeApp.call(engine::channels::Audio, "play", ValueMap{{"path", "/no/such/sound.wav"}});
     EXPECT_EQ(missing.code, "not-found");
-    EXPECT_FALSE(audio->playerCreated());
+}
+
+TEST(ModuleServiceTest, AModuleThatCannotBeLoadedAnswersUnavailableWithTheReason)
+{
+    QTemporaryDir folder;
+    QFile garbage(folder.filePath("libbrambleworx_audio.so"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a library");
+    garbage.close();
+
+    for (const QString& name : {QStringLiteral("libbrambleworx_audio.so"), QStringLiteral("libnothing_here.so")}) {
+        ModuleService service(name, 0, folder.path());
+        engine::Reply reply;
+        service.handle(engine::MethodCall{QStringLiteral("stop"), {}}, [&](engine::Reply r) { reply = std::move(r); });
+        EXPECT_EQ(reply.code, "unavailable") << name.toStdString();
+        EXPECT_TRUE(reply.message.contains(name)) << reply.message.toStdString();
+        EXPECT_FALSE(service.isLoaded());
+    }
+}
+
+TEST(AudioServiceTest, NoPlayerUntilAnExistingSoundIsPlayed)
+{
+    AudioService audio;
+    engine::Reply reply;
+    audio.handle(engine::MethodCall{QStringLiteral("play"), ValueMap{{"path", "/no/such/sound.wav"}}},
+                 [&](engine::Reply r) { reply = std::move(r); });
+    EXPECT_EQ(reply.code, "not-found");
+    EXPECT_FALSE(audio.playerCreated());
 }
 
 namespace {
@@ -54,7 +87,9 @@ TEST_F(HostFixture, PlayingAFileStartsThePlayer)
     sound.close();
 
     EXPECT_TRUE(fakeApp.call(engine::channels::Audio, "play", ValueMap{{"path", sound.fileName()}}).isSuccess());
-    auto* audio = static_cast<AudioService*>(window->viewController()->registry().service(engine::channels::Audio));
+    auto* module = static_cast<ModuleService*>(window->viewController()->registry().service(engine::channels::Audio));
+    auto* audio = dynamic_cast<AudioService*>(module->loaded());
+    ASSERT_NE(audio, nullptr);
     EXPECT_TRUE(audio->playerCreated());
     EXPECT_TRUE(fakeApp.call(engine::channels::Audio, "stop").isSuccess());
 }

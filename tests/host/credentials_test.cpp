@@ -1,6 +1,6 @@
 #include "service_call.h"
 
-#include "services/credentials_service.h"
+#include "credentials_service.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

@@ -13,6 +13,7 @@ void HostFixture::SetUp()
     };
     options.exitTimeout = std::chrono::milliseconds(300);
     options.keyringTimeout = std::chrono::milliseconds(2000);
+    options.moduleFolder = QStringLiteral(BRAMBLEWORX_MODULE_DIR);
 }
 
 void HostFixture::TearDown()

@@ -1,0 +1,10 @@
+#include "library_places.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+QStringList libraryPlaces(const QString& folder, const QString& fileName)
+{
+    const QDir dir(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder);
+    return {QDir::cleanPath(dir.filePath(fileName)), QDir::cleanPath(dir.filePath(QStringLiteral("../lib/") + fileName))};
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// Where the host looks for a library it loads at run time: in folder (empty: the program's folder),
+// then in its ../lib.
+QStringList libraryPlaces(const QString& folder, const QString& fileName);
