@@ -2,7 +2,6 @@
 
 #include "library_places.h"
 
-#include <QFileInfo>
 
 LibraryAppLoader::LibraryAppLoader(QString programFolder)
     : m_programFolder(std::move(programFolder))
@@ -17,13 +16,7 @@ QStringList LibraryAppLoader::candidates() const
 BwAppStartFn LibraryAppLoader::load()
 {
     const QStringList places = candidates();
-    QString path;
-    for (const QString& candidate : places) {
-        if (QFileInfo(candidate).isFile()) {
-            path = candidate;
-            break;
-        }
-    }
+    const QString path = firstExistingPlace(places);
     if (path.isEmpty()) {
         throw AppLoadError(QStringLiteral("The app library %1 was not found (looked for %2).")
                                .arg(QString::fromLatin1(kLibraryFileName), places.join(QStringLiteral(" and "))));

@@ -3,7 +3,6 @@
 #include "library_places.h"
 #include "modules/module_entry.h"
 
-#include <QFileInfo>
 
 ModuleService::ModuleService(QString moduleFileName, qint64 option, QString folder)
     : m_moduleFileName(std::move(moduleFileName))
@@ -29,13 +28,7 @@ bool ModuleService::ensureLoaded()
     if (m_service)
         return true;
     const QStringList places = libraryPlaces(m_folder, m_moduleFileName);
-    QString path;
-    for (const QString& candidate : places) {
-        if (QFileInfo(candidate).isFile()) {
-            path = candidate;
-            break;
-        }
-    }
+    const QString path = firstExistingPlace(places);
     if (path.isEmpty()) {
         m_failure = QStringLiteral("The module %1 was not found (looked for %2).")
                         .arg(m_moduleFileName, places.join(QStringLiteral(" and ")));
