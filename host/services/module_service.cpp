@@ -3,7 +3,6 @@
 #include "library_places.h"
 #include "modules/module_entry.h"
 
-
 ModuleService::ModuleService(QString moduleFileName, qint64 option, QString folder)
     : m_moduleFileName(std::move(moduleFileName))
     , m_option(option)
