@@ -186,7 +186,8 @@ AppHomePage::AppHomePage(AppState* state, EditorKey* editorKey, QWidget* parent)
     connect(addMany, &QToolButton::clicked, this, &AppHomePage::addMultiTasks);
     m_addButtons = new AddButtons(m_mainArea, add, addMany);
 
-    m_menuDrawer->setContent(new MainMenuDrawer(state));
+    // The menu's content (with its watched list counts) is made when the menu first opens: start-up
+    // does not pay for a drawer nobody has opened.
     if (Navigator* navigator = AppKeys::navigator())
         navigator->track(m_menuDrawer);
 
@@ -413,6 +414,11 @@ void AppHomePage::openDonePageOf(const TaskList& shown)
 
 void AppHomePage::openMenu()
 {
+    if (!m_menuDrawer->content()) {
+        if (!m_state)
+            return;
+        m_menuDrawer->setContent(new MainMenuDrawer(m_state));
+    }
     m_menuDrawer->openOverlay();
 }
 
