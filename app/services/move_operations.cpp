@@ -131,6 +131,13 @@ QCoro::Task<MultiMoveOutcome> MoveOperations::moveMultipleTasks(QString currentL
             movable.push_back(std::move(*row));
     }
     outcome.cancelled = true;
+    if (movable.empty() && outcome.seriesItems == 0) {
+        // Deleted meanwhile (a sync): nothing is left to move, and no series is to blame.
+        AppSnackBar::show(QStringLiteral("The selected items no longer exist."), true);
+        if (clearSelection)
+            clearSelection();
+        co_return outcome;
+    }
     if (movable.empty()) {
         QString text = QStringLiteral("All selected items are part of repeat series and cannot be moved.");
         co_await cannotMove(std::move(text));

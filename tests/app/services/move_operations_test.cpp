@@ -153,6 +153,16 @@ TEST_F(MoveOperationsTest, ASelectionMovesItsPlainItemsAndCountsTheSeriesItems)
     EXPECT_EQ(m_snacks, (std::vector<ShownSnack>{{QStringLiteral("2 repeating items were not moved."), false}}));
 }
 
+TEST_F(MoveOperationsTest, ASelectionDeletedMeanwhileIsReportedGoneNotAsSeriesItems)
+{
+    const MultiMoveOutcome outcome = moveSelected(QStringLiteral("todo"), {QStringLiteral("gone1"), QStringLiteral("gone2")});
+
+    EXPECT_EQ(outcome.moved, 0);
+    EXPECT_TRUE(titlesAsked().empty()) << "no picker and no series notice";
+    EXPECT_EQ(m_snacks, (std::vector<ShownSnack>{{QStringLiteral("The selected items no longer exist."), true}}));
+    EXPECT_EQ(m_selectionsCleared, 1);
+}
+
 TEST_F(MoveOperationsTest, ASelectionOfSeriesItemsOnlyIsRefused)
 {
     seriesMember(QStringLiteral("s1"));
