@@ -23,11 +23,27 @@ std::vector<Occurrence> stableSortedBy(std::vector<Occurrence> entries, Key key)
         keys.emplace_back(key(entries[i]), i);
     // Equal keys keep their order: the index breaks the tie.
     std::sort(keys.begin(), keys.end());
-    std::vector<Occurrence> sorted;
-    sorted.reserve(entries.size());
-    for (const auto& [k, index] : keys)
-        sorted.push_back(std::move(entries[index]));
-    return sorted;
+    // The entries are put in order where they are, cycle by cycle: a long list is not held twice.
+    std::vector<bool> placed(entries.size(), false);
+    for (std::size_t start = 0; start < entries.size(); ++start) {
+        if (placed[start] || keys[start].second == start) {
+            placed[start] = true;
+            continue;
+        }
+        Occurrence first = std::move(entries[start]);
+        std::size_t to = start;
+        while (true) {
+            placed[to] = true;
+            const std::size_t from = keys[to].second;
+            if (from == start) {
+                entries[to] = std::move(first);
+                break;
+            }
+            entries[to] = std::move(entries[from]);
+            to = from;
+        }
+    }
+    return entries;
 }
 
 std::vector<Occurrence> keepIf(std::vector<Occurrence> entries, auto predicate)

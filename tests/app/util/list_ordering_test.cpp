@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 Occurrence entry(const char* id, const char* type, std::optional<QDateTime> deadline = std::nullopt,
@@ -175,6 +177,34 @@ TEST(TzDayGroupingAcrossDaylightSaving, ClearDaysCountCalendarDates)
     EXPECT_EQ(lines(groupTodosByStartDate({entry("a", "task", wall(2026, 3, 27, 13, 0)),
                                            entry("b", "task", wall(2026, 3, 30, 0, 30))})),
               QStringList({"[Today - Fri March 27]", "a", "(Sat 28, Sun 29)", "[Mon March 30]", "b"}));
+}
+
+TEST(ListOrderSort, LongListsMatchAStableSortWithManyTies)
+{
+    // Enough entries, in a scrambled order with few distinct keys, to take every path of the reordering.
+    for (int size : {0, 1, 2, 7, 500}) {
+        std::vector<Occurrence> entries;
+        for (int i = 0; i < size; ++i) {
+            Occurrence o = entry(QByteArray::number(i).constData(), "memo");
+            o.sortOrder = (i * 7919) % 13;
+            o.importance = (i * 31) % 5;
+            entries.push_back(o);
+        }
+        for (const char* type : {"memo", "bucket"}) {
+            std::vector<Occurrence> input = entries;
+            for (Occurrence& o : input)
+                o.type = QString::fromUtf8(type);
+            std::vector<Occurrence> expected = input;
+            if (QByteArray(type) == "memo")
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const Occurrence& a, const Occurrence& b) { return a.sortOrder < b.sortOrder; });
+            else
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const Occurrence& a, const Occurrence& b) { return a.importance > b.importance; });
+            EXPECT_EQ(ids(sortOccurrencesForListType(QString::fromUtf8(type), input)), ids(expected))
+                << type << " " << size;
+        }
+    }
 }
 
 } // namespace
