@@ -7,6 +7,7 @@
 #include "database/series_maintenance.h"
 #include "database/store_core.h"
 #include "database/store_error.h"
+#include "support/series_rows.h"
 #include "database/store_queries.h"
 #include "util/exception_days.h"
 #include "util/series_template.h"
@@ -68,17 +69,7 @@ protected:
     QString addSeries(const QString& id, const QString& rule, const QString& templateJson,
                       const QString& exceptions = QStringLiteral("[]"), bool deleted = false)
     {
-        RepeatSeriessCompanion s;
-        s.id = id;
-        s.repeatRule = rule;
-        s.timeZone = QStringLiteral("America/New_York");
-        s.deadlineTODMinutesLocal = 0;
-        s.repeatExceptionsJson = exceptions;
-        s.templateJson = templateJson;
-        s.modifiedAtUtc = kOld;
-        s.dirty = false;
-        s.deleted = deleted;
-        return insertSeries(m_core, s);
+        return insertSeries(m_core, storedSeries(id, rule, templateJson, exceptions, deleted, kOld));
     }
 
     QString addTask(const QString& id, const std::optional<QString>& seriesId, const std::optional<QDateTime>& deadline,

@@ -9,6 +9,7 @@
 #include "database/ids.h"
 #include "database/rows.h"
 #include "database/store_core.h"
+#include "support/series_rows.h"
 #include "util/exception_days.h"
 #include "util/series_template.h"
 
@@ -63,17 +64,7 @@ public:
     void addSeries(const QString& id, const QString& rule, const QString& templateJson,
                    const QString& exceptions = QStringLiteral("[]"), bool deleted = false)
     {
-        RepeatSeriessCompanion s;
-        s.id = id;
-        s.repeatRule = rule;
-        s.timeZone = QStringLiteral("America/New_York");
-        s.deadlineTODMinutesLocal = 0;
-        s.repeatExceptionsJson = exceptions;
-        s.templateJson = templateJson;
-        s.modifiedAtUtc = kOldStamp;
-        s.dirty = false;
-        s.deleted = deleted;
-        m_core.insert(s);
+        m_core.insert(storedSeries(id, rule, templateJson, exceptions, deleted, kOldStamp));
     }
 
     Task addTask(const QString& id, std::optional<QString> seriesId, std::optional<QDateTime> deadline,
