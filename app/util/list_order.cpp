@@ -1,6 +1,7 @@
 #include "util/list_order.h"
 
 #include "database/app_database.h"
+#include "database/store_queries.h"
 #include "database/table_info.h"
 #include "util/clock.h"
 #include "util/occurrence.h"
@@ -103,8 +104,9 @@ QString listLabel(const QString& title, const ListCounts& counts)
 ListCountsById listCounts(StoreCore& core, const QStringList& listIds)
 {
     ListCountsById counts;
+    const std::vector<RepeatSeries> allSeries = getAllSeriess(core);
     for (const QString& id : listIds)
-        counts.insert(id, ListCounts{activeItemCount(core, id), doneItemCount(core, id)});
+        counts.insert(id, ListCounts{activeItemCount(core, id, allSeries), doneItemCount(core, id)});
     return counts;
 }
 

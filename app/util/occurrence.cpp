@@ -214,6 +214,11 @@ std::vector<Occurrence> collapseSeriesToNextOccurrence(std::vector<Occurrence> e
 
 qint64 activeItemCount(StoreCore& core, const QString& listId)
 {
+    return activeItemCount(core, listId, getAllSeriess(core));
+}
+
+qint64 activeItemCount(StoreCore& core, const QString& listId, const std::vector<RepeatSeries>& allSeries)
+{
     // What the list shows open, counted without building its entries: every stored open item outside a
     // series (the series generate their open members), and each series' generated entries up to its next.
     qint64 count = core.queryInt("SELECT COUNT(*) FROM tasks WHERE list_id = ? AND deleted = 0 "
@@ -223,7 +228,7 @@ qint64 activeItemCount(StoreCore& core, const QString& listId)
     const DisplayWindow window = displayWindow();
     const qint64 stopAtMs = Clock::nowUtc().toMSecsSinceEpoch();
     std::vector<Occurrence> generated;
-    for (const RepeatSeries& row : getAllSeriess(core)) {
+    for (const RepeatSeries& row : allSeries) {
         const std::optional<SeriesTemplate> seriesTemplate = readableTemplate(row);
         if (!seriesTemplate || seriesTemplate->listId != listId)
             continue;

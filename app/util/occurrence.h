@@ -85,6 +85,8 @@ std::vector<Occurrence> collapsedAllOccurrences(const QDateTime& from, const std
 
 // The open entries of a list over the display window, series collapsed; and its completed items.
 qint64 activeItemCount(StoreCore& core, const QString& listId);
+// The same given every series of the store, for counting several lists over one read of the series.
+qint64 activeItemCount(StoreCore& core, const QString& listId, const std::vector<RepeatSeries>& allSeries);
 qint64 doneItemCount(StoreCore& core, const QString& listId);
 QCoro::Task<qint64> activeItemCount(AppDatabase& database, QString listId);
 QCoro::Task<qint64> doneItemCount(AppDatabase& database, QString listId);

@@ -4,6 +4,7 @@
 #include "database/store_core.h"
 #include "database/store_queries.h"
 #include "util/exception_days.h"
+#include "util/list_order.h"
 #include "util/occurrence.h"
 #include "util/recurrence_rule.h"
 #include "util/series_template.h"
@@ -363,6 +364,11 @@ TEST(TzItemCounts, ActiveCountsCollapsedOpenEntriesDoneCountsCompletedRows)
     EXPECT_EQ(activeItemCount(core, "L"), 5);
     EXPECT_EQ(doneItemCount(core, "L"), 2);
     EXPECT_EQ(activeItemCount(core, "nothing"), 0);
+    // Several lists counted over one read of the series give each list its own counts.
+    const ListCountsById counts = listCounts(core, {"L", "M", "nothing"});
+    EXPECT_EQ(counts.value("L"), (ListCounts{5, 2}));
+    EXPECT_EQ(counts.value("M"), (ListCounts{1, 0}));
+    EXPECT_EQ(counts.value("nothing"), (ListCounts{0, 0}));
 }
 
 } // namespace
