@@ -1,5 +1,7 @@
 #include "widgets/card_icons.h"
 
+#include "widgets/kit/kit_icons.h"
+
 #include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QHash>
@@ -21,15 +23,9 @@ size_t qHash(const IconKey& key, size_t seed = 0)
     return qHashMulti(seed, key.asset, key.color, key.pixels);
 }
 
-QPixmap renderPane(PaneIcon which, int size, qreal ratio)
+// Paths on a 24 x 24 grid.
+QPainterPath panePath(PaneIcon which)
 {
-    QPixmap pixmap(int(size * ratio), int(size * ratio));
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 24.0, size / 24.0);
-    painter.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     QPainterPath p;
     switch (which) {
     case PaneIcon::Delete:
@@ -61,8 +57,7 @@ QPixmap renderPane(PaneIcon which, int size, qreal ratio)
         p.lineTo(8.8, 7.6);
         break;
     }
-    painter.drawPath(p);
-    return pixmap;
+    return p;
 }
 
 } // namespace
@@ -93,10 +88,7 @@ QPixmap tintedIcon(const QString& asset, const QColor& color, int size, qreal de
 
 QIcon paneIcon(PaneIcon which)
 {
-    QIcon icon;
-    for (qreal ratio : {1.0, 2.0})
-        icon.addPixmap(renderPane(which, 24, ratio));
-    return icon;
+    return lineIcon(panePath(which), Qt::white);
 }
 
 double ThrobbingImage::scaleAt(qint64 elapsedMs, int periodMs)
