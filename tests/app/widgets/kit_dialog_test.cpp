@@ -85,7 +85,7 @@ TEST_F(DialogTest, AParagraphOfAFewLinesShowsWholeWithoutAScrollBar)
     for (int words = 12; words <= 40; words += 2) {
         QString text;
         for (int i = 0; i < words; ++i)
-            text += QStringLiteral("specification ").left(4 + (i * 7) % 10) + QLatin1Char(' ');
+            text += QStringLiteral("understanding ").left(4 + (i * 7) % 10) + QLatin1Char(' ');
         auto* dialog = AppDialog::message("Notice", text.trimmed(), {{"OK", QDialog::Accepted}});
         open(dialog);
         auto* label = dialog->findChild<QLabel*>("dialogText");
