@@ -1,8 +1,10 @@
 #include "app_loader.h"
+#include "instance_lock.h"
 #include "main_window.h"
 #include "startup_failure.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 int main(int argc, char** argv)
 {
@@ -18,6 +20,13 @@ int main(int argc, char** argv)
         QApplication::setOrganizationName(QString());
         QApplication::setApplicationName(QStringLiteral("brambleworx"));
         QApplication::setQuitOnLastWindowClosed(true);
+
+        // A second copy would write the same database and settings: it says so and ends.
+        InstanceLock instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        if (!instance.tryLock()) {
+            reportStartupFailure(instance.errorMessage());
+            return QApplication::exec();
+        }
 
         HostOptions options;
         options.appLoader = &appLibrary;

@@ -45,6 +45,8 @@ public:
     std::optional<QString> importProblem() const { return m_outcome.importProblem; }
     // The database file's full path (its folder is created when missing).
     QCoro::Task<QString> getDatabaseFileNameStr();
+    // How soon a watched query that failed runs again by itself.
+    std::chrono::milliseconds watchRetryInterval() const { return m_connection.watchRetryInterval; }
 
     // Reads (live rows only)
     QCoro::Task<std::vector<TaskList>> getAllTaskLists();

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,12 @@ struct DatabaseConnection {
     // Runs inside the import's transaction after the old rows are copied, to bring imported series
     // members into the current model. Defaults to nothing.
     std::function<void(StoreCore&)> normaliseAfterImport;
+    // How long a statement waits for another process (a backup tool, the sqlite3 shell) to let go of
+    // the file before it fails with "database is locked". The wait blocks the GUI thread: keep it short.
+    std::chrono::milliseconds busyTimeout{2000};
+    // How soon a watched query that failed runs again by itself (it also runs again at the next change
+    // of a table it reads).
+    std::chrono::milliseconds watchRetryInterval{3000};
 
     // <appSupportFolder>/release, created (with its parents) when missing. Throws StoreError when it
     // cannot be created.

@@ -80,6 +80,7 @@ OpenOutcome openDatabase(StoreCore& core, const DatabaseConnection& connection)
     QString path;
     try {
         path = connection.databaseFilePath();
+        core.setBusyTimeout(connection.busyTimeout);
         core.open(path);
         const int version = int(core.queryInt("PRAGMA user_version").value_or(0));
         if (version == kSchemaVersion)

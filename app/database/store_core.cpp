@@ -44,6 +44,14 @@ void StoreCore::open(const QString& path)
     sqlite3_extended_result_codes(db, 1);
     m_db = db;
     m_path = path;
+    setBusyTimeout(m_busyTimeout);
+}
+
+void StoreCore::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    m_busyTimeout = timeout;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, int(timeout.count()));
 }
 
 void StoreCore::requireOpen() const
@@ -132,7 +140,7 @@ void StoreCore::beginTransaction()
 {
     requireOpen();
     if (m_pending.empty())
-        execute("BEGIN");
+        execute("BEGIN IMMEDIATE");
     else
         execute("SAVEPOINT s" + std::to_string(m_pending.size()));
     m_pending.push_back(0);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +53,10 @@ public:
     // Opens the file for reading and writing, creating it when missing. Throws StoreError.
     void open(const QString& path);
     bool isOpen() const { return m_db != nullptr; }
+    // How long a statement waits while another connection holds a lock it needs (0: it fails at once).
+    // Applies from the next statement; kept across open().
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds busyTimeout() const { return m_busyTimeout; }
     const QString& path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
 
@@ -82,7 +87,9 @@ public:
     std::optional<qint64> queryInt(std::string_view sql, const SqlParams& params = {});
 
     // Runs `body` in a transaction (a savepoint when nested) and returns its result. An exception from
-    // `body` rolls back everything it wrote, drops its change reports and propagates.
+    // `body` rolls back everything it wrote, drops its change reports and propagates. The outermost one
+    // takes the write lock at its start, so that it waits for another process's lock there instead of
+    // failing at its first write after a read.
     template <class Body>
     decltype(auto) transaction(Body&& body);
     bool inTransaction() const { return !m_pending.empty(); }
@@ -160,6 +167,7 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    std::chrono::milliseconds m_busyTimeout{0};
     std::unordered_map<std::string, std::unique_ptr<CachedStatement>> m_cache;
     // Insert statements by (table, mode, present columns): no SQL text is built on the hot path.
     std::unordered_map<std::uint64_t, CachedStatement*> m_insertCache;

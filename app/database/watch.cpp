@@ -2,6 +2,32 @@
 
 #include "database/app_database.h"
 
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+// The store's busy timeout for a scope.
+class BusyTimeoutScope {
+public:
+    BusyTimeoutScope(StoreCore& core, std::chrono::milliseconds timeout)
+        : m_core(core)
+        , m_saved(core.busyTimeout())
+    {
+        core.setBusyTimeout(timeout);
+    }
+    ~BusyTimeoutScope() { m_core.setBusyTimeout(m_saved); }
+    BusyTimeoutScope(const BusyTimeoutScope&) = delete;
+    BusyTimeoutScope& operator=(const BusyTimeoutScope&) = delete;
+
+private:
+    StoreCore& m_core;
+    std::chrono::milliseconds m_saved;
+};
+
+} // namespace
+
 WatchBase::WatchBase(AppDatabase& database, QStringList tables)
     : m_database(&database)
     , m_tables(std::move(tables))
@@ -33,17 +59,42 @@ void WatchBase::schedule()
 void WatchBase::refresh()
 {
     m_scheduled = false;
+    runQuery(true);
+}
+
+void WatchBase::retryAfterFailure()
+{
+    m_retryArmed = false;
+    // A table change may have run it again meanwhile, or is about to.
+    if (m_errorMessage.isEmpty() || m_scheduled)
+        return;
+    runQuery(false);
+}
+
+void WatchBase::runQuery(bool waitForLocks)
+{
     if (!m_database)
         return;
+    QString failure;
     try {
-        run(m_database->core());
+        StoreCore& core = m_database->core();
+        // A timed retry only looks whether the lock is gone: it never blocks the GUI thread again.
+        std::optional<BusyTimeoutScope> noWait;
+        if (!waitForLocks)
+            noWait.emplace(core, std::chrono::milliseconds(0));
+        run(core);
     } catch (const std::exception& e) {
-        m_errorMessage = QString::fromUtf8(e.what());
-        emit failed(m_errorMessage);
-        return;
+        failure = QString::fromUtf8(e.what());
     } catch (...) {
         // Nothing may escape into the event loop.
-        m_errorMessage = QStringLiteral("The watched query failed");
+        failure = QStringLiteral("The watched query failed");
+    }
+    if (!failure.isEmpty()) {
+        m_errorMessage = failure;
+        if (!m_retryArmed) {
+            m_retryArmed = true;
+            QTimer::singleShot(m_database->watchRetryInterval(), this, &WatchBase::retryAfterFailure);
+        }
         emit failed(m_errorMessage);
         return;
     }

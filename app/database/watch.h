@@ -17,6 +17,9 @@ class StoreCore;
 // - The first result is delivered queued: never inside the call that made the watch, so connect first.
 // - Later results come queued on the GUI thread after the change was reported (a transaction reports at
 //   its commit; raw statements never); several changes in one event-loop turn give one delivery.
+// - A run that failed is run again at the next change of a table it reads, and by itself every
+//   AppDatabase::watchRetryInterval() until one succeeds: a list that showed "database is locked"
+//   comes back once the other process lets go. Those timed retries do not wait for a lock.
 // - Destroying the watch cancels it; nothing is delivered after that.
 //
 // Use:
@@ -49,10 +52,13 @@ private:
     void onTablesChanged(const QStringList& tables);
     void schedule();
     void refresh();
+    void retryAfterFailure();
+    void runQuery(bool waitForLocks);
 
     QPointer<AppDatabase> m_database;
     QStringList m_tables;
     bool m_scheduled = false;
+    bool m_retryArmed = false;
     bool m_hasRows = false;
     QString m_errorMessage;
 };

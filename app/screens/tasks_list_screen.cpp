@@ -326,6 +326,7 @@ TaskListView::TaskListView(AppDatabase& database, EntryFades& fades, QWidget* pa
     , m_filterBox(new QComboBox)
     , m_body(new QStackedWidget)
     , m_emptyText(makeCentredText(QStringLiteral("emptyListText")))
+    , m_bodyError(makeCentredText(QStringLiteral("listBodyError")))
     , m_bodyProgress(makeProgressIndicator(QStringLiteral("listBodyProgress")))
     , m_list(new VirtualList)
     , m_swipeGroup(new SwipeGroup(this))
@@ -370,6 +371,7 @@ TaskListView::TaskListView(AppDatabase& database, EntryFades& fades, QWidget* pa
     m_emptyText->setPalette(hint);
     m_emptyText->setText(kEmptyText);
     m_body->addWidget(m_emptyText);
+    m_body->addWidget(m_bodyError);
     m_body->addWidget(m_bodyProgress);
     m_body->addWidget(m_list);
 
@@ -551,6 +553,16 @@ void TaskListView::rebuildRows()
     m_shownList = list;
     updateHeader(*list);
     m_pages->setCurrentWidget(m_content);
+    // Items that cannot be read are not shown as the last ones read, nor as an endless wait.
+    const QString& bodyError = !m_tasksWatch->errorMessage().isEmpty() ? m_tasksWatch->errorMessage()
+                                                                        : m_seriesWatch->errorMessage();
+    if (!bodyError.isEmpty()) {
+        m_rows = ListRows();
+        m_list->reset();
+        m_bodyError->setText(QStringLiteral("Error: ") + bodyError);
+        m_body->setCurrentWidget(m_bodyError);
+        return;
+    }
     if (!m_tasksWatch->hasRows() || !m_seriesWatch->hasRows()) {
         m_body->setCurrentWidget(m_bodyProgress);
         return;

@@ -162,6 +162,7 @@ private:
     QComboBox* m_filterBox;
     QStackedWidget* m_body;
     QLabel* m_emptyText;
+    QLabel* m_bodyError;
     QWidget* m_bodyProgress;
     VirtualList* m_list;
     SwipeGroup* m_swipeGroup;

@@ -61,12 +61,15 @@ void ListCountsFollower::setListIds(const QStringList& ids)
         return;
     m_watch = watchListCounts(*m_database, ids);
     connect(m_watch.get(), &WatchBase::changed, this, &ListCountsFollower::countsChanged);
+    connect(m_watch.get(), &WatchBase::failed, this, &ListCountsFollower::countsChanged);
 }
 
-ListCounts ListCountsFollower::counts(const QString& listId) const
+std::optional<ListCounts> ListCountsFollower::counts(const QString& listId) const
 {
     if (!m_watch)
-        return {};
+        return ListCounts();
+    if (!m_watch->errorMessage().isEmpty())
+        return std::nullopt;
     return m_watch->rows().value(listId);
 }
 
@@ -133,7 +136,7 @@ void ListLabelRow::setList(const TaskList& list)
     updateText();
 }
 
-void ListLabelRow::setCounts(const ListCounts& counts)
+void ListLabelRow::setCounts(const std::optional<ListCounts>& counts)
 {
     m_counts = counts;
     updateText();
@@ -146,7 +149,7 @@ QString ListLabelRow::labelText() const
 
 void ListLabelRow::updateText()
 {
-    m_label->setText(listLabel(m_list.title, m_counts));
+    m_label->setText(m_counts ? listLabel(m_list.title, *m_counts) : m_list.title);
     setToolTip(m_label->text());
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AppDatabase;
 class QHBoxLayout;
@@ -24,7 +25,8 @@ QPixmap listIconPixmap(const QString& type);
 QLabel* makeListIconLabel(const QString& type, QWidget* parent = nullptr);
 
 // The counts of a set of lists, kept current by a watched query: they follow every write to the lists'
-// items and series. Until the first result they count as 0.
+// items and series. Until the first result they count as 0; while the items cannot be read there are
+// none (nullopt), rather than a count that looks real.
 class ListCountsFollower : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +35,7 @@ public:
 
     // Follows these lists from now on (a new watch only when the ids changed).
     void setListIds(const QStringList& ids);
-    ListCounts counts(const QString& listId) const;
+    std::optional<ListCounts> counts(const QString& listId) const;
     bool hasCounts() const;
 
 signals:
@@ -62,8 +64,8 @@ private:
     QString m_text;
 };
 
-// A row showing a list's icon and its label "title (active/done)"; a click (or Enter, Space) emits
-// clicked(). Widgets can be added before the icon and after the label.
+// A row showing a list's icon and its label "title (active/done)", or only the title while there are
+// no counts; a click (or Enter, Space) emits clicked(). Widgets can be added before the icon and after the label.
 class ListLabelRow : public QWidget {
     Q_OBJECT
 public:
@@ -73,7 +75,7 @@ public:
 
     void setList(const TaskList& list);
     const TaskList& list() const { return m_list; }
-    void setCounts(const ListCounts& counts);
+    void setCounts(const std::optional<ListCounts>& counts);
     QString labelText() const;
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
@@ -100,7 +102,7 @@ private:
     ElidedLabel* m_label;
     int m_leadingCount = 0;
     TaskList m_list;
-    ListCounts m_counts;
+    std::optional<ListCounts> m_counts = ListCounts();
     bool m_selected = false;
     bool m_hovered = false;
     bool m_pressed = false;

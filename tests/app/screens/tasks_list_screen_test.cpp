@@ -32,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -169,6 +171,58 @@ TEST_F(TaskListViewTest, ShowsEveryStateText)
     runTask(db().deleteTaskList(todo));
     ASSERT_TRUE(QTest::qWaitFor([&] { return message()->isVisible() && message()->text() == "This list was removed."; }, 5000));
 }
+
+struct UnreadableItems {
+    const char* name;
+    std::vector<const char*> damage;
+    const char* expectedCause;
+    std::vector<const char*> repair;
+    friend void PrintTo(const UnreadableItems& items, std::ostream* os) { *os << items.name; }
+};
+
+class TaskListViewUnreadableItems : public TaskListViewTest, public ::testing::WithParamInterface<UnreadableItems> {};
+
+TEST_P(TaskListViewUnreadableItems, ShowTheFailureInTheBodyAndRecoverOnceTheyCanBeRead)
+{
+    DatabaseConnection connection = openConnection(supportFolder(), documentsFolder());
+    connection.watchRetryInterval = std::chrono::milliseconds(50);
+    m_db = std::make_unique<AppDatabase>(std::move(connection));
+    const QString bucket = makeList(QStringLiteral("Goals"), QStringLiteral("bucket"));
+    makeItem(bucket, QStringLiteral("Visit Rome"), QStringLiteral("bucket"));
+    for (const char* statement : GetParam().damage)
+        db().core().execute(statement);
+
+    show(bucket);
+    auto* error = view->findChild<QLabel*>(QStringLiteral("listBodyError"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 5000)) << "not an endless progress bar";
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("Error: "))) << qPrintable(error->text());
+    EXPECT_TRUE(error->text().contains(QString::fromLatin1(GetParam().expectedCause))) << qPrintable(error->text());
+    EXPECT_TRUE(showing("listHeader")) << "the list itself was read";
+    EXPECT_FALSE(showing("listBodyProgress"));
+
+    // Nothing is written meanwhile: the view comes back by itself.
+    for (const char* statement : GetParam().repair)
+        db().core().execute(statement);
+    ASSERT_TRUE(waitForEntries(1));
+    EXPECT_FALSE(error->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, TaskListViewUnreadableItems,
+    ::testing::Values(
+        UnreadableItems{"MissingTasksTable", {"ALTER TABLE tasks RENAME TO tasks_gone"}, "no such table: tasks",
+                        {"ALTER TABLE tasks_gone RENAME TO tasks"}},
+        UnreadableItems{"MissingSeriesTable", {"ALTER TABLE repeat_seriess RENAME TO series_gone"},
+                        "no such table: repeat_seriess", {"ALTER TABLE series_gone RENAME TO repeat_seriess"}},
+        // A copy of the table without its constraints, holding a row no version of the app writes.
+        UnreadableItems{"GarbageInASeriesRow",
+                        {"ALTER TABLE repeat_seriess RENAME TO series_old",
+                         "CREATE TABLE repeat_seriess AS SELECT * FROM series_old",
+                         "INSERT INTO repeat_seriess (modified_at_utc, deleted, dirty, id) VALUES (0, 0, 0, 'bad')"},
+                        "NULL where a value is required",
+                        {"DELETE FROM repeat_seriess WHERE id = 'bad'"}}),
+    [](const ::testing::TestParamInfo<UnreadableItems>& info) { return std::string(info.param.name); });
 
 TEST_F(TaskListViewTest, ABucketListKeepsItsFlatLayoutWhateverTheFilter)
 {

@@ -60,6 +60,32 @@ TEST_F(ListSelectPanelTest, CountsChangeWhenAnItemIsAddedOrCompleted)
     ASSERT_TRUE(QTest::qWaitFor([&] { return row->labelText() == "My bucket List (1/1)"; }, 5000));
 }
 
+TEST_F(ListSelectPanelTest, ItemsThatCannotBeCountedShowNoCountsUntilTheyCanAgain)
+{
+    auto* panel = place(new ListSelectPanel(state.get(), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowLabels(*panel).join(',').contains("(1/0)"); }, 5000));
+    QStringList titles;
+    for (const TaskList& list : state->lists())
+        titles << list.title;
+
+    // The series cannot be read, and an added item makes the lists count again.
+    db().core().execute("ALTER TABLE repeat_seriess RENAME TO series_gone");
+    TasksCompanion task;
+    task.title = QStringLiteral("Visit Rome");
+    task.importance = 0;
+    task.listId = state->lists()[1].id;
+    task.type = QStringLiteral("bucket");
+    task.timeToComplete = 0;
+    runTask(db().insertTask(task));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowLabels(*panel) == titles; }, 5000))
+        << "not the counts of before, nor (0/0): " << qPrintable(rowLabels(*panel).join(','));
+
+    db().core().execute("ALTER TABLE series_gone RENAME TO repeat_seriess");
+    runTask(db().insertTask(task));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowLabels(*panel).join(',').contains("(3/0)"); }, 5000))
+        << qPrintable(rowLabels(*panel).join(','));
+}
+
 TEST_F(ListSelectPanelTest, PickingAListStoresItRunsOnPickedAndSelectsIt)
 {
     int picked = 0;

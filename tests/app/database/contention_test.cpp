@@ -1,0 +1,175 @@
+// Another process holding the database file: the store waits a little for it, and watched queries
+// that failed come back by themselves once it lets go.
+
+#include "store_fixture.h"
+
+#include "database/series_maintenance.h"
+#include "database/store_queries.h"
+#include "support/series_rows.h"
+#include "util/series_template.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A second connection to the file, as the sqlite3 shell or a backup tool would hold it.
+class OtherProcess {
+public:
+    explicit OtherProcess(const QString& path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OtherProcess() { sqlite3_close_v2(m_db); }
+
+    bool exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // Lets go of its lock after a while, from another thread, while this one waits in the store.
+    std::thread releaseLater(std::chrono::milliseconds after)
+    {
+        return std::thread([this, after] {
+            std::this_thread::sleep_for(after);
+            exec("ROLLBACK");
+        });
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+class ContentionTest : public StoreFixture {
+protected:
+    // The store with its own timeouts (opened now, before anybody else holds the file).
+    AppDatabase& dbWith(std::chrono::milliseconds busyTimeout, std::chrono::milliseconds retryInterval)
+    {
+        DatabaseConnection connection = openConnection(supportFolder(), documentsFolder());
+        connection.busyTimeout = busyTimeout;
+        connection.watchRetryInterval = retryInterval;
+        m_db = std::make_unique<AppDatabase>(std::move(connection));
+        m_db->core();
+        return *m_db;
+    }
+};
+
+struct HeldLock {
+    const char* name;
+    const char* lockStatement;
+    std::function<void(AppDatabase&)> operation;
+    friend void PrintTo(const HeldLock& lock, std::ostream* os) { *os << lock.name; }
+};
+
+class StoreWaitsForALock : public ContentionTest, public ::testing::WithParamInterface<HeldLock> {};
+
+TEST_P(StoreWaitsForALock, AndSucceedsWhenItIsReleasedWithinTheTimeout)
+{
+    // The default connection: a lock held for a moment must not fail the user's operation.
+    core();
+    TaskListsCompanion gone = newList(QStringLiteral("Deleted"));
+    gone.id = QStringLiteral("gone");
+    gone.deleted = true;
+    core().insert(gone);
+    SeriesTemplate orphan;
+    orphan.listId = QStringLiteral("gone");
+    core().insert(storedSeries(QStringLiteral("orphan"), QStringLiteral("FREQ=DAILY"), orphan.encode(), QString(), false,
+                               QDateTime::currentDateTimeUtc()));
+
+    OtherProcess other(databasePath());
+    ASSERT_TRUE(other.exec(GetParam().lockStatement));
+    std::thread release = other.releaseLater(300ms);
+    try {
+        GetParam().operation(db());
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    release.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, StoreWaitsForALock,
+    ::testing::Values(
+        HeldLock{"AWrite", "BEGIN IMMEDIATE",
+                 [](AppDatabase& db) { runTask(db.insertTaskList(newList(QStringLiteral("New")))); }},
+        // Its first statement reads: without the write lock taken up front it would fail at its write.
+        HeldLock{"ATransactionThatReadsFirst", "BEGIN IMMEDIATE",
+                 [](AppDatabase& db) { EXPECT_EQ(runTask(tombstoneOrphanedSeries(db)), 1); }},
+        HeldLock{"AReadWhileTheOtherHoldsTheFileExclusively", "BEGIN EXCLUSIVE",
+                 [](AppDatabase& db) { EXPECT_EQ(runTask(db.getAllTaskLists()).size(), 3u); }}),
+    [](const ::testing::TestParamInfo<HeldLock>& info) { return std::string(info.param.name); });
+
+TEST_F(ContentionTest, ALockHeldBeyondTheTimeoutFailsTheOperationWhichWorksOnceItIsGone)
+{
+    AppDatabase& store = dbWith(50ms, 1h);
+    const std::size_t lists = runTask(store.getAllTaskLists()).size();
+    OtherProcess other(databasePath());
+    ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+    try {
+        runTask(store.insertTaskList(newList()));
+        ADD_FAILURE() << "the write went through a held lock";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("database is locked"))) << qPrintable(e.message());
+    }
+    ASSERT_TRUE(other.exec("ROLLBACK"));
+    EXPECT_NO_THROW(runTask(store.insertTaskList(newList())));
+    EXPECT_EQ(runTask(store.getAllTaskLists()).size(), lists + 1);
+}
+
+// ---- watched queries
+
+struct Recovery {
+    const char* name;
+    std::chrono::milliseconds retryInterval;
+    bool writeAfterRelease;
+    friend void PrintTo(const Recovery& recovery, std::ostream* os) { *os << recovery.name; }
+};
+
+class FailedWatchRecovers : public ContentionTest, public ::testing::WithParamInterface<Recovery> {};
+
+TEST_P(FailedWatchRecovers, OnceTheLockIsGone)
+{
+    AppDatabase& store = dbWith(50ms, GetParam().retryInterval);
+    const QString listId = runTask(store.insertTaskList(newList(QStringLiteral("Errands"))));
+    OtherProcess other(databasePath());
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+
+    auto watch = store.watchTaskListById(listId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch->errorMessage().isEmpty(); }, 5000));
+    EXPECT_TRUE(watch->errorMessage().contains(QStringLiteral("database is locked"))) << qPrintable(watch->errorMessage());
+    EXPECT_FALSE(watch->hasRows());
+
+    ASSERT_TRUE(other.exec("ROLLBACK"));
+    if (GetParam().writeAfterRelease)
+        runTask(store.insertTaskList(newList(QStringLiteral("Other"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch->hasRows(); }, 5000));
+    EXPECT_TRUE(watch->errorMessage().isEmpty());
+    ASSERT_TRUE(watch->rows().has_value());
+    EXPECT_EQ(watch->rows()->title, QStringLiteral("Errands"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, FailedWatchRecovers,
+                         ::testing::Values(Recovery{"ByItselfWithNothingWritten", 50ms, false},
+                                           Recovery{"AtTheNextChangeOfItsTable", 1h, true}),
+                         [](const ::testing::TestParamInfo<Recovery>& info) { return std::string(info.param.name); });
+
+TEST_F(ContentionTest, AWatchThatFailsForAnotherReasonIsRetriedTooAndTheStoreKeepsItsTimeout)
+{
+    AppDatabase& store = dbWith(10s, 20ms);
+    const QString listId = runTask(store.insertTaskList(newList(QStringLiteral("Errands"))));
+    store.core().execute("ALTER TABLE tasks RENAME TO tasks_gone");
+
+    auto watch = store.watchTasksForList(listId);
+    int failures = 0;
+    QObject::connect(watch.get(), &WatchBase::failed, [&] { ++failures; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures >= 3; }, 5000));
+    EXPECT_TRUE(watch->errorMessage().contains(QStringLiteral("no such table: tasks"))) << qPrintable(watch->errorMessage());
+    EXPECT_EQ(store.core().busyTimeout(), 10s) << "a retry gives the store its own timeout back";
+
+    store.core().execute("ALTER TABLE tasks_gone RENAME TO tasks");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch->hasRows(); }, 5000));
+    EXPECT_TRUE(watch->errorMessage().isEmpty());
+}
+
+} // namespace
