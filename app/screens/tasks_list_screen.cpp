@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -366,6 +365,7 @@ TaskListView::TaskListView(AppDatabase& database, EntryFades& fades, QWidget* pa
     content->setSpacing(0);
     content->addWidget(m_header);
     content->addWidget(m_body, 1);
+    setUpCalendar(content);
     QPalette hint = m_emptyText->palette();
     hint.setColor(QPalette::WindowText, hint.color(QPalette::PlaceholderText));
     m_emptyText->setPalette(hint);
@@ -429,7 +429,8 @@ void TaskListView::setAdminMode(bool on)
 QString TaskListView::effectiveFilter() const
 {
     // The filter belongs to to-do lists: other lists show every entry of their own kind.
-    return m_rows.layout == ListLayout::DayGrouped ? m_filter : QStringLiteral("all");
+    return m_rows.layout == ListLayout::DayGrouped || m_rows.layout == ListLayout::Calendar ? m_filter
+                                                                                            : QStringLiteral("all");
 }
 
 void TaskListView::setInputs(std::optional<QString> listId, const QString& filter)
@@ -438,6 +439,7 @@ void TaskListView::setInputs(std::optional<QString> listId, const QString& filte
     if (listChanged) {
         m_listId = std::move(listId);
         m_place.forget();
+        m_calendarNeedsScroll = true;
         m_scrollToTop = true;
         m_openPaneId.clear();
         m_openPane = SwipeRow::Pane::None;
@@ -450,10 +452,7 @@ void TaskListView::setInputs(std::optional<QString> listId, const QString& filte
         openWatches();
     }
     if (filter != m_filter) {
-        if (!listChanged && m_rows.layout == ListLayout::DayGrouped && m_body->currentWidget() == m_list) {
-            const VirtualList::Range range = m_list->visibleRange();
-            m_place.rememberTopDay(m_rows.rows, range.first, m_list->verticalScrollBar()->value() > 0);
-        }
+        keepPlaceOnFilterChange(m_filter, filter, listChanged);
         m_filter = filter;
         rebuild();
     } else if (listChanged) {
@@ -564,24 +563,27 @@ void TaskListView::rebuildRows()
         return;
     }
     if (!m_tasksWatch->hasRows() || !m_seriesWatch->hasRows()) {
+        showCalendarParts(false);
         m_body->setCurrentWidget(m_bodyProgress);
         return;
     }
 
     // The former rows go first: a long list is not held twice while it is built again.
+    const ListLayout shownLayout = m_rows.layout;
     m_rows = ListRows();
-    m_rows = buildListRows(*list, m_seriesWatch->rows(), m_tasksWatch->rows());
+    const int entryCount = assembleRows(*list);
     collectRuleTexts();
     forgetFinishedFades();
-    if (m_rows.entryCount == 0) {
+    if (entryCount == 0) {
         m_list->reset();
         m_body->setCurrentWidget(m_emptyText);
         return;
     }
     m_body->setCurrentWidget(m_list);
-    m_list->reset(!m_scrollToTop);
+    // Another layout starts at its top.
+    m_list->reset(!m_scrollToTop && m_rows.layout == shownLayout);
     m_scrollToTop = false;
-    if (m_rows.layout == ListLayout::Memo)
+    if (m_rows.layout == ListLayout::Memo || m_rows.layout == ListLayout::Calendar)
         return;
     if (const std::optional<int> jump = m_place.takeJump(m_rows.rows)) {
         const int index = *jump;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/rows.h"
+#include "util/calendar_rows.h"
 #include "util/list_view_model.h"
 #include "widgets/kit/swipe_row.h"
 #include "widgets/task_card.h"
@@ -19,13 +20,16 @@
 #include <vector>
 
 class AppDatabase;
+class AppointmentCalendar;
 class CardActions;
+class DayHeaderRow;
 class EntryFades;
 class MoveOperations;
 class QComboBox;
 class QLabel;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 class SwipeGroup;
 class VirtualList;
 template <class T>
@@ -35,7 +39,8 @@ class Watch;
 // tasks and all repeat series, and rebuilds its rows whenever one of them emits, whenever refresh() is
 // called (the application state changed) and every 15 seconds, so that the order, the day headers and
 // the cards' colours and throbbing follow the clock. Memos are reorderable by dragging; to-do lists stand
-// under day headers with markers for the empty days between them; bucket lists are flat.
+// under day headers with markers for the empty days between them, or, under the filter "appointment",
+// show a month calendar above the selected day's appointments; bucket lists are flat.
 //
 // Only the visible cards exist as widgets. What belongs to an entry (its open swipe pane, its selection,
 // its fade) is kept by entry id, so it survives every rebuild.
@@ -89,6 +94,9 @@ public:
     // Scrolls so that the row is at the top; the rows that show at least one pixel.
     void jumpToIndex(int index);
     std::pair<int, int> visibleRange() const;
+    // The calendar layout: the day selected in the calendar, whose appointments the rows are.
+    const QDate& calendarDay() const { return m_calendarDay; }
+    AppointmentCalendar* calendar() const { return m_calendar; }
 
 signals:
     // The rows were assembled again (or a state text took their place).
@@ -125,6 +133,15 @@ private:
     void addForDay(const QDate& day);
     void checkBenchExit();
 
+    // The calendar layout (tasks_list_calendar.cpp).
+    void setUpCalendar(QVBoxLayout* content);
+    // The rows of the list and, under the calendar, its months shown; the number of the list's open entries.
+    int assembleRows(const TaskList& list);
+    void showCalendarParts(bool shown);
+    void onCalSelectDay(const QDate& day);
+    void onCalendarBuilt(const std::vector<CalendarRow>& rows);
+    void keepPlaceOnFilterChange(const QString& from, const QString& to, bool listChanged);
+
     AppDatabase& m_database;
     QPointer<EntryFades> m_fades;
     CardActions* m_actions = nullptr;
@@ -150,6 +167,9 @@ private:
     QSet<QString> m_fadedIds;
     bool m_scrollToTop = true;
     bool m_rebuildQueued = false;
+    // The day selected in the calendar, and whether the calendar is to be scrolled to it at its next build.
+    QDate m_calendarDay;
+    bool m_calendarNeedsScroll = true;
 
     std::unique_ptr<Delegate> m_delegate;
     QStackedWidget* m_pages;
@@ -168,4 +188,7 @@ private:
     SwipeGroup* m_swipeGroup;
     QTimer* m_repaintTimer;
     QTimer* m_dragRetry;
+    AppointmentCalendar* m_calendar = nullptr;
+    DayHeaderRow* m_calendarDayHeader = nullptr;
+    QLabel* m_calendarNothing = nullptr;
 };

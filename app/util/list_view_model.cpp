@@ -67,6 +67,8 @@ std::optional<QDateTime> headerDayFor(const Occurrence& entry, ListLayout layout
 {
     if (layout == ListLayout::Memo || !entry.deadlineUtc)
         return std::nullopt;
+    if (layout == ListLayout::Calendar)
+        return toLocal(*entry.deadlineUtc);
     return computeDateTimeToStart(entry.deadlineUtc, entry.timeToComplete, entry.isAllDay);
 }
 
@@ -107,6 +109,21 @@ std::optional<int> ListPlace::takeJump(const std::vector<TodoLayoutEntry>& rows)
         return std::nullopt;
     m_pendingJump = false;
     return indexOfDay(rows, m_rememberedTopDay);
+}
+
+void ListPlace::leaveCalendar(const QDate& calendarDay, const QDate& today)
+{
+    if (calendarDay == today)
+        return;
+    m_rememberedTopDay = localMidnight(calendarDay);
+    m_pendingJump = true;
+}
+
+QDate ListPlace::enterCalendar(const QDate& today)
+{
+    const bool remembered = m_pendingJump && m_rememberedTopDay;
+    m_pendingJump = false;
+    return remembered ? localDateOf(*m_rememberedTopDay) : today;
 }
 
 void ListSelection::enter(const QString& entryId)

@@ -21,11 +21,12 @@ class StoreCore;
 // clock, the multi-selection, the place kept across filter changes and the memo order after a drag.
 // Everything here is keyed by entry id, so rebuilding the rows keeps it.
 
-// How a list's rows are laid out. Appointments under their filter use the day-grouped layout too.
+// How a list's rows are laid out.
 enum class ListLayout {
     Memo,       // hand-ordered, reorderable by dragging
     DayGrouped, // to-do lists: day headers and gap markers between the entries
     Flat,       // bucket lists and any other type
+    Calendar,   // a to-do list's appointments: the rows are the day list below the calendar
 };
 ListLayout layoutForListType(const QString& listType);
 
@@ -55,8 +56,8 @@ enum class CardKind {
 };
 CardKind cardKindFor(const QString& entryType, const QString& filter);
 
-// The day of the header an entry stands under: its local start in the flat and day-grouped layouts;
-// none without a deadline and in the memo layout.
+// The day of the header an entry stands under: its local start in the flat and day-grouped layouts, its
+// local deadline in the calendar's day list; none without a deadline and in the memo layout.
 std::optional<QDateTime> headerDayFor(const Occurrence& entry, ListLayout layout);
 
 // The row of the first day header that has no day or whose date is on or after the day's date (without
@@ -73,6 +74,11 @@ public:
     std::optional<int> takeJump(const std::vector<TodoLayoutEntry>& rows);
     // Another list: no jump is due.
     void forget() { m_pendingJump = false; }
+    // Leaving the calendar with a day other than today selected: the day-grouped list opens at that day.
+    void leaveCalendar(const QDate& calendarDay, const QDate& today);
+    // Entering the calendar: the day to select, the remembered one when a jump is due, else today. No
+    // jump stays due.
+    QDate enterCalendar(const QDate& today);
 
     bool pendingJump() const { return m_pendingJump; }
     const std::optional<QDateTime>& rememberedTopDay() const { return m_rememberedTopDay; }

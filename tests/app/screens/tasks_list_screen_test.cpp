@@ -8,6 +8,7 @@
 #include "support/queued_prompter.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
+#include "widgets/appointment_calendar.h"
 #include "widgets/day_header.h"
 #include "widgets/gap_marker.h"
 #include "widgets/kit/app_keys.h"
@@ -302,7 +303,7 @@ TEST_F(TaskListViewTest, TzTheRepaintMovesEntriesUnderTheNextDaysHeaderAtMidnigh
 
 // ---- keeping the place when the filter changes
 
-TEST_F(TaskListViewTest, TzAChangeOfFilterKeepsTheDayAtTheTop)
+TEST_F(TaskListViewTest, TzAChangeOfFilterKeepsTheDayInTheListAndInTheCalendar)
 {
     const QDate today = todayLocal();
     const QString todo = makeList(QStringLiteral("Month"), QStringLiteral("todo"));
@@ -313,22 +314,106 @@ TEST_F(TaskListViewTest, TzAChangeOfFilterKeepsTheDayAtTheTop)
     }
     show(todo);
     ASSERT_TRUE(waitForEntries(90));
-    const QDate target = today.addDays(20);
-    const std::optional<int> headerIndex = indexOfDay(view->rows().rows, localMidnight(target));
+    const auto topDay = [&]() -> std::optional<QDate> {
+        const auto* top = std::get_if<DayHeader>(&view->rows().rows[size_t(view->visibleRange().first)]);
+        return top && top->day ? std::optional<QDate>(localDateOf(*top->day)) : std::nullopt;
+    };
+    const std::optional<int> headerIndex = indexOfDay(view->rows().rows, localMidnight(today.addDays(20)));
     ASSERT_TRUE(headerIndex);
     view->jumpToIndex(*headerIndex);
     ASSERT_EQ(view->visibleRange().first, *headerIndex);
 
-    for (const char* filter : {"task", "appointment", "all"}) {
-        view->setInputs(todo, QString::fromLatin1(filter));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const auto* top = std::get_if<DayHeader>(&view->rows().rows[size_t(view->visibleRange().first)]);
-                return top && top->day && localDateOf(*top->day) == target;
-            },
-            5000))
-            << filter;
-    }
+    view->setInputs(todo, QStringLiteral("task"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topDay() == today.addDays(20); }, 5000));
+
+    // Into the calendar: that day is selected and the calendar scrolled to its week.
+    view->setInputs(todo, QStringLiteral("appointment"));
+    EXPECT_EQ(view->calendarDay(), today.addDays(20));
+    AppointmentCalendar* calendar = view->calendar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->isVisible() && !calendar->rows().empty(); }, 5000));
+    const std::vector<CalendarRow>& rows = calendar->rows();
+    const int weekOffset = calendarOffsetOfRow(rows, *calendarRowOfDay(rows, today.addDays(20)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return calendar->verticalScrollBar()->value() == std::min(weekOffset, calendar->verticalScrollBar()->maximum()); },
+        5000));
+    ASSERT_GT(calendar->verticalScrollBar()->value(), 0);
+
+    // Another day picked in the calendar: the day-grouped list opens at it.
+    calendar->onSelectDay(today.addDays(25));
+    view->setInputs(todo, QStringLiteral("all"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topDay() == today.addDays(25); }, 5000));
+
+    // With today picked, it opens at its top.
+    view->setInputs(todo, QStringLiteral("appointment"));
+    EXPECT_EQ(view->calendarDay(), today.addDays(25));
+    calendar->onSelectDay(today);
+    view->setInputs(todo, QStringLiteral("all"));
+    ASSERT_TRUE(waitForEntries(90));
+    EXPECT_EQ(view->visibleRange().first, 0);
+    EXPECT_EQ(view->list()->verticalScrollBar()->value(), 0);
+}
+
+// ---- the appointment calendar
+
+TEST_F(TaskListViewTest, TheCalendarShowsTheSelectedDaysAppointmentsAndAddsOnADay)
+{
+    const QDate today = todayLocal();
+    const QDate day = today.addDays(2);
+    const QString todo = makeList(QStringLiteral("Week"), QStringLiteral("todo"));
+    const QString lunch = makeItem(todo, QStringLiteral("Lunch"), QStringLiteral("appointment"), localDateTime(day, QTime(12, 0)));
+    const QString dentist = makeItem(todo, QStringLiteral("Dentist"), QStringLiteral("appointment"), localDateTime(day, QTime(9, 0)));
+    const QString undated = makeItem(todo, QStringLiteral("Someday"), QStringLiteral("appointment"));
+    makeItem(todo, QStringLiteral("Report"), QStringLiteral("task"), localDateTime(today, QTime(23, 0)));
+    show(todo, QStringLiteral("appointment"));
+    AppointmentCalendar* calendar = view->calendar();
+    ASSERT_TRUE(waitForEntries(1));
+    ASSERT_TRUE(calendar->isVisible());
+
+    // Today: nothing on it, then the undated group, whatever the day.
+    auto* dayHeader = view->findChild<DayHeaderRow*>(QStringLiteral("calendarDayHeader"));
+    ASSERT_NE(dayHeader, nullptr);
+    EXPECT_TRUE(dayHeader->header().label.startsWith(QStringLiteral("Today - ")));
+    EXPECT_TRUE(showing("calendarNothingText"));
+    ASSERT_EQ(view->rows().rows.size(), 2u);
+    EXPECT_EQ(std::get<DayHeader>(view->rows().rows[0]).label, QStringLiteral("No date"));
+    EXPECT_EQ(view->rows().entryAt(1)->id, undated);
+
+    // The calendar takes 55 parts of the height, the day list 45.
+    QWidget* dayList = view->findChild<QWidget*>(QStringLiteral("listBodyArea"));
+    ASSERT_NE(dayList, nullptr);
+    const int shared = calendar->height() + dayList->height();
+    EXPECT_NEAR(calendar->height(), shared * 55 / 100, 1);
+
+    // Opened at today's week.
+    const std::vector<CalendarRow>& rows = calendar->rows();
+    const int todaysWeek = calendarOffsetOfRow(rows, *calendarRowOfDay(rows, today));
+    QScrollBar* scroll = calendar->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->value() == std::min(todaysWeek, scroll->maximum()); }, 5000));
+
+    // A tap on the day selects it: its appointments, earliest first, each under its own deadline.
+    const QRect cell = calendar->dayCellRect(day);
+    ASSERT_TRUE(calendar->viewport()->rect().contains(cell.center()));
+    QTest::mouseClick(calendar->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(10, 30));
+    EXPECT_EQ(view->calendarDay(), day);
+    ASSERT_TRUE(waitForEntries(3));
+    EXPECT_EQ(view->rows().entryAt(0)->id, dentist);
+    EXPECT_EQ(view->rows().entryAt(1)->id, lunch);
+    EXPECT_FALSE(showing("calendarNothingText"));
+    ASSERT_TRUE(dayHeader->header().day);
+    EXPECT_EQ(localDateOf(*dayHeader->header().day), day);
+    TaskCardWrapper* card = cardOf(lunch);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->binding().headerDay, localDateTime(day, QTime(12, 0)));
+
+    // The day header's "+" and a cell's add icon ask for an all-day appointment on their day.
+    ASSERT_TRUE(dayHeader->addButton()->isVisible());
+    QTest::mouseClick(dayHeader->addButton(), Qt::LeftButton);
+    QTest::mouseClick(calendar->viewport(), Qt::LeftButton, {},
+                      AppointmentCalendar::addIconRect(calendar->dayCellRect(today)).center());
+    ASSERT_EQ(addRequests.size(), 2u);
+    EXPECT_EQ(addRequests[0], std::make_pair(day, QStringLiteral("appointment")));
+    EXPECT_EQ(addRequests[1], std::make_pair(today, QStringLiteral("appointment")));
+    EXPECT_EQ(view->calendarDay(), today) << "the add icon selects its day first";
 }
 
 // ---- memos

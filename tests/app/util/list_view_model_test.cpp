@@ -184,6 +184,30 @@ TEST_F(TzListPlace, NothingIsRememberedAtTheTopOrWithoutHeaders)
     EXPECT_EQ(place.takeJump(rows()), std::nullopt) << "another list drops the jump";
 }
 
+TEST_F(TzListPlace, TheCalendarDayCarriesAcrossTheFilters)
+{
+    const QDate today(2026, 3, 9);
+    ListPlace place;
+    place.leaveCalendar(today, today);
+    EXPECT_FALSE(place.pendingJump()) << "today selected: nothing to return to";
+    EXPECT_EQ(place.enterCalendar(today), today);
+
+    // Leaving the calendar on Tuesday: the day-grouped list opens at the first header on or after it.
+    place.leaveCalendar(QDate(2026, 3, 10), today);
+    ASSERT_TRUE(place.pendingJump());
+    EXPECT_EQ(place.takeJump(rows()), 4);
+
+    // Scrolled to Wednesday's header, then into the calendar: Wednesday is selected, no jump stays due.
+    place.rememberTopDay(rows(), 5, true);
+    EXPECT_EQ(place.enterCalendar(today), QDate(2026, 3, 11));
+    EXPECT_FALSE(place.pendingJump());
+    EXPECT_EQ(place.enterCalendar(today), today);
+
+    // Scrolled to "No deadline": no day is remembered, so the calendar opens on today.
+    place.rememberTopDay(rows(), 7, true);
+    EXPECT_EQ(place.enterCalendar(today), today);
+}
+
 // ---- selection
 
 TEST(ListSelection, LongPressStartsANewSelectionAndTheLastToggleEndsIt)
