@@ -33,7 +33,7 @@ DayHeaderRow::DayHeaderRow(QWidget* parent)
     setObjectName(QStringLiteral("dayHeader"));
     m_add->setObjectName(QStringLiteral("dayHeaderAdd"));
     m_add->setAutoRaise(true);
-    m_add->setIcon(kitIcon(KitIcon::Add, QColor(kNearBlack)));
+    m_add->setIcon(kitIcon(KitIcon::Add, QColor::fromRgba(kNearBlack)));
     m_add->setIconSize(QSize(20, 20));
     m_add->setToolTip(QStringLiteral("Add an item on this day"));
     m_add->setCursor(Qt::PointingHandCursor);
@@ -61,7 +61,7 @@ void DayHeaderRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), QColor(m_header.isToday() ? CardColors::red : kBandGrey));
     painter.setFont(labelFont());
-    painter.setPen(QColor(kNearBlack));
+    painter.setPen(QColor::fromRgba(kNearBlack));
     const int right = m_add->isVisible() ? m_add->x() - 4 : width() - kPaddingStart;
     const QRect text(kPaddingStart, 0, qMax(0, right - kPaddingStart), height());
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
