@@ -420,7 +420,7 @@ void showCantMultiSelectDialog()
         PromptRequest request;
         request.title = QStringLiteral("Repeating item");
         request.text = QStringLiteral("This is a member of a repeat sequence and cannot be multi-selected.");
-        request.buttons = {PromptButton{QStringLiteral("OK"), 1, true}};
+        request.buttons = {PromptButton{QStringLiteral("OK"), 1}};
         request.dismissResult = 0;
         try {
             co_await Prompter::instance().ask(std::move(request));

@@ -433,6 +433,27 @@ INSTANTIATE_TEST_SUITE_P(Answers, EditorSheetsDeletedList,
                              return std::string(info.param.name);
                          });
 
+TEST_F(EditorSheetsActions, QuittingRightAfterEnterStoredAMemoKeepsNoDraftOfIt)
+{
+    const TaskList memos = addList(QStringLiteral("memo"));
+    QPointer<BottomSheet> sheet = openNewItemEditor(*state, key(), memos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    QLineEdit* title = typeTitle(QStringLiteral("Buy stamps"));
+    // Ctrl+Q while the stored memo's editor slides away.
+    std::optional<engine::Reply> exitReply;
+    QObject::connect(sheet, &ModalOverlay::closed, sheet, [&] {
+        host.requestExit([&](engine::Reply reply) { exitReply = std::move(reply); });
+    });
+
+    QTest::keyClick(title, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exitReply.has_value(); }, 5000));
+    EXPECT_EQ(exitReply->value, engine::Value("exit"));
+    EXPECT_EQ(tasksTitled(QStringLiteral("Buy stamps")).size(), 1u);
+    const std::optional<nlohmann::ordered_json> saved = savedAppState();
+    EXPECT_TRUE(!saved || (*saved)["taskEditorData"].is_null())
+        << "the next start would reopen the stored memo as a new one: " << (saved ? saved->dump() : "");
+}
+
 TEST_F(EditorSheetsActions, ASaveRunningElsewhereHoldsTheNewEditorsSave)
 {
     const TaskList list = addList(QStringLiteral("memo"));
