@@ -16,6 +16,7 @@
 #include <QStyleHints>
 #include <QTimer>
 
+#include <algorithm>
 #include <variant>
 
 namespace {
@@ -412,6 +413,14 @@ void TaskCardWrapper::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setOpacity(opacity());
     painter.fillRect(QRect(0, height() - CardMetrics::divider, width(), CardMetrics::divider), QColor(CardColors::divider));
+}
+
+bool showsCardOf(const QWidget* root, const QString& entryId)
+{
+    const QList<TaskCardWrapper*> cards = root->findChildren<TaskCardWrapper*>();
+    return std::any_of(cards.begin(), cards.end(), [&entryId](const TaskCardWrapper* card) {
+        return card->entryId() == entryId && card->isVisible() && !card->visibleRegion().isEmpty();
+    });
 }
 
 void showCantMultiSelectDialog()
