@@ -6,6 +6,7 @@
 #include "screens/home_page.h"
 #include "services/app_lifecycle.h"
 #include "services/app_snack_bar.h"
+#include "services/entry_fades.h"
 #include "services/settings_manager.h"
 #include "services/sync_scheduler.h"
 #include "services/window_frame.h"
@@ -15,6 +16,7 @@
 #include "widgets/kit/admin_banner.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/pickers/editor_pickers.h"
+#include "widgets/task_card.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"
 
@@ -69,13 +71,18 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
     // The size is applied again once the first frame is up.
     connect(this, &TheBrambleworx::firstFrame, this, [] { runDetached(restoreWindowSize()); });
 
-    if (m_appState)
+    if (m_appState) {
         connect(m_appState, &AppState::changed, this, &TheBrambleworx::followAppState);
+        // An entry whose card is not on screen is written at once, without its fade.
+        m_appState->entryFades().setShownCheck([this](const QString& entryId) { return showsCardOf(this, entryId); });
+    }
     followAppState();
 }
 
 TheBrambleworx::~TheBrambleworx()
 {
+    if (m_appState)
+        m_appState->entryFades().setShownCheck({});
     AppKeys::install(nullptr, nullptr);
     Prompter::install(nullptr);
     TaskEditorPickers::install({});

@@ -2,6 +2,7 @@
 #include "instance_lock.h"
 #include "main_window.h"
 #include "startup_failure.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -33,9 +34,19 @@ int main(int argc, char** argv)
         options.reportFatal = reportStartupFailure;
         options.quit = [] { QCoreApplication::exit(0); };
 
+        // A logout, a closed terminal or Ctrl+C quits as the window's Quit does, the draft and the
+        // settings saved; a start that failed has nothing to save. One that comes during start-up waits
+        // for the event loop.
+        TerminationSignals termination;
         MainWindow window(std::move(options));
         if (!window.startupFailed())
             window.show();
+        QObject::connect(&termination, &TerminationSignals::received, &window, [&window] {
+            if (window.startupFailed())
+                QCoreApplication::exit(1);
+            else
+                window.requestQuit();
+        });
         status = QApplication::exec();
     }
     appLibrary.unload();

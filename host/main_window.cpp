@@ -99,6 +99,11 @@ void MainWindow::registerServices()
     registry.registerService(channels::Lifecycle, std::move(lifecycle));
 }
 
+void MainWindow::requestQuit()
+{
+    m_ui->actionQuit->trigger();
+}
+
 void MainWindow::failStartup(const QString& message)
 {
     m_startupFailed = true;

@@ -30,6 +30,11 @@ public:
     NotificationsService* notifications() const { return m_notifications; }
     bool startupFailed() const { return m_startupFailed; }
 
+public slots:
+    // What the window's Quit does (the app saves what it must, then the process ends): for a request
+    // from outside the window, such as a termination signal.
+    void requestQuit();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

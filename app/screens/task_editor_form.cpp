@@ -609,6 +609,12 @@ BottomSheet* TaskEditorForm::sheet() const
     return BottomSheet::containing(this);
 }
 
+bool TaskEditorForm::isClosing() const
+{
+    const BottomSheet* s = sheet();
+    return s && s->isClosing();
+}
+
 void TaskEditorForm::closeEditor()
 {
     Navigator::closeSheet(sheet());
@@ -633,6 +639,9 @@ void TaskEditorForm::showEvent(QShowEvent* event)
     if (m_focusedOnce)
         return;
     m_focusedOnce = true;
+    // Escape and a tap on the dimmed background are the Close button: edits are not lost unasked.
+    if (BottomSheet* s = sheet())
+        s->setDismissHandler(this, [this] { handleClosePressed(); });
     QPointer<TaskEditorForm> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || !self->isVisible())
@@ -722,7 +731,7 @@ void TaskEditorForm::handleClosePressed()
     ask(question(unsavedChangesQuestion(),
                  {{QStringLiteral("Cancel"), unsavedCancel},
                   {QStringLiteral("Don't save"), unsavedDontSave},
-                  {QStringLiteral("Save"), unsavedSave, true}},
+                  {QStringLiteral("Save"), unsavedSave}},
                  unsavedCancel),
         &TaskEditorForm::unsavedAnswered);
 }
@@ -742,7 +751,7 @@ void TaskEditorForm::handleCompletePressed()
     ask(question(completeQuestion(m_data.type, m_data.title),
                  {{QStringLiteral("Cancel"), completeCancel},
                   {QStringLiteral("Don't complete"), completeDont},
-                  {QStringLiteral("Complete"), completeYes, true}},
+                  {QStringLiteral("Complete"), completeYes}},
                  completeCancel),
         &TaskEditorForm::completeAnswered);
 }
@@ -767,8 +776,10 @@ void TaskEditorForm::handleDeletePressed()
         deleteAnswered(deleteYes);
         return;
     }
-    ask(question(deleteQuestion(m_data.type, m_data.title),
-                 {{QStringLiteral("Cancel"), deleteCancel}, {QStringLiteral("Delete"), deleteYes, true}}, deleteCancel),
+    PromptButton confirm{QStringLiteral("Delete"), deleteYes};
+    confirm.destructive = true;
+    ask(question(deleteQuestion(m_data.type, m_data.title), {{QStringLiteral("Cancel"), deleteCancel}, confirm},
+                 deleteCancel),
         &TaskEditorForm::deleteAnswered);
 }
 

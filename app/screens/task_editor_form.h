@@ -97,6 +97,8 @@ public:
     // A copy of the working copy with the typed title and note in it; the working copy is left as is.
     // What a pause saves.
     TaskEditorData getCurrentTaskEditorData() const override;
+    // Its sheet has started closing.
+    bool isClosing() const override;
     // Puts a deadline back (after a cancelled question): no change is marked, alarms and rule untouched.
     void revertDeadlineTo(std::optional<QDateTime> deadlineUtc);
     // A save that runs outside this form (one started from an earlier sheet) holds Save and Enter.

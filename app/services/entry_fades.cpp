@@ -29,10 +29,17 @@ EntryFades::EntryFades(QObject* parent)
     connect(&m_frameTimer, &QTimer::timeout, this, &EntryFades::tick);
 }
 
+void EntryFades::setShownCheck(ShownCheck check)
+{
+    m_shownCheck = std::move(check);
+}
+
 QCoro::Task<void> EntryFades::fadeOut(QString entryId)
 {
     auto found = m_fades.find(entryId);
     if (found == m_fades.end() || found->finished) {
+        if (m_shownCheck && !m_shownCheck(entryId))
+            co_return;
         Fade fade;
         fade.elapsed.start();
         m_fades.insert(entryId, fade);

@@ -9,20 +9,27 @@
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
+#include <functional>
 #include <vector>
 
 // The 800 ms fade of an entry's card before an operation writes. It belongs to the operation, not to
-// the card: keyed by entry id, it runs whether or not a card for the entry is on screen (the list
-// view recycles its widgets and reads the opacity from here), and the awaited fade always completes.
+// the card: keyed by entry id (the list view recycles its widgets and reads the opacity from here), and
+// the awaited fade always completes. An entry with no card on screen has nothing to fade: its write
+// does not wait.
 class EntryFades : public QObject {
     Q_OBJECT
 public:
     static constexpr int kFadeMs = 800;
+    // Whether a card of the entry is on screen now.
+    using ShownCheck = std::function<bool(const QString& entryId)>;
 
     explicit EntryFades(QObject* parent = nullptr);
 
-    // Fades the entry out; completes when the fade has run its length. A fade already running for
-    // the entry is joined, not restarted.
+    // The views' answer to "is a card of this entry shown?"; without one every entry counts as shown.
+    void setShownCheck(ShownCheck check);
+
+    // Fades the entry out; completes when the fade has run its length, or at once when no card of the
+    // entry is shown. A fade already running for the entry is joined, not restarted.
     QCoro::Task<void> fadeOut(QString entryId);
 
     bool isFading(const QString& entryId) const;
@@ -47,4 +54,5 @@ private:
     struct FadeAwaiter;
     QHash<QString, Fade> m_fades;
     QTimer m_frameTimer;
+    ShownCheck m_shownCheck;
 };

@@ -25,6 +25,8 @@ PromptRequest listDeletedQuestion(const std::optional<TaskList>& row)
     if (row)
         request.buttons.push_back(PromptButton{QStringLiteral("Restore list"), kRestore});
     request.buttons.push_back(PromptButton{QStringLiteral("Save to another list…"), kAnother});
+    // A stray Enter keeps the edits: the focus starts on the first choice that keeps them.
+    request.buttons[1].initialFocus = true;
     request.dismissible = false;
     // Only a run without any way to ask gives no answer: nothing is saved then.
     request.dismissResult = kDiscard;

@@ -28,7 +28,7 @@ QCoro::Task<void> cannotMove(QString text)
     PromptRequest request;
     request.title = QStringLiteral("Cannot move");
     request.text = std::move(text);
-    request.buttons = {{QStringLiteral("OK"), kCancel, true}};
+    request.buttons = {{QStringLiteral("OK"), kCancel}};
     request.dismissResult = kCancel;
     co_await Prompter::instance().ask(std::move(request));
 }

@@ -10,18 +10,22 @@
 struct PromptButton {
     QString label;
     int result = 0;
-    // Answers Enter.
-    bool isDefault = false;
+    // Has the keyboard focus when the question opens; without one marked, the first button has it.
+    // Questions have no default button: Enter answers with the focused button.
+    bool initialFocus = false;
     // A list to pick ("todo", "memo", "bucket", ...): shown as a row with its list type's icon, above the
     // other buttons.
     QString listType;
     // Drawn as a filled tonal button: the choice the question stresses.
     bool tonal = false;
+    // Drawn in red: the choice destroys something.
+    bool destructive = false;
 };
 
 // A modal question: a title, a plain-text body and buttons. Closing it without a button (Escape, a tap
-// outside) answers dismissResult, which callers map to their Cancel. A question that is not dismissible
-// is closed only by its buttons (dismissResult then comes only when nobody can answer at all).
+// outside) answers dismissResult, which callers map to their Cancel (or tell apart from it). A question
+// that is not dismissible is closed only by its buttons (dismissResult then comes only when nobody can
+// answer at all).
 struct PromptRequest {
     QString title;
     QString text;

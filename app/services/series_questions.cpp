@@ -4,7 +4,7 @@
 
 namespace {
 
-enum Answer { kCancel = 0, kDetach = 1, kEntireSeries = 2 };
+enum Answer { kDismissed = -1, kCancel = 0, kDetach = 1, kEntireSeries = 2 };
 
 // Every choice but "Cancel" is stressed.
 void stressAllButCancel(PromptRequest& request)
@@ -15,21 +15,24 @@ void stressAllButCancel(PromptRequest& request)
 
 } // namespace
 
-QCoro::Task<RepeatTaskDetachOrCancelAction> handleRepeatDetachOrCancel(QString buttonText, QString message,
-                                                                       QString title)
+QCoro::Task<std::optional<RepeatTaskDetachOrCancelAction>> handleRepeatDetachOrCancel(QString buttonText,
+                                                                                      QString message, QString title)
 {
     PromptRequest request;
     request.title = std::move(title);
     request.text = std::move(message);
     request.buttons = {{QStringLiteral("Cancel"), kCancel}, {std::move(buttonText), kDetach}};
     stressAllButCancel(request);
-    request.dismissResult = kCancel;
+    request.dismissResult = kDismissed;
     const int answer = co_await Prompter::instance().ask(std::move(request));
+    if (answer == kDismissed)
+        co_return std::nullopt;
     co_return answer == kDetach ? RepeatTaskDetachOrCancelAction::detachFromSeries
                                 : RepeatTaskDetachOrCancelAction::cancel;
 }
 
-QCoro::Task<RepeatTaskDetachOrAllOrCancelAction> handleRepeatDetachOrAllOrCancel(QString message, QString title)
+QCoro::Task<std::optional<RepeatTaskDetachOrAllOrCancelAction>> handleRepeatDetachOrAllOrCancel(QString message,
+                                                                                                QString title)
 {
     PromptRequest request;
     request.title = std::move(title);
@@ -38,9 +41,11 @@ QCoro::Task<RepeatTaskDetachOrAllOrCancelAction> handleRepeatDetachOrAllOrCancel
                        {QStringLiteral("Just this one."), kDetach},
                        {QStringLiteral("Entire series."), kEntireSeries}};
     stressAllButCancel(request);
-    request.dismissResult = kCancel;
+    request.dismissResult = kDismissed;
     const int answer = co_await Prompter::instance().ask(std::move(request));
     switch (answer) {
+    case kDismissed:
+        co_return std::nullopt;
     case kDetach:
         co_return RepeatTaskDetachOrAllOrCancelAction::detachFromSeries;
     case kEntireSeries:

@@ -172,7 +172,7 @@ QCoro::Task<StoredItemSaveOutcome> StoredItemSaver::save(Task stored, TaskEditor
     }
 
     if (!wasDone && repeatRemoved) {
-        const RepeatTaskDetachOrCancelAction answer = co_await handleRepeatDetachOrCancel(
+        const std::optional<RepeatTaskDetachOrCancelAction> answer = co_await handleRepeatDetachOrCancel(
             QStringLiteral("Go ahead and save it"),
             QStringLiteral("You removed the repeat specification from this %1 which is part of a repeat sequence. If "
                            "you go ahead and save it, it will be removed from the sequence.")
@@ -195,18 +195,22 @@ QCoro::Task<StoredItemSaveOutcome> StoredItemSaver::save(Task stored, TaskEditor
                                      "disrupt the other members of the series. You can change the day for just this "
                                      "%1, but not the whole series.")
                           .arg(words.type);
-            const RepeatTaskDetachOrCancelAction answer =
+            const std::optional<RepeatTaskDetachOrCancelAction> answer =
                 co_await handleRepeatDetachOrCancel(QStringLiteral("Just this ") + words.type, message, title);
-            if (answer != RepeatTaskDetachOrCancelAction::detachFromSeries)
+            // "Cancel" puts the stored deadline back; closing the question without a button leaves the
+            // form as the user left it.
+            if (!answer)
+                co_return stayOpen();
+            if (*answer != RepeatTaskDetachOrCancelAction::detachFromSeries)
                 co_return revertDeadline(stored);
             co_return detach();
         }
-        const RepeatTaskDetachOrAllOrCancelAction answer = co_await handleRepeatDetachOrAllOrCancel(
+        const std::optional<RepeatTaskDetachOrAllOrCancelAction> answer = co_await handleRepeatDetachOrAllOrCancel(
             QStringLiteral("You've changed the %1: do you want it to apply to all the %2s in the repeat series or just "
                            "this one?")
                 .arg(words.deadline, words.type),
             words.Deadline + QStringLiteral(" changed"));
-        switch (answer) {
+        switch (answer.value_or(RepeatTaskDetachOrAllOrCancelAction::cancel)) {
         case RepeatTaskDetachOrAllOrCancelAction::detachFromSeries:
             co_return detach();
         case RepeatTaskDetachOrAllOrCancelAction::entireSeries:
@@ -242,13 +246,13 @@ QCoro::Task<StoredItemSaveOutcome> StoredItemSaver::save(Task stored, TaskEditor
         co_return closeWith();
     }
 
-    const RepeatTaskDetachOrAllOrCancelAction answer = co_await handleRepeatDetachOrAllOrCancel(
+    const std::optional<RepeatTaskDetachOrAllOrCancelAction> answer = co_await handleRepeatDetachOrAllOrCancel(
         QStringLiteral("You made changes to %1 which is part of a repeat sequence. Do you want to apply this change to "
                        "the other occurrences too, or just this one? (If you just want to edit this one, it will be "
                        "removed from the sequence so subsequent changes to the sequence won't affect this %2.)")
             .arg(words.aType, words.type),
         QStringLiteral("Edit repeat ") + words.type);
-    switch (answer) {
+    switch (answer.value_or(RepeatTaskDetachOrAllOrCancelAction::cancel)) {
     case RepeatTaskDetachOrAllOrCancelAction::detachFromSeries:
         co_return detach();
     case RepeatTaskDetachOrAllOrCancelAction::entireSeries:

@@ -98,7 +98,8 @@ QStringList movedListIds(const std::vector<TaskList>& lists, int from, int to)
 
 QString listLabel(const QString& title, const ListCounts& counts)
 {
-    return QStringLiteral("%1 (%2/%3)").arg(title).arg(counts.active).arg(counts.done);
+    // The title is never part of the pattern: a title with "%1" in it stays as typed.
+    return title + QStringLiteral(" (%1/%2)").arg(counts.active).arg(counts.done);
 }
 
 ListCountsById listCounts(StoreCore& core, const QStringList& listIds)

@@ -30,15 +30,24 @@ QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
     dialog->setDismissible(request.dismissible);
     if (!request.text.isEmpty())
         dialog->addText(request.text);
+    // No default button: Enter answers with the focused one, which starts on Cancel (or its kin).
+    QPushButton* focused = nullptr;
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
         const PromptButton& button = request.buttons[i];
-        if (picker && !button.listType.isEmpty())
+        if (picker && !button.listType.isEmpty()) {
             picker->addChoice(button.label, button.listType, kFirstButton + int(i));
-        else if (QPushButton* added = dialog->addButton(button.label, kFirstButton + int(i),
-                                                         QStringLiteral("promptButton%1").arg(i), button.isDefault);
-                 button.tonal)
+            continue;
+        }
+        QPushButton* added = dialog->addButton(button.label, kFirstButton + int(i), QStringLiteral("promptButton%1").arg(i));
+        if (button.tonal)
             AppDialog::makeTonal(added);
+        if (button.destructive)
+            AppDialog::makeDestructive(added);
+        if (!focused || button.initialFocus)
+            focused = added;
     }
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
     const int answer = co_await openAppDialog(dialog);
     const int index = answer - kFirstButton;
     if (index < 0 || index >= int(request.buttons.size()))

@@ -57,7 +57,7 @@ QCoro::Task<void> deleteListFromMenu(QPointer<AppState> state, TaskList list)
     PromptRequest question;
     question.title = QStringLiteral("Delete List");
     question.text = QStringLiteral("Are you sure you want to delete \"%1\"?").arg(list.title);
-    question.buttons = {{QStringLiteral("Cancel"), 0, false}, {QStringLiteral("Delete"), kDeleteAnswer, true}};
+    question.buttons = {{QStringLiteral("Cancel"), 0}, {QStringLiteral("Delete"), kDeleteAnswer}};
     question.dismissResult = 0;
     if (co_await Prompter::instance().ask(std::move(question)) != kDeleteAnswer || !state)
         co_return;

@@ -96,7 +96,8 @@ QPushButton* MoveListPicker::addChoice(const QString& listTitle, const QString& 
         row->setToolTip(listTitle);
     row->setObjectName(QStringLiteral("moveListChoice%1").arg(m_count++));
     row->setFlat(true);
-    row->setAutoDefault(false);
+    // Enter on a focused row picks it.
+    row->setAutoDefault(true);
     row->setIconSize(QSize(24, 24));
     row->setMinimumHeight(kRowHeight);
     row->setCursor(Qt::PointingHandCursor);

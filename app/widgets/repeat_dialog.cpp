@@ -3,7 +3,9 @@
 #include "util/local_time.h"
 #include "util/picker_values.h"
 #include "util/recurrence_rule.h"
+#include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
+#include "widgets/kit/navigator.h"
 #include "widgets/pickers/dialog_answer.h"
 
 #include <QCalendarWidget>
@@ -248,14 +250,18 @@ void RepeatSettingsDialog::pickEndDate()
     QDate initial = m_settings.until ? localDateOf(*m_settings.until) : first;
     initial = std::clamp(initial, first, std::max(first, kLastEndDate));
     auto* picker = new EndDatePickerDialog(first, initial, this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setWindowModality(Qt::WindowModal);
     connect(picker, &QDialog::finished, this, [this, picker] {
         if (const std::optional<QDate> picked = picker->answer()) {
             m_settings.until = localMidnight(*picked).toUTC();
             redraw();
         }
     });
+    // Over this dialog like every dialog of the app: a click outside it closes it without a date.
+    if (Navigator* navigator = AppKeys::navigator()) {
+        navigator->openDialog(picker);
+        return;
+    }
+    picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->open();
 }
 

@@ -16,6 +16,7 @@
 #include <QStyleHints>
 #include <QTimer>
 
+#include <algorithm>
 #include <variant>
 
 namespace {
@@ -414,13 +415,21 @@ void TaskCardWrapper::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(0, height() - CardMetrics::divider, width(), CardMetrics::divider), QColor(CardColors::divider));
 }
 
+bool showsCardOf(const QWidget* root, const QString& entryId)
+{
+    const QList<TaskCardWrapper*> cards = root->findChildren<TaskCardWrapper*>();
+    return std::any_of(cards.begin(), cards.end(), [&entryId](const TaskCardWrapper* card) {
+        return card->entryId() == entryId && card->isVisible() && !card->visibleRegion().isEmpty();
+    });
+}
+
 void showCantMultiSelectDialog()
 {
     []() -> QCoro::Task<void> {
         PromptRequest request;
         request.title = QStringLiteral("Repeating item");
         request.text = QStringLiteral("This is a member of a repeat sequence and cannot be multi-selected.");
-        request.buttons = {PromptButton{QStringLiteral("OK"), 1, true}};
+        request.buttons = {PromptButton{QStringLiteral("OK"), 1}};
         request.dismissResult = 0;
         try {
             co_await Prompter::instance().ask(std::move(request));

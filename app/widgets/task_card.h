@@ -90,5 +90,8 @@ private:
     int m_paneKey = -1;
 };
 
+// A card of the entry is on screen under root: bound to it, shown, and not scrolled out of its view.
+bool showsCardOf(const QWidget* root, const QString& entryId);
+
 // "Repeating item": a series member cannot be multi-selected.
 void showCantMultiSelectDialog();

@@ -117,7 +117,8 @@ QPushButton* AppDialog::addButton(const QString& text, int result, const QString
 {
     auto* button = new QPushButton(text, this);
     button->setObjectName(objectName.isEmpty() ? QStringLiteral("dialogButton") + text : objectName);
-    button->setAutoDefault(false);
+    // Enter presses the focused button, never another one.
+    button->setAutoDefault(true);
     button->setDefault(isDefault);
     m_buttons->addWidget(button);
     // done(), not reject(): a Cancel button works even where dismissing is switched off.
@@ -136,6 +137,14 @@ void AppDialog::makeTonal(QPushButton* button)
                                    QColor(AppColors::onSecondaryContainer).name(),
                                    QColor(AppColors::primaryContainer).name(),
                                    QColor(AppColors::surfaceContainerHigh).name(), QColor(0xFFA8A3AA).name()));
+}
+
+void AppDialog::makeDestructive(QPushButton* button)
+{
+    button->setProperty("destructive", true);
+    // A style sheet of its own: the app's style sheet would override a palette.
+    button->setStyleSheet(button->styleSheet()
+                          + QStringLiteral("QPushButton { color: %1; }").arg(QColor(AppColors::error).name()));
 }
 
 void AppDialog::paintEvent(QPaintEvent*)
@@ -157,8 +166,11 @@ AppDialog* AppDialog::message(const QString& title, const QString& text,
 {
     auto* dialog = new AppDialog(title);
     dialog->addText(text);
-    for (qsizetype i = 0; i < buttons.size(); ++i)
-        dialog->addButton(buttons[i].first, buttons[i].second, {}, i == buttons.size() - 1);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        QPushButton* button = dialog->addButton(buttons[i].first, buttons[i].second);
+        if (i == 0)
+            button->setFocus(Qt::OtherFocusReason);
+    }
     return dialog;
 }
 

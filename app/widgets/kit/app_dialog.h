@@ -25,16 +25,19 @@ public:
     // Takes ownership.
     void addBodyWidget(QWidget* widget);
     // A button that closes the dialog with result (QDialog::Rejected for Cancel and its kin). Buttons are
-    // laid out in the order added; the first one with isDefault answers Enter (while enabled).
+    // laid out in the order added. Enter on a focused button presses it; elsewhere in the dialog, Enter
+    // presses the button with isDefault (while enabled), if there is one.
     QPushButton* addButton(const QString& text, int result, const QString& objectName = {}, bool isDefault = false);
 
     // Draws a button as a filled tonal one: the choice a question stresses.
     static void makeTonal(QPushButton* button);
+    // Draws a button's text in red: a choice that destroys something.
+    static void makeDestructive(QPushButton* button);
 
     // Escape and the window's close button dismiss the dialog (on by default).
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
 
-    // A message with buttons given as (text, result) pairs, in order; the last one answers Enter.
+    // A message with buttons given as (text, result) pairs, in order; the first one has the focus.
     static AppDialog* message(const QString& title, const QString& text,
                               const QList<std::pair<QString, int>>& buttons);
 

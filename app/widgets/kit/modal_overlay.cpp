@@ -45,6 +45,7 @@ void ModalOverlay::openOverlay()
     if (m_open)
         return;
     m_open = true;
+    m_closing = false;
     QWidget* focused = QApplication::focusWidget();
     m_previousFocus = (focused && !isAncestorOf(focused)) ? focused : nullptr;
     relayout();
@@ -62,6 +63,7 @@ void ModalOverlay::dismiss()
     if (!m_open)
         return;
     m_open = false;
+    m_closing = true;
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     animateTo(0.0);
     if (hadFocus && m_previousFocus && m_previousFocus->isVisible())
@@ -70,6 +72,22 @@ void ModalOverlay::dismiss()
         m_panel->clearFocus();
     emit openChanged(false);
     emit closed();
+}
+
+void ModalOverlay::setDismissHandler(QObject* owner, std::function<void()> handler)
+{
+    m_dismissHandlerOwner = owner;
+    m_dismissHandler = std::move(handler);
+}
+
+void ModalOverlay::requestDismiss()
+{
+    if (!m_open)
+        return;
+    if (m_dismissHandlerOwner && m_dismissHandler)
+        m_dismissHandler();
+    else
+        dismiss();
 }
 
 void ModalOverlay::animateTo(qreal target)
@@ -143,7 +161,7 @@ void ModalOverlay::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool onScrim = !m_panel->geometry().contains(event->position().toPoint());
     if (m_pressOnScrim && onScrim && m_dismissible && event->button() == Qt::LeftButton)
-        dismiss();
+        requestDismiss();
     m_pressOnScrim = false;
     event->accept();
 }
@@ -156,7 +174,7 @@ void ModalOverlay::wheelEvent(QWheelEvent* event)
 void ModalOverlay::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && m_dismissible)
-        dismiss();
+        requestDismiss();
     // Keys the content did not take stop here, never at the page below.
     event->accept();
 }

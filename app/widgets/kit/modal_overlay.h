@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QFrame;
 class QVariantAnimation;
 
@@ -17,9 +19,14 @@ public:
     explicit ModalOverlay(QWidget* host, int animationMs);
 
     bool isOpen() const { return m_open; }
+    // Closed since it was last opened: true from the start of the closing animation on.
+    bool isClosing() const { return m_closing; }
     // Scrim tap and Escape close the overlay; on by default.
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     bool isDismissible() const { return m_dismissible; }
+    // A scrim tap or Escape asks handler instead of closing (content that asks before it lets its
+    // edits go); the handler closes the overlay itself when it should. It is forgotten with owner.
+    void setDismissHandler(QObject* owner, std::function<void()> handler);
 
     // The panel that holds the content; subclasses give it its place.
     QFrame* panel() const { return m_panel; }
@@ -28,8 +35,10 @@ public:
 
 public slots:
     void openOverlay();
-    // Closes this overlay when it is open; nothing otherwise.
+    // Closes this overlay when it is open; nothing otherwise. It asks nothing.
     void dismiss();
+    // What a scrim tap or Escape does: the dismiss handler when there is one, else dismiss().
+    void requestDismiss();
 
 signals:
     void openChanged(bool open);
@@ -63,7 +72,10 @@ private:
     QVariantAnimation* m_animation;
     qreal m_progress = 0.0;
     bool m_open = false;
+    bool m_closing = false;
     bool m_dismissible = true;
+    QPointer<QObject> m_dismissHandlerOwner;
+    std::function<void()> m_dismissHandler;
     bool m_pressOnScrim = false;
     QPointer<QWidget> m_previousFocus;
 };

@@ -1,6 +1,7 @@
 #include "widgets/kit/navigator.h"
 
 #include "widgets/kit/bottom_sheet.h"
+#include "widgets/kit/dialog_modality.h"
 #include "widgets/kit/modal_overlay.h"
 
 #include <QDialog>
@@ -11,6 +12,7 @@ Navigator::Navigator(QWidget* host, QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_stack(new QStackedWidget(host))
+    , m_modality(new DialogModality(host, this))
 {
     m_stack->setObjectName(QStringLiteral("navigatorPageStack"));
     if (!host->layout()) {
@@ -83,7 +85,8 @@ void Navigator::openDialog(QDialog* dialog)
     QWidget* window = m_host->window();
     if (dialog->parentWidget() != window)
         dialog->setParent(window, dialog->windowFlags() | Qt::Dialog);
-    dialog->setWindowModality(Qt::WindowModal);
+    // Modal through the navigator's own filter: Qt's modality would swallow a click outside unseen.
+    dialog->setWindowModality(Qt::NonModal);
     m_dialogs.append(dialog);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         m_dialogs.removeAll(dialog);
@@ -94,7 +97,9 @@ void Navigator::openDialog(QDialog* dialog)
         m_dialogs.removeAll(nullptr);
         updateModalState();
     });
-    dialog->open();
+    dialog->setResult(0);
+    dialog->show();
+    m_modality->push(dialog);
     updateModalState();
 }
 

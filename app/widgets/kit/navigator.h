@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class BottomSheet;
+class DialogModality;
 class ModalOverlay;
 class QDialog;
 class QStackedWidget;
@@ -37,8 +38,9 @@ public:
     QWidget* currentPage() const;
     int depth() const;
 
-    // Opens dialog window-modal over the main window with open() (never exec()); the navigator owns it
-    // and deletes it after its finished signal.
+    // Shows dialog modal over the main window (never exec()): the window below takes no input, and a
+    // click on it dismisses the dialog as Escape does. The navigator owns it and deletes it after its
+    // finished signal.
     void openDialog(QDialog* dialog);
     // Opens a sheet that was made over host(); the navigator owns it and deletes it once it has closed.
     void openSheet(BottomSheet* sheet);
@@ -65,6 +67,7 @@ private:
 
     QWidget* m_host;
     QStackedWidget* m_stack;
+    DialogModality* m_modality;
     QList<QPointer<QDialog>> m_dialogs;
     QList<QPointer<ModalOverlay>> m_overlays;
     QList<QPointer<BottomSheet>> m_sheets;

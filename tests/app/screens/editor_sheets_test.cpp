@@ -14,6 +14,7 @@
 #include "screens/task_editor_form.h"
 #include "services/app_lifecycle.h"
 #include "services/credential_store.h"
+#include "services/entry_fades.h"
 #include "services/new_item_saver.h"
 #include "services/settings_manager.h"
 #include "util/exception_days.h"
@@ -21,6 +22,7 @@
 #include "util/series_template.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/navigator.h"
+#include "widgets/task_card.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -433,6 +435,27 @@ INSTANTIATE_TEST_SUITE_P(Answers, EditorSheetsDeletedList,
                              return std::string(info.param.name);
                          });
 
+TEST_F(EditorSheetsActions, QuittingRightAfterEnterStoredAMemoKeepsNoDraftOfIt)
+{
+    const TaskList memos = addList(QStringLiteral("memo"));
+    QPointer<BottomSheet> sheet = openNewItemEditor(*state, key(), memos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
+    QLineEdit* title = typeTitle(QStringLiteral("Buy stamps"));
+    // Ctrl+Q while the stored memo's editor slides away.
+    std::optional<engine::Reply> exitReply;
+    QObject::connect(sheet, &ModalOverlay::closed, sheet, [&] {
+        host.requestExit([&](engine::Reply reply) { exitReply = std::move(reply); });
+    });
+
+    QTest::keyClick(title, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exitReply.has_value(); }, 5000));
+    EXPECT_EQ(exitReply->value, engine::Value("exit"));
+    EXPECT_EQ(tasksTitled(QStringLiteral("Buy stamps")).size(), 1u);
+    const std::optional<nlohmann::ordered_json> saved = savedAppState();
+    EXPECT_TRUE(!saved || (*saved)["taskEditorData"].is_null())
+        << "the next start would reopen the stored memo as a new one: " << (saved ? saved->dump() : "");
+}
+
 TEST_F(EditorSheetsActions, ASaveRunningElsewhereHoldsTheNewEditorsSave)
 {
     const TaskList list = addList(QStringLiteral("memo"));
@@ -460,6 +483,29 @@ TEST_F(EditorSheetsActions, CompletingAPlainItemStoresItsEditsAndCloses)
     ASSERT_TRUE(stored.has_value());
     EXPECT_TRUE(stored->dateTimeCompleted.has_value());
     EXPECT_EQ(stored->title, "Call Ann back");
+}
+
+TEST_F(EditorSheetsActions, CompletingFromTheEditorFadesOnlyACardThatIsShown)
+{
+    const TaskList shownList = addList(QStringLiteral("todo"));
+    const TaskList otherList = addList(QStringLiteral("todo"));
+    const Task onScreen = addTask(shownList, QStringLiteral("On screen"));
+    const Task elsewhere = addTask(otherList, QStringLiteral("Elsewhere"));
+    state->selectList(shownList);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsCardOf(root, onScreen.id); }, 5000));
+    ASSERT_FALSE(showsCardOf(root, elsewhere.id));
+    QStringList faded;
+    QObject::connect(&state->entryFades(), &EntryFades::fadeChanged, root, [&](const QString& id) { faded << id; });
+
+    for (const Task& task : {elsewhere, onScreen}) {
+        QPointer<BottomSheet> sheet = openStored(task);
+        answers.queue(QStringLiteral("Complete"));
+        find<QToolButton>("editorComplete")->click();
+        waitClosed(sheet);
+        EXPECT_TRUE(runTask(db().getTaskById(task.id))->dateTimeCompleted.has_value()) << task.title.toStdString();
+    }
+    EXPECT_FALSE(faded.contains(elsewhere.id)) << "no card on screen: written without waiting for a fade";
+    EXPECT_TRUE(faded.contains(onScreen.id));
 }
 
 TEST_F(EditorSheetsActions, DeletingAPlainItemAfterItsQuestionRemovesItAndCloses)

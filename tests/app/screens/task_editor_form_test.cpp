@@ -5,9 +5,11 @@
 #include "screens/task_editor_form.h"
 #include "screens/task_editor_form_buttons.h"
 #include "screens/task_editor_pickers.h"
+#include "widgets/dialog_prompter.h"
 #include "widgets/note_edit_page.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -326,6 +328,56 @@ INSTANTIATE_TEST_SUITE_P(Answers, TaskEditorFormUnsaved,
                                            UnsavedCase{"save", 2, false, true}),
                          [](const ::testing::TestParamInfo<UnsavedCase>& info) { return std::string(info.param.name); });
 
+// Escape and a click on the dimmed background are the Close button, delivered as the window system does.
+struct DismissalCase {
+    const char* name;
+    bool byEscape;
+    bool withChanges;
+};
+
+class TaskEditorFormDismissal : public TaskEditorFormTest, public ::testing::WithParamInterface<DismissalCase> {};
+
+TEST_P(TaskEditorFormDismissal, AsksLikeCloseWhenThereAreChanges)
+{
+    const DismissalCase& c = GetParam();
+    open(item("task", "Old"), recordingActions());
+    if (c.withChanges)
+        typeTitle("Typed");
+    else
+        form->setFocus();
+    prompter.queue(0); // "Cancel"
+
+    if (c.byEscape)
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    else
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+
+    if (!c.withChanges) {
+        EXPECT_TRUE(sheetClosed()) << "nothing to lose: it closes at once";
+        EXPECT_TRUE(prompter.asked().empty());
+        return;
+    }
+    ASSERT_EQ(prompter.asked().size(), 1u);
+    EXPECT_EQ(prompter.asked()[0].title, "Unsaved changes");
+    EXPECT_FALSE(sheetClosed());
+    EXPECT_EQ(find<QLineEdit>("editorTitle")->text(), "Typed");
+
+    prompter.queue(1); // "Don't save"
+    if (c.byEscape)
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    else
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(sheetClosed());
+    EXPECT_TRUE(saved.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TaskEditorFormDismissal,
+                         ::testing::Values(DismissalCase{"escapeWithChanges", true, true},
+                                           DismissalCase{"escapeUnchanged", true, false},
+                                           DismissalCase{"backgroundWithChanges", false, true},
+                                           DismissalCase{"backgroundUnchanged", false, false}),
+                         [](const ::testing::TestParamInfo<DismissalCase>& info) { return std::string(info.param.name); });
+
 TEST_F(TaskEditorFormTest, ARestoredDraftAsksBeforeItIsDiscarded)
 {
     open(item("memo", "kept"), recordingActions(), /*isDraft=*/true, /*initialHasChanges=*/true);
@@ -333,6 +385,48 @@ TEST_F(TaskEditorFormTest, ARestoredDraftAsksBeforeItIsDiscarded)
     button("editorClose")->click();
     ASSERT_EQ(prompter.asked().size(), 1u);
     EXPECT_TRUE(sheetClosed());
+}
+
+// The editor's questions as the user meets them: no button answers Enter but the focused one, and the
+// focus starts on "Cancel"; "Delete" is drawn in red.
+TEST_F(TaskEditorFormTest, EnterOnTheEditorsQuestionsAnswersCancel)
+{
+    DialogPrompter dialogs;
+    Prompter::install(&dialogs);
+    open(item("task", "Old"), recordingActions());
+    typeTitle("Typed");
+    for (const char* pressed : {"editorDelete", "editorComplete", "editorClose"}) {
+        button(pressed)->click();
+        AppDialog* question = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (question = openDialog("promptDialog")) != nullptr; }, 3000));
+        auto* focused = qobject_cast<QPushButton*>(question->focusWidget());
+        ASSERT_NE(focused, nullptr) << pressed;
+        EXPECT_EQ(focused->text(), "Cancel") << pressed;
+        if (QString::fromLatin1(pressed) == "editorDelete") {
+            auto* confirm = question->findChild<QPushButton*>("promptButton1");
+            ASSERT_NE(confirm, nullptr);
+            EXPECT_EQ(confirm->text(), "Delete");
+            const auto isRed = [](const QColor& c) { return c.red() > 140 && c.green() < 90 && c.blue() < 90; };
+            const auto hasRed = [&](QPushButton* b) {
+                const QImage image = b->grab().toImage();
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (isRed(image.pixelColor(x, y)))
+                            return true;
+                return false;
+            };
+            EXPECT_TRUE(hasRed(confirm)) << "the destructive choice is red";
+            EXPECT_FALSE(hasRed(focused));
+        }
+        QTest::keyClick(question->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog("promptDialog") == nullptr; }, 3000)) << pressed;
+    }
+    Prompter::install(&prompter);
+    EXPECT_TRUE(removed.empty());
+    EXPECT_TRUE(completed.empty());
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(sheetClosed());
+    EXPECT_EQ(find<QLineEdit>("editorTitle")->text(), "Typed");
 }
 
 // --- complete and delete ---
@@ -572,6 +666,8 @@ TEST_F(TaskEditorFormTest, TheEditorKeyGivesAPauseTheWorkingCopyWithTheTypedText
     EXPECT_EQ(form->workingCopy().title, "before") << "the working copy itself is left as it is";
 
     sheet->dismiss();
+    ASSERT_FALSE(form.isNull()) << "still sliding away";
+    EXPECT_EQ(editorKey.currentState(), nullptr) << "a closing editor is no draft any more";
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
     EXPECT_EQ(editorKey.currentState(), nullptr);
 }

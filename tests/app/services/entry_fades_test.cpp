@@ -62,4 +62,23 @@ TEST(EntryFades, FadesOfDifferentEntriesRunTogether)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bDone; }, 2000));
 }
 
+TEST(EntryFades, OnlyAnEntryWithACardOnScreenWaitsForItsFade)
+{
+    EntryFades fades;
+    fades.setShownCheck([](const QString& entryId) { return entryId == QStringLiteral("shown"); });
+    QStringList changed;
+    QObject::connect(&fades, &EntryFades::fadeChanged, [&](const QString& id) { changed << id; });
+
+    auto hidden = fades.fadeOut(QStringLiteral("scrolled away"));
+    EXPECT_TRUE(hidden.isReady()) << "nothing on screen to fade: the write goes ahead at once";
+    EXPECT_FALSE(fades.isFading(QStringLiteral("scrolled away")));
+
+    auto shown = fades.fadeOut(QStringLiteral("shown"));
+    EXPECT_FALSE(shown.isReady());
+    runTask(std::move(shown));
+    EXPECT_EQ(fades.opacity(QStringLiteral("shown")), 0.0);
+    EXPECT_TRUE(changed.contains(QStringLiteral("shown")));
+    EXPECT_FALSE(changed.contains(QStringLiteral("scrolled away")));
+}
+
 } // namespace

@@ -93,6 +93,13 @@ TEST(ListLabel, TitleThenActiveSlashDone)
     EXPECT_EQ(listLabel(QStringLiteral("<b>x</b>"), ListCounts{}), QStringLiteral("<b>x</b> (0/0)"));
 }
 
+TEST(ListLabel, ATitleWithPlaceholdersStaysAsTyped)
+{
+    for (const QString title : {QStringLiteral("Budget %2 cut"), QStringLiteral("%1"), QStringLiteral("%3 %2 %1"),
+                                QStringLiteral("100% %L1 %99")})
+        EXPECT_EQ(listLabel(title, ListCounts{3, 2}), title + QStringLiteral(" (3/2)")) << title.toStdString();
+}
+
 class ListManagement : public StoreFixture {
 protected:
     TaskList storedList(const QString& id)

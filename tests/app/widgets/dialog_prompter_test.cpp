@@ -32,7 +32,7 @@ protected:
     PromptRequest question() const
     {
         return PromptRequest{QStringLiteral("Repeating item"), QStringLiteral("Which ones?"),
-                             {{QStringLiteral("Cancel"), 10}, {QStringLiteral("Just this one"), 20, true}},
+                             {{QStringLiteral("Cancel"), 10}, {QStringLiteral("Just this one"), 20}},
                              10};
     }
 
@@ -123,6 +123,39 @@ TEST_F(DialogPrompterTest, ListChoicesAreRowsWithTheirTypesIconAboveTheButtons)
     memoRow->click();
     EXPECT_EQ(runTask(std::move(answer)), 2);
 }
+
+struct EnterCase {
+    const char* name;
+    int markedFocus; // the button marked to take the focus first, or -1
+    int tabs;        // Tab presses before Enter
+    int expected;
+};
+
+class DialogPrompterEnter : public DialogPrompterTest, public ::testing::WithParamInterface<EnterCase> {};
+
+// Keys as the window system delivers them to the question's window.
+TEST_P(DialogPrompterEnter, AnswersWithTheFocusedButtonOnly)
+{
+    const EnterCase& c = GetParam();
+    PromptRequest request = question();
+    request.buttons.back().tonal = true;
+    request.buttons.back().destructive = true;
+    if (c.markedFocus >= 0)
+        request.buttons[std::size_t(c.markedFocus)].initialFocus = true;
+    auto answer = prompter.ask(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog() != nullptr; }, 3000));
+    QDialog* dialog = openDialog();
+    for (int i = 0; i < c.tabs; ++i)
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(runTask(std::move(answer)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, DialogPrompterEnter,
+                         ::testing::Values(EnterCase{"startsOnTheFirst", -1, 0, 10},
+                                           EnterCase{"followsTab", -1, 1, 20},
+                                           EnterCase{"startsOnTheMarkedOne", 1, 0, 20}),
+                         [](const ::testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DialogPrompterTest, WithoutANavigatorTheQuestionIsDismissed)
 {

@@ -1,4 +1,5 @@
 #include "kit_test_window.h"
+#include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/navigator.h"
@@ -7,6 +8,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -62,7 +64,6 @@ TEST_F(NavigatorTest, DialogOpensWithoutBlockingAndCountsAsModalUntilFinished)
     navigator->openDialog(dialog);
     // Reaching this line at all shows open() did not block.
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->parentWidget(), window.get());
     EXPECT_TRUE(navigator->hasModalOpen());
     ASSERT_EQ(modal.size(), 1);
@@ -74,6 +75,68 @@ TEST_F(NavigatorTest, DialogOpensWithoutBlockingAndCountsAsModalUntilFinished)
     ASSERT_EQ(modal.size(), 2);
     EXPECT_FALSE(modal.at(1).at(0).toBool());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+}
+
+// Clicks as the window system delivers them.
+class NavigatorDialogClicks : public NavigatorTest {
+protected:
+    void SetUp() override
+    {
+        NavigatorTest::SetUp();
+        below = new QPushButton("below", window.get());
+        below->setGeometry(10, 10, 120, 40);
+        below->show();
+        QObject::connect(below, &QPushButton::clicked, [this] { ++belowClicks; });
+    }
+
+    AppDialog* open(const char* title, int* answer)
+    {
+        auto* dialog = AppDialog::message(QString::fromLatin1(title), "text", {{"Cancel", QDialog::Rejected}, {"OK", 7}});
+        QObject::connect(dialog, &QDialog::finished, [answer](int result) { *answer = result; });
+        navigator->openDialog(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        return dialog;
+    }
+    void clickBelow() { QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(30, 25)); }
+
+    QPushButton* below = nullptr;
+    int belowClicks = 0;
+};
+
+TEST_F(NavigatorDialogClicks, AClickOutsideTheTopDialogDismissesItAndReachesNothingBelow)
+{
+    int lowerAnswer = -1;
+    int upperAnswer = -1;
+    QPointer<AppDialog> lower = open("Lower", &lowerAnswer);
+    QPointer<AppDialog> upper = open("Upper", &upperAnswer);
+
+    QTest::mouseClick(upper->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(upperAnswer, -1) << "a click inside the dialog is no dismissal";
+
+    QTest::mouseClick(lower->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(upperAnswer, QDialog::Rejected) << "the dialog below counts as outside the top one";
+    EXPECT_EQ(lowerAnswer, -1);
+
+    clickBelow();
+    EXPECT_EQ(lowerAnswer, QDialog::Rejected);
+    EXPECT_EQ(belowClicks, 0) << "the click that dismisses reaches nothing below";
+    EXPECT_FALSE(navigator->hasModalOpen());
+
+    clickBelow();
+    EXPECT_EQ(belowClicks, 1) << "without a dialog the window takes clicks again";
+}
+
+TEST_F(NavigatorDialogClicks, ADialogThatMayNotBeDismissedStaysButStillBlocksTheWindow)
+{
+    int answer = -1;
+    QPointer<AppDialog> fixed = open("Fixed", &answer);
+    fixed->setDismissible(false);
+    clickBelow();
+    EXPECT_EQ(answer, -1);
+    EXPECT_TRUE(fixed->isVisible());
+    EXPECT_EQ(belowClicks, 0);
+    fixed->findChild<QPushButton*>("dialogButtonOK")->click();
+    EXPECT_EQ(answer, 7);
 }
 
 TEST_F(NavigatorTest, PopUntilFirstAlsoClosesDialogsAndSheets)

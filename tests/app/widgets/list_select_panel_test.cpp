@@ -122,13 +122,16 @@ TEST_F(ListSelectPanelTest, WithoutASelectedListShowsOnlyTheHint)
     EXPECT_EQ(hint->text(), QStringLiteral("There are no lists. Add one using 'Manage lists' in the menu."));
 }
 
-TEST_F(ListSelectPanelTest, TitlesAreShownAsPlainText)
+TEST_F(ListSelectPanelTest, TitlesAreShownAsTyped)
 {
     const TaskList first = state->lists()[0];
+    const TaskList second = state->lists()[1];
     runTask(renameTaskList(db(), first, QStringLiteral("<b>bold</b> & <i>co</i>")));
+    runTask(renameTaskList(db(), second, QStringLiteral("Budget %2 cut")));
     auto* panel = place(new ListSelectPanel(state.get(), true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->rowFor(first.id)->list().title.startsWith("<b>"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->rowFor(second.id)->labelText().endsWith("(1/0)"); }, 5000));
     EXPECT_TRUE(panel->rowFor(first.id)->labelText().startsWith("<b>bold</b> & <i>co</i> ("));
+    EXPECT_EQ(panel->rowFor(second.id)->labelText(), QStringLiteral("Budget %2 cut (1/0)"));
 }
 
 // --- the side panel's stored width and visibility --------------------------------------------------

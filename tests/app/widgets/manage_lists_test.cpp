@@ -1,6 +1,7 @@
 #include "list_widgets_fixture.h"
 
 #include "support/queued_prompter.h"
+#include "widgets/dialog_prompter.h"
 #include "util/list_order.h"
 #include "widgets/kit/drawer.h"
 #include "widgets/list_labels.h"
@@ -10,6 +11,7 @@
 #include "widgets/manage_lists_new_list_dialog.h"
 #include "widgets/rename_list_dialog.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -204,6 +206,34 @@ TEST_F(ManageListsTest, AddingAListStoresTheTrimmedTitleAndTheChosenType)
     EXPECT_EQ(state->lists().back().title, QStringLiteral("Trips"));
     EXPECT_EQ(state->lists().back().type, QStringLiteral("bucket"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog<NewListDialog>() == nullptr; }, 5000));
+}
+
+TEST_F(ManageListsTest, TheNewListDialogIsLeftByAClickOutsideIt)
+{
+    QTest::mouseClick(section->addButton(), Qt::LeftButton);
+    NewListDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog<NewListDialog>()) != nullptr; }, 5000));
+    dialog->field()->setText(QStringLiteral("Trips"));
+    // A click on the main window, as the window system delivers it.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(openDialog<NewListDialog>(), nullptr);
+    EXPECT_EQ(storedLists().size(), 3u) << "nothing added";
+}
+
+TEST_F(ManageListsTest, EnterOnTheDeleteQuestionAnswersCancel)
+{
+    DialogPrompter dialogs;
+    Prompter::install(&dialogs);
+    rowAction(0, "manageListDeleteAction")->trigger();
+    QDialog* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = openDialog<QDialog>()) != nullptr; }, 5000));
+    auto* focused = qobject_cast<QPushButton*>(question->focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->text(), QStringLiteral("Cancel"));
+    QTest::keyClick(question->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog<QDialog>() == nullptr; }, 5000));
+    Prompter::install(&prompter);
+    EXPECT_EQ(storedLists().size(), 3u);
 }
 
 // A failing store write, made with a trigger: what the store reports reaches the user.
