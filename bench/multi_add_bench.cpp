@@ -92,7 +92,8 @@ struct App {
         view->resize(1200, 800);
         view->setInputs(kListId, QStringLiteral("all"));
         view->show();
-        waitForRebuild(0);
+        while (view->rows().entryCount < kTasks)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         shownBefore = view->rows().entryCount;
     }
 
@@ -118,7 +119,7 @@ struct App {
         waitForRebuild(before);
         const qint64 ns = timer.nsecsElapsed();
         if (view->rows().entryCount != shownBefore + kTitles)
-            qFatal("the view does not show the added titles");
+            qFatal("the view shows %d entries, not %d", view->rows().entryCount, shownBefore + kTitles);
         delete sheet;
         // Raw: the view is not told; the next save's rebuild reads the list without these rows.
         database->core().execute(std::string("DELETE FROM tasks WHERE title LIKE '") + kTitlePrefix + "%'");

@@ -25,6 +25,9 @@ constexpr int kMargin = 16;
 constexpr int kParagraphSize = 16;
 constexpr int kHeading1Size = 24;
 constexpr int kHeading2Size = 20;
+constexpr int kSectionGap = 20;
+constexpr int kHeadingGap = 8;
+constexpr int kParagraphGap = 8;
 
 QCoro::Task<std::optional<VersionLine>> platformVersion()
 {
@@ -48,11 +51,20 @@ QTextCharFormat sized(QTextCharFormat format, int level)
     return format;
 }
 
-void applyTextSizes(QTextDocument* document)
+// Room above the section headings and between paragraphs.
+QTextBlockFormat spaced(QTextBlockFormat format, int level)
+{
+    format.setTopMargin(level == 2 ? kSectionGap : 0);
+    format.setBottomMargin(level == 1 || level == 2 ? kHeadingGap : kParagraphGap);
+    return format;
+}
+
+void applyTextLook(QTextDocument* document)
 {
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const int level = block.blockFormat().headingLevel();
         QTextCursor cursor(block);
+        cursor.setBlockFormat(spaced(block.blockFormat(), level));
         cursor.setBlockCharFormat(sized(block.charFormat(), level));
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -122,7 +134,7 @@ void HelpPage::showMarkdown(const QString& markdown)
     m_markdown = markdown;
     // Markdown without HTML: nothing in the text is read as markup beyond Markdown's own.
     m_browser->document()->setMarkdown(markdown, QTextDocument::MarkdownNoHTML);
-    applyTextSizes(m_browser->document());
+    applyTextLook(m_browser->document());
 }
 
 void HelpPage::onLinkClicked(const QUrl& url)

@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
-#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -260,6 +259,9 @@ MultiTaskAddWidget::MultiTaskAddWidget(QString listId, const QString& type, Save
     m_titles = new MaxLinesTextEdit(MaxLineInputFormatter(kMultiAddMaxLines), fields);
     m_titles->setObjectName(QStringLiteral("multiAddTitles"));
     m_titles->setPlaceholderText(QStringLiteral("Type one title on each line..."));
+    QFont titlesFont = m_titles->font();
+    titlesFont.setPixelSize(16);
+    m_titles->setFont(titlesFont);
     column->addWidget(m_titles);
     connect(m_titles, &QPlainTextEdit::textChanged, this, &MultiTaskAddWidget::markChanged);
 
@@ -399,7 +401,8 @@ void MultiTaskAddWidget::refresh()
             if (choices[i].importance != m_choices.importance)
                 continue;
             m_importance->setCurrentIndex(i);
-            m_importance->setStyleSheet(QStringLiteral("QComboBox#multiAddImportance { color: %1; }")
+            m_importance->setStyleSheet(QStringLiteral("QComboBox#multiAddImportance { color: %1; border: none;"
+                                                       " background: transparent; padding: 6px 0px; }")
                                             .arg(cssColour(choices[i].rgb)));
         }
     }

@@ -59,7 +59,6 @@ TEST(HelpText, NamesTheWebSiteAndTheSupportAddress)
     EXPECT_TRUE(help.contains(QLatin1String(kProductWebSite)));
     EXPECT_TRUE(help.contains(QLatin1String(kSupportAddress)));
     EXPECT_TRUE(help.endsWith('\n'));
-    EXPECT_TRUE(help.contains(QStringLiteral("\u00a0  \n"))) << "spacer lines inside the bullets";
 }
 
 TEST(HelpText, WithoutAVersionTheHelpAloneIsShown)
