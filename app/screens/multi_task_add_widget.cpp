@@ -517,7 +517,7 @@ void MultiTaskAddWidget::handleClosePressed()
     request.text = q.text;
     request.buttons = {{.label = QStringLiteral("Cancel"), .result = unsavedCancel},
                        {.label = QStringLiteral("Don't save"), .result = unsavedDontSave},
-                       {.label = QStringLiteral("Save"), .result = unsavedSave, .isDefault = true}};
+                       {.label = QStringLiteral("Save"), .result = unsavedSave}};
     request.dismissResult = unsavedCancel;
     [](QPointer<MultiTaskAddWidget> self, PromptRequest r) -> QCoro::Task<void> {
         int answer = r.dismissResult;
@@ -562,6 +562,9 @@ void MultiTaskAddWidget::showEvent(QShowEvent* event)
     if (m_focusedOnce)
         return;
     m_focusedOnce = true;
+    // Escape and a tap on the dimmed background are the Close button: typed titles are not lost unasked.
+    if (BottomSheet* sheet = BottomSheet::containing(this))
+        sheet->setDismissHandler(this, [this] { handleClosePressed(); });
     QPointer<MultiTaskAddWidget> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self && self->isVisible())

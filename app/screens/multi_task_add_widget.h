@@ -52,8 +52,8 @@ private:
 // The bottom sheet in which the user types many titles, one per line, and adds them all to one list
 // with the same settings: for a to-do list the item type and one deadline, for a bucket list one
 // importance, for a memo list bold or not. Above them the editor's button row as for a new item: Save
-// while a title is typed, Delete disabled, Close asking before it drops typed titles. Enter outside the
-// titles field saves; inside it starts a new line.
+// while a title is typed, Delete disabled, Close (and Escape, and a tap beside the sheet) asking before it
+// drops typed titles. Enter outside the titles field saves; inside it starts a new line.
 //
 // The save runs outside the sheet (the application state's saver); while it runs Save, Enter and Close
 // do nothing. When it has stored every title the sheet closes; when an insert fails the sheet stays open

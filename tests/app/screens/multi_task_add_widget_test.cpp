@@ -218,6 +218,32 @@ TEST_F(MultiTaskAddTest, CloseAsksOnlyWhenTitlesWereTyped)
     }
 }
 
+TEST_F(MultiTaskAddTest, EscapeAndATapBesideTheSheetAskLikeClose)
+{
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "tap beside");
+        ASSERT_TRUE(open(1));
+        setTitles(QStringLiteral("typed"));
+        const auto dismiss = [&] {
+            if (byEscape)
+                QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+        };
+        const std::size_t asked = prompter.asked().size();
+        prompter.queue(0); // "Cancel"
+        dismiss();
+        ASSERT_EQ(prompter.asked().size(), asked + 1);
+        EXPECT_EQ(prompter.asked().back().title, "Unsaved changes");
+        EXPECT_FALSE(sheetClosed());
+        EXPECT_EQ(widget->titlesField()->toPlainText(), "typed");
+
+        prompter.queue(1); // "Don't save"
+        dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    }
+}
+
 // --- the titles field takes at most 100 lines ---
 
 struct OverflowCase {
