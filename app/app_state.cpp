@@ -6,6 +6,7 @@
 #include "services/auth_api_exception.h"
 #include "services/install_binding.h"
 #include "services/move_operations.h"
+#include "services/multi_task_add_saver.h"
 #include "services/new_item_saver.h"
 #include "services/notification_manager.h"
 #include "services/settings_manager.h"
@@ -85,6 +86,7 @@ AppState::AppState(std::unique_ptr<AppDatabase> database, QObject* parent)
         [this](std::exception_ptr error) { onBackgroundSyncError(std::move(error)); });
     m_taskOperations = std::make_unique<TaskOperations>(*m_database, m_entryFades);
     m_newItemSaver = std::make_unique<NewItemSaver>(*m_database);
+    m_multiTaskAddSaver = std::make_unique<MultiTaskAddSaver>(*m_database);
     m_storedItemSaver = std::make_unique<StoredItemSaver>(*m_database, *m_taskOperations);
     m_moveOperations =
         std::make_unique<MoveOperations>(*m_database, *m_taskOperations, m_entryFades, [this] { return m_listOrder; });

@@ -18,6 +18,7 @@
 
 class AppDatabase;
 class MoveOperations;
+class MultiTaskAddSaver;
 class NewItemSaver;
 class StoredItemSaver;
 class SyncScheduler;
@@ -67,6 +68,8 @@ public:
     // The save rule of an edited stored item, and the moves between lists (their picker follows listOrder).
     StoredItemSaver& storedItemSaver() const { return *m_storedItemSaver; }
     MoveOperations& moveOperations() const { return *m_moveOperations; }
+    // The save of the sheet that adds many items at once.
+    MultiTaskAddSaver& multiTaskAddSaver() const { return *m_multiTaskAddSaver; }
     bool adminMode() const { return m_adminMode; }
     const std::vector<TaskList>& lists() const { return m_lists; }
     const std::optional<TaskList>& selectedList() const { return m_selectedList; }
@@ -124,6 +127,7 @@ private:
     std::unique_ptr<NewItemSaver> m_newItemSaver;
     std::unique_ptr<StoredItemSaver> m_storedItemSaver;
     std::unique_ptr<MoveOperations> m_moveOperations;
+    std::unique_ptr<MultiTaskAddSaver> m_multiTaskAddSaver;
     std::unique_ptr<Watch<std::vector<TaskList>>> m_listsWatch;
     bool m_adminMode = false;
     std::vector<TaskList> m_lists;

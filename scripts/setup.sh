@@ -18,8 +18,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   # running without a display
   xvfb xauth
-  # a default font for the UI text (the title font is bundled)
-  fonts-dejavu-core
+  # a default font for the UI text (the title font is bundled), and colour emoji for the help page
+  fonts-dejavu-core fonts-noto-color-emoji
 )
 
 missing=()

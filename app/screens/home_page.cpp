@@ -6,6 +6,7 @@
 #include "screens/done_tasks_page.h"
 #include "screens/editor_sheets.h"
 #include "screens/list_area.h"
+#include "screens/multi_task_add_widget.h"
 #include "util/saved_draft.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_bar.h"
@@ -180,8 +181,6 @@ AppHomePage::AppHomePage(AppState* state, EditorKey* editorKey, QWidget* parent)
     QToolButton* add = fab(kitIcon(KitIcon::Add), QStringLiteral("Add an item"), QStringLiteral("addItemButton"));
     QToolButton* addMany =
         fab(homeIcon(HomeIcon::ListAdd), QStringLiteral("Add many items"), QStringLiteral("addManyButton"));
-    // The add-many sheet is not part of the app yet.
-    addMany->setEnabled(false);
     connect(add, &QToolButton::clicked, this, [this] { callDraftTaskEditWrapper(); });
     connect(addMany, &QToolButton::clicked, this, &AppHomePage::addMultiTasks);
     m_addButtons = new AddButtons(m_mainArea, add, addMany);
@@ -391,7 +390,9 @@ void AppHomePage::callDraftTaskEditWrapper(std::optional<QDate> allDayOn, std::o
 
 void AppHomePage::addMultiTasks()
 {
-    // The add-many sheet is not part of the app yet.
+    if (!m_state || !m_state->selectedList())
+        return;
+    openMultiTaskAddSheet(*m_state, *m_state->selectedList());
 }
 
 void AppHomePage::searchFromKeyboard()

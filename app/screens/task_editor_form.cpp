@@ -2,6 +2,7 @@
 
 #include "detached_task.h"
 #include "screens/editor_icons.h"
+#include "screens/sheet_parts.h"
 #include "screens/task_editor_form_buttons.h"
 #include "screens/task_editor_pickers.h"
 #include "services/prompter.h"
@@ -22,7 +23,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
@@ -33,7 +33,6 @@
 namespace {
 
 constexpr QRgb kGrey = 0xFF757575;
-constexpr QRgb kHandleGrey = 0xFFBDBDBD;
 
 // Prompter answers.
 enum UnsavedAnswer { unsavedCancel = 0, unsavedDontSave, unsavedSave };
@@ -49,46 +48,6 @@ QString errorText(const QString& what, const std::exception& e)
 {
     return what + QStringLiteral(": ") + QString::fromUtf8(e.what());
 }
-
-// The small grey handle at the top of the sheet.
-class DragHandle : public QWidget {
-public:
-    explicit DragHandle(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(13);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(kHandleGrey));
-        p.drawRoundedRect(QRectF((width() - 36) / 2.0, 4, 36, 5), 2.5, 2.5);
-    }
-};
-
-// The fields scroll when they are taller than the window allows:
-// at most clamp(0.66 x height, 0, max(120, height - 80)).
-class FieldsScrollArea : public QScrollArea {
-public:
-    explicit FieldsScrollArea(QWidget* parent)
-        : QScrollArea(parent)
-    {
-    }
-
-    QSize sizeHint() const override
-    {
-        const QWidget* content = widget();
-        const int wanted = content ? content->sizeHint().height() : 0;
-        const int windowHeight = window() ? window()->height() : 600;
-        const int limit = int(qBound(0.0, 0.66 * windowHeight, double(qMax(120, windowHeight - 80))));
-        return {content ? content->sizeHint().width() : 0, qMin(wanted, limit)};
-    }
-    QSize minimumSizeHint() const override { return {0, qMin(sizeHint().height(), 120)}; }
-};
 
 QString cssColour(QRgb rgb)
 {
@@ -286,22 +245,17 @@ TaskEditorForm::TaskEditorForm(EditorKey* editorKey, QString fadingKey, std::opt
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new DragHandle(this));
+    layout->addWidget(new SheetDragHandle(this));
     m_buttons = new TaskEditSaveCloseCancelDeleteRealiveButtons(this);
     layout->addWidget(m_buttons);
 
-    m_scroll = new FieldsScrollArea(this);
+    auto* scroll = new SheetContentScrollArea(this);
+    m_scroll = scroll;
     m_scroll->setObjectName(QStringLiteral("editorFieldsScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_fields = new QWidget;
     m_fields->setObjectName(QStringLiteral("editorFields"));
-    m_fields->setAutoFillBackground(false);
     buildFields(m_fields);
-    m_scroll->setWidget(m_fields);
-    m_fields->installEventFilter(this);
+    scroll->setContent(m_fields);
     layout->addWidget(m_scroll);
 
     connect(m_buttons, &TaskEditSaveCloseCancelDeleteRealiveButtons::savePressed, this, &TaskEditorForm::handleSave);
@@ -651,14 +605,6 @@ void TaskEditorForm::showEvent(QShowEvent* event)
         else
             self->setFocus(Qt::OtherFocusReason);
     });
-}
-
-bool TaskEditorForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // The fields' height decides the sheet's: let it ask again when they change.
-    if (watched == m_fields && event->type() == QEvent::LayoutRequest)
-        m_scroll->updateGeometry();
-    return QWidget::eventFilter(watched, event);
 }
 
 // --- actions ---

@@ -264,6 +264,11 @@ TaskEditorData newItemEditorData(const TaskList& list, std::optional<QDate> allD
     return data;
 }
 
+int sheetContentHeightLimit(int windowHeight)
+{
+    return int(qBound(0.0, 0.66 * windowHeight, double(qMax(120, windowHeight - 80))));
+}
+
 TaskEditorData draftFormData(const TaskEditorData& draft)
 {
     TaskEditorData data;

@@ -148,6 +148,10 @@ TaskEditorData newItemEditorData(const TaskList& list, std::optional<QDate> allD
 // The data a new item's form opens with: the draft's fields, never done, in no series.
 TaskEditorData draftFormData(const TaskEditorData& draft);
 
+// The most an editor sheet's content below its button row takes in a window that tall: 0.66 of it,
+// capped at the height less 80 points, but never capped below 120.
+int sheetContentHeightLimit(int windowHeight);
+
 // The questions of the button row.
 struct QuestionText {
     QString title;

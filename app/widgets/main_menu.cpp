@@ -1,5 +1,6 @@
 #include "widgets/main_menu.h"
 
+#include "screens/help_page.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/main_app_bar.h"
 #include "widgets/manage_lists.h"
@@ -43,8 +44,10 @@ MainMenuDrawer::MainMenuDrawer(AppState* state, QWidget* parent)
     column->addWidget(makeDrawerHeader(QStringLiteral("Menu"), kHeaderFontSize, QStringLiteral("mainMenuHeader")));
     column->addSpacing(8);
 
+    // The help page opens over the menu, which stays open beneath it.
+    QPushButton* help = addEntry(QStringLiteral("Help && Info"), QStringLiteral("menuHelpEntry"));
+    connect(help, &QPushButton::clicked, this, [] { openHelpPage(); });
     // Their pages are not part of the app yet.
-    addEntry(QStringLiteral("Help && Info"), QStringLiteral("menuHelpEntry"))->setEnabled(false);
     addEntry(QStringLiteral("Settings"), QStringLiteral("menuSettingsEntry"))->setEnabled(false);
     addEntry(QStringLiteral("Account"), QStringLiteral("menuAccountEntry"))->setEnabled(false);
 

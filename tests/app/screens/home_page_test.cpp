@@ -3,6 +3,7 @@
 #include "models/editor_key.h"
 #include "database/ids.h"
 #include "screens/home_page.h"
+#include "screens/multi_task_add_widget.h"
 #include "screens/task_edit_wrapper_db.h"
 #include "screens/tasks_list_screen.h"
 #include "screens/task_editor_form.h"
@@ -17,6 +18,8 @@
 #include "widgets/list_select_drawer.h"
 #include "widgets/list_select_panel.h"
 
+#include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -154,7 +157,7 @@ TEST_F(HomePageTest, TheAddButtonsShowWithLists)
     const QWidget* area = child("homeMainArea");
     EXPECT_EQ(area->width() - addMany->mapTo(area, QPoint(addMany->width(), 0)).x(), 16) << "at the bottom end";
     EXPECT_TRUE(add->isEnabled());
-    EXPECT_FALSE(addMany->isEnabled()) << "the add-many sheet is not there yet";
+    EXPECT_TRUE(addMany->isEnabled());
 }
 
 struct AddCase {
@@ -196,6 +199,47 @@ INSTANTIATE_TEST_SUITE_P(
                       AddCase{"BucketList", 1, std::nullopt, std::nullopt, "bucket"},
                       AddCase{"TodoListGivesATaskWithoutDeadline", 2, std::nullopt, std::nullopt, "task"},
                       AddCase{"ADayOfATodoList", 2, QDate(2025, 3, 9), QStringLiteral("task"), "task"}),
+    [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+
+class HomePageAddsMany : public HomePageTest, public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(HomePageAddsMany, StoresEveryTitleAndTheListShowsThem)
+{
+    const AddCase& c = GetParam();
+    state->selectList(state->lists()[std::size_t(c.listIndex)]);
+    makePage();
+    waitForContent();
+    auto* listView = home->listArea()->findChild<TaskListView*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listView->rows().entryCount > 0; }, 5000)) << "the welcome item";
+    const int before = listView->rows().entryCount;
+    QSignalSpy notices(state.get(), &AppState::changed);
+
+    QTest::mouseClick(home->findChild<QToolButton*>("addManyButton"), Qt::LeftButton);
+    MultiTaskAddWidget* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<MultiTaskAddWidget*>()) && sheet->isVisible(); }, 5000));
+    EXPECT_EQ(sheet->listId(), state->selectedList()->id);
+    EXPECT_EQ(sheet->choices().listType, QString::fromLatin1(c.expectedType));
+    EXPECT_TRUE(navigator->hasModalOpen());
+    sheet->titlesField()->setPlainText(QStringLiteral("First of many\nSecond of many"));
+    QTest::mouseClick(sheet->findChild<QToolButton*>("editorSave"), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listView->rows().entryCount == before + 2; }, 5000));
+    QStringList titles;
+    for (int i = 0; i < int(listView->rows().rows.size()); ++i) {
+        if (const Occurrence* entry = listView->rows().entryAt(i))
+            titles << entry->title;
+    }
+    EXPECT_TRUE(titles.contains("First of many"));
+    EXPECT_TRUE(titles.contains("Second of many"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !navigator->hasModalOpen(); }, 5000));
+    EXPECT_EQ(notices.size(), 0) << "no editor notices for this sheet";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HomePageAddsMany,
+    ::testing::Values(AddCase{"MemoList", 0, std::nullopt, std::nullopt, "memo"},
+                      AddCase{"BucketList", 1, std::nullopt, std::nullopt, "bucket"},
+                      AddCase{"TodoList", 2, std::nullopt, std::nullopt, "task"}),
     [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
 
 // --- the editor reopened after a restart -------------------------------------------------------------

@@ -68,7 +68,8 @@ TEST_F(ManageListsTest, TheMenuStartsCollapsedWithThePagesOfLaterPartsDisabled)
     auto* fresh = place(new MainMenuDrawer(state.get()));
     EXPECT_FALSE(fresh->isManageListsExpanded());
     EXPECT_EQ(fresh->findChild<QLabel*>("mainMenuHeader")->text(), QStringLiteral("Menu"));
-    for (const char* name : {"menuHelpEntry", "menuSettingsEntry", "menuAccountEntry"})
+    EXPECT_TRUE(fresh->findChild<QPushButton*>("menuHelpEntry")->isEnabled());
+    for (const char* name : {"menuSettingsEntry", "menuAccountEntry"})
         EXPECT_FALSE(fresh->findChild<QPushButton*>(name)->isEnabled()) << name;
     QTest::mouseClick(fresh->manageListsToggle(), Qt::LeftButton);
     EXPECT_TRUE(fresh->isManageListsExpanded());
