@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMenuBar>
 
 MainWindow::MainWindow(HostOptions options, QWidget* parent)
     : QMainWindow(parent)
@@ -26,6 +27,11 @@ MainWindow::MainWindow(HostOptions options, QWidget* parent)
 {
     m_ui->setupUi(this);
     connect(m_ui->actionQuit, &QAction::triggered, this, &QWidget::close);
+    // Quit and its shortcut belong to the window. The one-item menu shows only where the platform has a menu
+    // bar of its own; inside the window it would be a strip above an app bar with the same title.
+    addAction(m_ui->actionQuit);
+    if (!menuBar()->isNativeMenuBar())
+        menuBar()->hide();
     awakeFromNib();
 }
 

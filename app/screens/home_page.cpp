@@ -342,7 +342,12 @@ void AppHomePage::updateLayout()
     const bool wide = isWideLayout();
     if (m_sidePanel)
         m_sidePanel->setVisible(showingContent && wide);
-    m_edgeTab->setVisible(showingContent && !wide);
+    const bool withEdgeTab = showingContent && !wide;
+    m_edgeTab->setVisible(withEdgeTab);
+    // The tab gets a strip of its own: over the list it would cover a day header's "+" and the scroll bar.
+    const int strip = withEdgeTab ? EdgeTab::kWidth : 0;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_mainArea->layout()->setContentsMargins(rtl ? strip : 0, 0, rtl ? 0 : strip, 0);
     const bool anyList = m_listsWatch && m_listsWatch->hasRows() && !m_listsWatch->rows().empty();
     m_addButtons->setVisible(showingContent && anyList);
 

@@ -181,8 +181,9 @@ void TaskEditTitle::setDone(bool done)
 
 void TaskEditTitle::setBold(bool bold)
 {
-    const QString sheet = QStringLiteral("QLineEdit { background: transparent; border: none; border-bottom: 1px solid %1;"
-                                         " padding: 4px 0px; font-size: 20px; font-weight: %2; }"
+    const QString sheet = QStringLiteral("QLineEdit { background: transparent; border: none; border-radius: 0px;"
+                                         " border-bottom: 1px solid %1; padding: 4px 0px; font-size: 20px;"
+                                         " font-weight: %2; }"
                                          "QLineEdit:focus { border-bottom: 2px solid %3; }")
                               .arg(cssColour(AppColors::outlineVariant), bold ? QStringLiteral("700") : QStringLiteral("400"),
                                    cssColour(AppColors::primary));

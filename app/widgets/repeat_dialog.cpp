@@ -37,7 +37,8 @@ const QList<std::pair<QString, QString>> kEnds{
 const QDate kLastEndDate(2100, 1, 1);
 constexpr int kMaxColumnHeight = 460;
 
-// As tall as its column up to a limit; taller columns scroll.
+// As tall as its column up to a limit; taller columns scroll. It follows the column: a block shown or
+// hidden there changes its size hint, and so the dialog's size.
 class ColumnScrollArea : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
@@ -47,6 +48,14 @@ public:
         return {column.width(), std::min(column.height(), kMaxColumnHeight)};
     }
     QSize minimumSizeHint() const override { return {sizeHint().width(), std::min(sizeHint().height(), 160)}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 QComboBox* choiceCombo(const QString& objectName, const QList<std::pair<QString, QString>>& choices, QWidget* parent)
@@ -180,13 +189,20 @@ RepeatSettingsDialog::RepeatSettingsDialog(const std::optional<QString>& existin
     layout->addWidget(m_untilBlock);
     connect(m_untilButton, &QPushButton::clicked, this, &RepeatSettingsDialog::pickEndDate);
 
+    // Room the dialog may get beyond its content stays below the last block.
+    layout->addStretch(1);
     m_scroll = new ColumnScrollArea(this);
     m_scroll->setWidget(column);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The dialog's surface shows through.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setMinimumWidth(360);
     addBodyWidget(m_scroll);
+    // Always as large as its content, in every state of the blocks above.
+    this->layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     addButton(QStringLiteral("Cancel"), QDialog::Rejected, QStringLiteral("dialogCancelButton"));
     m_ok = addButton(QStringLiteral("OK"), QDialog::Accepted, QStringLiteral("dialogOkButton"), true);
@@ -233,10 +249,6 @@ void RepeatSettingsDialog::redraw()
     m_untilError->setVisible(endTooEarly);
 
     m_ok->setEnabled(canAcceptRepeat(m_settings, m_firstDate, todayLocal()));
-    // Blocks come and go: the dialog follows its content's height.
-    m_scroll->widget()->adjustSize();
-    m_scroll->updateGeometry();
-    adjustSize();
 }
 
 QDate RepeatSettingsDialog::earliestEndDate() const

@@ -19,6 +19,9 @@ TEAL = "#00897B"
 ORANGE = "#FB8C00"
 AMBER = "#F9A825"
 GREY = "#757575"
+# The kit's line icons: its onSurfaceVariant, and the same disabled.
+LINE = "#49454F"
+LINE_DISABLED = "#A8A3AA"
 
 
 def svg(body, defs=""):
@@ -97,6 +100,12 @@ def alarm_bell():
     return "", body
 
 
+def chevron_down(colour):
+    """A chevron pointing down, in the kit's line style: the arrow of a drop-down."""
+    return "", (f'<path d="M17 24 L32 39 L47 24" stroke="{colour}" stroke-width="5" fill="none" '
+                f'stroke-linecap="round" stroke-linejoin="round"/>')
+
+
 # The mark of a series member: a bold circular arrow in the bottom-right corner; the icon under it is cut away
 # round the badge.
 BADGE_CUT = '<circle cx="49" cy="49" r="15" fill="black"/>'
@@ -138,6 +147,8 @@ ICONS = {
     "list-icon-memo.png": memo,
     "list-icon-default.png": default_list,
     "alarm-bell.png": alarm_bell,
+    "chevron-down.png": lambda: chevron_down(LINE),
+    "chevron-down-disabled.png": lambda: chevron_down(LINE_DISABLED),
 }
 
 

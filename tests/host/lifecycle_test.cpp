@@ -5,6 +5,7 @@
 #include "engine/channels.h"
 
 #include <QAction>
+#include <QMenuBar>
 #include <QTest>
 
 using engine::Value;
@@ -60,6 +61,18 @@ TEST_F(HostFixture, QuitFromTheMenuAndFromTheApplicationAsksTheApp)
     createWindow();
     window->show();
     window->findChild<QAction*>("actionQuit")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quitCount == 1; }, 2000));
+    EXPECT_EQ(exitRequests(fakeApp), 1u);
+}
+
+TEST_F(HostFixture, CtrlQQuitsFromTheWindowWithoutAMenuStrip)
+{
+    createWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_FALSE(window->menuBar()->isVisible()) << "no strip above the app's own bar";
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return quitCount == 1; }, 2000));
     EXPECT_EQ(exitRequests(fakeApp), 1u);
 }

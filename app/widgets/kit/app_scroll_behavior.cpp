@@ -1,9 +1,21 @@
 #include "widgets/kit/app_scroll_behavior.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QScroller>
+
+namespace {
+
+// Controls whose value a wheel tick changes.
+bool isValueControl(const QObject* object)
+{
+    return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object);
+}
+
+} // namespace
 
 void AppScrollBehavior::install(QApplication& app)
 {
@@ -22,9 +34,26 @@ void AppScrollBehavior::apply(QAbstractScrollArea* area)
 
 bool AppScrollBehavior::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Polish) {
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(watched))
+    switch (event->type()) {
+    case QEvent::Polish:
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(watched)) {
             apply(area);
+        } else if (isValueControl(watched)) {
+            // A wheel tick must not hand such a control the focus: it would then take the next ticks.
+            auto* control = static_cast<QWidget*>(watched);
+            if (control->focusPolicy() == Qt::WheelFocus)
+                control->setFocusPolicy(Qt::StrongFocus);
+        }
+        break;
+    case QEvent::Wheel:
+        // Unhandled, the event goes on to the parents: the page under the pointer scrolls, the value stays.
+        if (isValueControl(watched) && !static_cast<QWidget*>(watched)->hasFocus()) {
+            event->ignore();
+            return true;
+        }
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

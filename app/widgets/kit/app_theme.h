@@ -32,5 +32,5 @@ struct AppColors {
     static constexpr QRgb choiceGround = 0xFFE3F2FD;
 };
 
-// Fusion style, the light palette above and a small style sheet, for the whole application.
+// The kit's style over Fusion, the light palette above and one style sheet, for the whole application.
 void applyAppTheme(QApplication& app);

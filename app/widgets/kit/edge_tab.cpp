@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kWidth = 24;
 constexpr int kHeight = 80;
 constexpr int kRadius = 12;
 

@@ -14,6 +14,27 @@ namespace {
 constexpr int kScrimAlpha = 138;
 constexpr int kPanelCornerRadius = 16;
 
+// A rectangle with its own radius at each corner (0: square).
+QPainterPath roundedRectPath(const QRectF& r, qreal topLeft, qreal topRight, qreal bottomRight, qreal bottomLeft)
+{
+    QPainterPath path;
+    path.moveTo(r.left() + topLeft, r.top());
+    path.lineTo(r.right() - topRight, r.top());
+    if (topRight > 0)
+        path.arcTo(r.right() - 2 * topRight, r.top(), 2 * topRight, 2 * topRight, 90, -90);
+    path.lineTo(r.right(), r.bottom() - bottomRight);
+    if (bottomRight > 0)
+        path.arcTo(r.right() - 2 * bottomRight, r.bottom() - 2 * bottomRight, 2 * bottomRight, 2 * bottomRight, 0, -90);
+    path.lineTo(r.left() + bottomLeft, r.bottom());
+    if (bottomLeft > 0)
+        path.arcTo(r.left(), r.bottom() - 2 * bottomLeft, 2 * bottomLeft, 2 * bottomLeft, 270, -90);
+    path.lineTo(r.left(), r.top() + topLeft);
+    if (topLeft > 0)
+        path.arcTo(r.left(), r.top(), 2 * topLeft, 2 * topLeft, 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
 } // namespace
 
 ModalOverlay::ModalOverlay(QWidget* host, int animationMs)
@@ -144,11 +165,25 @@ void ModalOverlay::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, int(kScrimAlpha * m_progress)));
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(panelShape(), palette().color(QPalette::Window));
+}
+
+QPainterPath ModalOverlay::panelShape() const
+{
+    // Rounded where the panel faces the page. A corner on an overhanging side is square, and so is one in
+    // a corner of the host: rounded there, it would show the scrim as dark corners of the window.
     const QRectF r = m_panel->geometry();
-    QPainterPath path;
-    path.addRoundedRect(r.marginsAdded(panelShapeOverhang()), kPanelCornerRadius, kPanelCornerRadius);
-    painter.setClipRect(r);
-    painter.fillPath(path, palette().color(QPalette::Window));
+    const QMarginsF overhang = panelShapeOverhang();
+    const QRectF host(rect());
+    const auto radius = [&](qreal x, qreal y, qreal sideX, qreal sideY) {
+        const bool hostCorner = (x == host.left() || x == host.right()) && (y == host.top() || y == host.bottom());
+        return (sideX > 0 || sideY > 0 || hostCorner) ? 0.0 : qreal(kPanelCornerRadius);
+    };
+    const qreal topLeft = radius(r.left(), r.top(), overhang.left(), overhang.top());
+    const qreal topRight = radius(r.right(), r.top(), overhang.right(), overhang.top());
+    const qreal bottomRight = radius(r.right(), r.bottom(), overhang.right(), overhang.bottom());
+    const qreal bottomLeft = radius(r.left(), r.bottom(), overhang.left(), overhang.bottom());
+    return roundedRectPath(r, topLeft, topRight, bottomRight, bottomLeft);
 }
 
 void ModalOverlay::mousePressEvent(QMouseEvent* event)

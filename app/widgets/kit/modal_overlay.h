@@ -7,6 +7,7 @@
 #include <functional>
 
 class QFrame;
+class QPainterPath;
 class QVariantAnimation;
 
 // A modal layer over the whole host: a dimming scrim and one panel (a sheet, a drawer). While it is open it
@@ -52,8 +53,8 @@ protected:
     virtual void placePanel(const QSize& hostSize, qreal progress) = 0;
     // The widget that takes the focus when the overlay opens; by default the first focusable one in the panel.
     virtual QWidget* initialFocus() const;
-    // The panel's background is a rounded rectangle this much larger than the panel, clipped to it, so
-    // only the corners that face the page are rounded.
+    // Sides of the panel that continue past the edge it slides in from (a drawer's outer side, a sheet's
+    // bottom): their corners are square, the ones that face the page rounded.
     virtual QMarginsF panelShapeOverhang() const { return {}; }
 
     void placeInHost(const QSize& hostSize) override;
@@ -66,6 +67,8 @@ protected:
 
 private:
     void animateTo(qreal target);
+    // The panel's background, in this widget's coordinates.
+    QPainterPath panelShape() const;
     QList<QWidget*> focusablesInPanel() const;
 
     QFrame* m_panel;

@@ -182,7 +182,7 @@ int SwipeRow::direction() const
 
 int SwipeRow::paneExtent() const
 {
-    return int(width() * m_extentRatio);
+    return qMin(int(width() * m_extentRatio), kMaxPaneExtent);
 }
 
 int SwipeRow::maxOffset() const
@@ -316,7 +316,7 @@ int SwipeRow::heightForWidth(int width) const
 
 void SwipeRow::resizeEvent(QResizeEvent*)
 {
-    // The panes are a share of the width: an open pane keeps its full extent.
+    // The panes follow the width: an open pane keeps its full extent.
     if (!m_dragging && !m_wheelMoving && m_animation->state() != QAbstractAnimation::Running)
         m_offset = offsetFor(m_pane);
     setOffset(m_offset);

@@ -105,6 +105,25 @@ TEST_F(HomePageTest, TheEdgeTabOpensTheListDrawerWhichClosesOnAPick)
     EXPECT_EQ(listView->listId(), target.id) << "the list area follows the selection";
 }
 
+TEST_F(HomePageTest, TheEdgeTabCoversNothingOfTheList)
+{
+    window->resize(500, 700);
+    makePage();
+    waitForContent();
+    // The list area holds the day headers' "+" buttons and the scroll bar at its end edge.
+    for (const QSize size : {QSize(500, 900), QSize(400, 500), QSize(400, 400)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(home->edgeTab()->isVisible());
+        const QRect tab(home->edgeTab()->mapTo(home, QPoint(0, 0)), home->edgeTab()->size());
+        const QRect list(home->listArea()->mapTo(home, QPoint(0, 0)), home->listArea()->size());
+        EXPECT_FALSE(tab.intersects(list)) << "tab " << tab.x() << " list ends " << list.right();
+        EXPECT_EQ(tab.right(), home->width() - 1) << "still on the end edge";
+        EXPECT_GE(list.width(), size.width() - 2 * home->edgeTab()->width()) << "the list keeps the rest";
+    }
+}
+
 TEST_F(HomePageTest, TheMainAppBarHasTheMenuSearchAndDoneButtons)
 {
     makePage();

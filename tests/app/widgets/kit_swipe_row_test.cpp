@@ -149,6 +149,22 @@ TEST_F(SwipeRowTest, HorizontalWheelSlidesAndVerticalWheelPassesOn)
     EXPECT_EQ(row->openPane(), Pane::End);
 }
 
+TEST_F(SwipeRowTest, PaneOnAWideRowIsCappedSoTheContentStaysInView)
+{
+    window->resize(1400, 300);
+    SwipeRow* row = rows[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->width() > 1200; }, 5000));
+
+    row->setOpenPane(Pane::End, false);
+    EXPECT_EQ(row->contentOffset(), -SwipeRow::kMaxPaneExtent) << "not a quarter of the row";
+    EXPECT_EQ(row->findChild<QWidget*>("swipeEndPane")->width(), SwipeRow::kMaxPaneExtent);
+    // A drag far past the pane stops at the cap.
+    row->closePane(false);
+    drag(row, {200, 200, 200});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(row, SwipeRow::kMaxPaneExtent); }, 5000));
+    EXPECT_EQ(row->openPane(), Pane::Start);
+}
+
 TEST_F(SwipeRowTest, RestoredStateIsSilentAndDisabledRowsDoNotSlide)
 {
     SwipeRow* row = rows[0];

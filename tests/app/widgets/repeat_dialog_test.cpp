@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <functional>
 
@@ -191,6 +193,48 @@ TEST_F(RepeatDialogTest, CountFieldTakesOneToThreeDigits)
     EXPECT_FALSE(ok(dialog)->isEnabled());
     choose(combo(dialog, "endsCombo"), "Repeat until cancelled");
     EXPECT_TRUE(ok(dialog)->isEnabled());
+    dialog->reject();
+}
+
+TEST_F(RepeatDialogTest, TheDialogFollowsItsContentInEveryState)
+{
+    RepeatSettingsDialog* dialog = open(std::nullopt, ny(2025, 5, 20, 9), false);
+    ASSERT_NE(dialog, nullptr);
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    auto* field = child<QLineEdit>(dialog, "countField");
+    QComboBox* ends = combo(dialog, "endsCombo");
+    // Everything shown lies in view, no scroll bar, and no block drifts away from the one above it.
+    const auto expectFitted = [&](QWidget* last) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return last->isVisible(); }, 2000));
+        QTest::qWait(0); // the layout requests of the change
+        QApplication::processEvents();
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        const QRect inView(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(inView))
+            << "bottom " << inView.bottom() << " of " << scroll->viewport()->height();
+        const int belowEnds = last->mapTo(scroll->widget(), QPoint(0, 0)).y()
+                              - ends->mapTo(scroll->widget(), QPoint(0, ends->height())).y();
+        EXPECT_LT(belowEnds, 60) << "the last block stays under Ends";
+    };
+
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    {
+        SCOPED_TRACE("count emptied");
+        expectFitted(child<QLabel>(dialog, "countError"));
+    }
+    choose(ends, "Repeat until date");
+    {
+        SCOPED_TRACE("until");
+        expectFitted(child<QPushButton>(dialog, "untilButton"));
+    }
+    choose(ends, "Repeat until cancelled");
+    {
+        SCOPED_TRACE("forever");
+        expectFitted(ends);
+        EXPECT_LT(dialog->height(), dialog->sizeHint().height() + 2) << "no room left over to float in";
+    }
     dialog->reject();
 }
 

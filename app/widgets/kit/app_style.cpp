@@ -1,0 +1,151 @@
+#include "widgets/kit/app_style.h"
+
+#include "widgets/kit/app_theme.h"
+#include "widgets/kit/kit_icons.h"
+
+#include <QComboBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+namespace {
+
+// A chevron pointing in the arrow's direction, centred in rect, stroked in color.
+void drawChevron(QPainter* painter, const QRectF& rect, QStyle::PrimitiveElement arrow, const QColor& color)
+{
+    const qreal s = qMin<qreal>(8.0, qMin(rect.width(), rect.height()) * 0.6);
+    const QPointF c = rect.center();
+    QPainterPath path;
+    switch (arrow) {
+    case QStyle::PE_IndicatorArrowUp:
+        path.moveTo(c.x() - s / 2, c.y() + s / 4);
+        path.lineTo(c.x(), c.y() - s / 4);
+        path.lineTo(c.x() + s / 2, c.y() + s / 4);
+        break;
+    case QStyle::PE_IndicatorArrowLeft:
+        path.moveTo(c.x() + s / 4, c.y() - s / 2);
+        path.lineTo(c.x() - s / 4, c.y());
+        path.lineTo(c.x() + s / 4, c.y() + s / 2);
+        break;
+    case QStyle::PE_IndicatorArrowRight:
+        path.moveTo(c.x() - s / 4, c.y() - s / 2);
+        path.lineTo(c.x() + s / 4, c.y());
+        path.lineTo(c.x() - s / 4, c.y() + s / 2);
+        break;
+    default:
+        path.moveTo(c.x() - s / 2, c.y() - s / 4);
+        path.lineTo(c.x(), c.y() + s / 4);
+        path.lineTo(c.x() + s / 2, c.y() - s / 4);
+        break;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(path);
+    painter->restore();
+}
+
+// A square button is a circle; a wider one a rounded rectangle.
+qreal cornerRadius(const QRectF& rect)
+{
+    return qAbs(rect.width() - rect.height()) < 2 ? rect.height() / 2 : qMin<qreal>(rect.height() / 2, 12);
+}
+
+// The state layer of the kit: the content colour laid thinly over the ground.
+QColor stateLayer(const QColor& content, bool pressed)
+{
+    QColor c = content;
+    c.setAlphaF(pressed ? 0.12f : 0.08f);
+    return c;
+}
+
+} // namespace
+
+AppStyle::AppStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{
+}
+
+void AppStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    // Fusion's menu-like rows are cramped, and style sheets cannot reach them; a drop-down that brings a
+    // delegate of its own keeps it.
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        if (!qobject_cast<QStyledItemDelegate*>(combo->itemDelegate()))
+            combo->setItemDelegate(new QStyledItemDelegate(combo));
+    }
+}
+
+int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                        QStyleHintReturn* returnData) const
+{
+    // A drop-down's list opens below it as a plain list, not as a menu laid over it with scroll arrows.
+    if (hint == SH_ComboBox_Popup)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const
+{
+    switch (element) {
+    case PE_IndicatorArrowDown:
+    case PE_IndicatorArrowUp:
+    case PE_IndicatorArrowLeft:
+    case PE_IndicatorArrowRight: {
+        const bool enabled = option->state & State_Enabled;
+        const QColor color = enabled ? QColor(AppColors::onSurfaceVariant)
+                                     : option->palette.color(QPalette::Disabled, QPalette::ButtonText);
+        drawChevron(painter, option->rect, element, color);
+        return;
+    }
+    case PE_FrameFocusRect:
+        if (qobject_cast<const QToolButton*>(widget)) {
+            const QRectF r = QRectF(widget->rect()).adjusted(1, 1, -1, -1);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(QColor(AppColors::primary), 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(r, cornerRadius(r), cornerRadius(r));
+            painter->restore();
+            return;
+        }
+        break;
+    case PE_PanelButtonTool:
+        if (qobject_cast<const QToolButton*>(widget) && static_cast<const QToolButton*>(widget)->autoRaise()) {
+            const bool pressed = option->state & (State_Sunken | State_On);
+            const bool hovered = (option->state & State_MouseOver) && (option->state & State_Enabled);
+            if (pressed || hovered) {
+                const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+                painter->save();
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(stateLayer(option->palette.color(QPalette::WindowText), pressed));
+                painter->drawRoundedRect(r, cornerRadius(r), cornerRadius(r));
+                painter->restore();
+            }
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+{
+    switch (icon) {
+    case SP_ArrowLeft:
+        return kitIcon(KitIcon::ChevronStart);
+    case SP_ArrowRight:
+        return kitIcon(KitIcon::ChevronEnd);
+    default:
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// Fusion with the kit's drawing where Fusion's own would stand out: line-icon chevrons for every arrow
+// (drop-downs, the calendar's month buttons), rounded focus rings and hover grounds on tool buttons
+// instead of square frames; drop-down rows drawn as item views, which the style sheet shapes. The rest of the look comes from the palette and the app's style sheet.
+class AppStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    AppStyle();
+
+    // Drop-downs list their entries through a styled delegate, so that their rows take the app's shape.
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
+
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+};
