@@ -10,6 +10,7 @@
 #include "services/notification_manager.h"
 #include "services/notification_service.h"
 #include "services/settings_manager.h"
+#include "services/settings_write_status.h"
 #include "services/sync_scheduler.h"
 #include "services/window_frame.h"
 #include "util/timezone_utils.h"
@@ -133,6 +134,13 @@ QCoro::Task<void> AppComposition::main()
     // 15.
     m_appState->syncScheduler().start();
 
+    // A settings file that had to be moved aside is told once the window is up.
+    std::optional<BrokenSettingsFile> brokenSettings;
+    try {
+        brokenSettings = co_await SettingsManager::brokenFile();
+    } catch (const std::exception&) {
+        // A host that cannot tell has nothing to tell.
+    }
 
     // 17. The root view fills the host's content area.
     QWidget* parent = m_contentParent.data();
@@ -150,6 +158,12 @@ QCoro::Task<void> AppComposition::main()
             runDetached(showAppDialog(QStringLiteral("Previous lists not imported"), text));
         });
     }
+    QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_rootView, [brokenSettings] {
+        // Settings writes that failed before there was a window to say so.
+        SettingsWriteStatus::showUntold();
+        if (brokenSettings)
+            runDetached(showAppDialog(QStringLiteral("Settings file could not be used"), brokenSettings->message()));
+    });
     m_rootView->show();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "detached_task.h"
+#include "engine/channel_client.h"
 #include "models/editor_key.h"
 #include "screens/home_page.h"
 #include "services/app_lifecycle.h"
@@ -28,6 +29,19 @@
 namespace {
 
 constexpr int kResizeSaveDelayMs = 1000;
+
+// The text of the work's failure, or nothing when it succeeded.
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> work)
+{
+    try {
+        co_await std::move(work);
+    } catch (const engine::ChannelError& e) {
+        co_return e.message();
+    } catch (const std::exception& e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
 
 } // namespace
 
@@ -61,11 +75,10 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
         connect(lifecycle, &AppLifecycle::paused, this, &TheBrambleworx::onPaused);
         connect(lifecycle, &AppLifecycle::resumed, this, &TheBrambleworx::onResumed);
         QPointer<TheBrambleworx> self(this);
-        lifecycle->setExitHandler([self]() -> QCoro::Task<void> {
+        lifecycle->setExitHandler([self]() -> QCoro::Task<std::optional<QString>> {
             if (self)
-                co_await self->exitWork();
-            else
-                co_await SettingsManager::flush();
+                co_return co_await self->exitWork();
+            co_return co_await failureOf(SettingsManager::flush());
         });
     }
     // The size is applied again once the first frame is up.
@@ -119,19 +132,17 @@ QCoro::Task<void> TheBrambleworx::pauseWork()
         co_await std::move(*saving);
 }
 
-QCoro::Task<void> TheBrambleworx::exitWork()
+QCoro::Task<std::optional<QString>> TheBrambleworx::exitWork()
 {
     // On the desktop quitting is how the user leaves: do what a pause does, then keep the size.
     QPointer<TheBrambleworx> self(this);
-    try {
-        co_await pauseWork();
-    } catch (const std::exception&) {
-        // A draft that could not be saved must not keep the app from quitting.
-    }
+    std::optional<QString> failure = co_await failureOf(pauseWork());
     if (self)
         self->m_resizeTimer->stop();
     co_await saveWindowSize();
-    co_await SettingsManager::flush();
+    // Whatever is still pending reaches the disk here, or the failure says why not.
+    const std::optional<QString> flushFailure = co_await failureOf(SettingsManager::flush());
+    co_return failure ? failure : flushFailure;
 }
 
 void TheBrambleworx::onPaused()

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -32,7 +35,9 @@ public:
     // What a pause does (the open editor's working copy saved, the sync scheduler stopped), completing
     // when the working copy is written: used by the pause itself and before exiting.
     QCoro::Task<void> pauseWork();
-    QCoro::Task<void> exitWork();
+    // A pause, then the window size and every pending setting written: the text of what could not be
+    // saved, or nothing.
+    QCoro::Task<std::optional<QString>> exitWork();
 
 Q_SIGNALS:
     // Once, after the first frame has been drawn.

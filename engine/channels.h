@@ -26,6 +26,10 @@ inline const QString AppInfo = QStringLiteral("app_info");
 inline const QString Share = QStringLiteral("share");
 // getAll {} -> map of every stored key (bool, int, double, text or list of texts);
 // set {key, value} -> null; remove {key} -> null; flush {} -> null once every write is on disk.
+// A failed write answers the error "write-failed", a set that would make the file too large
+// "too-large"; the message names the file and the cause.
+// brokenFile {} -> null, or {path, movedTo, reason} when the file was unusable at loading and was
+// moved aside (movedTo empty: it could not be moved, and nothing is saved in this run).
 inline const QString Settings = QStringLiteral("settings");
 // Nothing is registered: the app opens its database file itself.
 inline const QString Sqlite = QStringLiteral("sqlite");
@@ -40,8 +44,10 @@ inline const QString Window = QStringLiteral("window");
 // Errors "no-keyring" (no keyring answers) and "timeout".
 inline const QString Credentials = QStringLiteral("credentials");
 // Host to app: stateChanged {state: "paused", "resumed", "active" or "inactive"}, no reply;
-// exitRequested {} -> "exit" (the host quits on the reply or after 3 seconds).
-// App to host: startupFailed {message}, no reply: the host reports it and exits with status 1.
+// exitRequested {} -> "exit" (the host quits on the reply or after 3 seconds), or "stay": the app stays
+// open (it asks the user, and sends quit if they still want to).
+// App to host: startupFailed {message}, no reply: the host reports it and exits with status 1;
+// quit {}, no reply: the host quits without asking again.
 inline const QString Lifecycle = QStringLiteral("lifecycle");
 
 } // namespace engine::channels

@@ -1,8 +1,8 @@
 #include "instance_lock.h"
 
+#include "engine/private_files.h"
+
 #include <QDir>
-#include <QFileInfo>
-#include <QFileDevice>
 
 InstanceLock::InstanceLock(QString folder)
     : m_folder(std::move(folder))
@@ -21,12 +21,8 @@ bool InstanceLock::tryLock()
     if (isLocked())
         return true;
     m_error.clear();
-    const QDir dir(m_folder);
-    if (!dir.exists()) {
-        // The folder holds every list and note: only its owner may enter it.
-        QDir().mkpath(QFileInfo(dir.absolutePath()).path());
-        QDir().mkdir(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    // The folder holds every list and note: only its owner may enter it. A failure shows in the lock.
+    engine::makePrivateFolder(m_folder);
     m_file = std::make_unique<QLockFile>(filePath());
     // Held for the whole run: its age says nothing. Only a dead owner makes it stale.
     m_file->setStaleLockTime(0);

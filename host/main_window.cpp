@@ -119,8 +119,9 @@ void MainWindow::failStartup(const QString& message)
 void MainWindow::exitNow()
 {
     m_exitAllowed = true;
-    if (m_settings)
-        m_settings->flushNow();
+    // The app has told the user already when it could; this line is for a quit it did not answer.
+    if (m_settings && !m_settings->flushNow())
+        qWarning("%s", qPrintable(m_settings->lastWriteError()));
     close();
     m_options.quit();
 }

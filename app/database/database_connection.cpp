@@ -3,6 +3,8 @@
 #include "database/series_maintenance.h"
 #include "database/store_error.h"
 
+#include "engine/private_files.h"
+
 #include <QDir>
 
 DatabaseConnection openConnection(const QString& appSupportFolder, const QString& documentsFolder)
@@ -20,8 +22,9 @@ QString DatabaseConnection::databaseDirectory() const
     if (appSupportFolder.isEmpty())
         throw StoreError(QStringLiteral("Could not find the application-support folder for the database"));
     const QString folder = QDir(appSupportFolder).filePath(QStringLiteral("release"));
-    if (!QDir().mkpath(folder))
-        throw StoreError(QStringLiteral("Could not create the database folder %1").arg(folder));
+    QString error;
+    if (!engine::makePrivateFolder(folder, &error))
+        throw StoreError(QStringLiteral("Could not create the database folder: ") + error);
     return folder;
 }
 

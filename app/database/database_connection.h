@@ -26,8 +26,8 @@ struct DatabaseConnection {
     // of a table it reads).
     std::chrono::milliseconds watchRetryInterval{3000};
 
-    // <appSupportFolder>/release, created (with its parents) when missing. Throws StoreError when it
-    // cannot be created.
+    // <appSupportFolder>/release, created (with its parents, each 0700) when missing. Throws StoreError
+    // when it cannot be created.
     QString databaseDirectory() const;
     // <databaseDirectory()>/brambleworx_v2.sqlite
     QString databaseFilePath() const;

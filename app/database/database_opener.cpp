@@ -4,6 +4,7 @@
 #include "database/rows.h"
 #include "database/store_core.h"
 #include "database/v1_import.h"
+#include "engine/private_files.h"
 #include "util/clock.h"
 #include "util/default_lists.h"
 #include "util/series_template.h"
@@ -80,6 +81,11 @@ OpenOutcome openDatabase(StoreCore& core, const DatabaseConnection& connection)
     QString path;
     try {
         path = connection.databaseFilePath();
+        // Made private before SQLite fills it: SQLite creates files with the usual mode, and its journals
+        // take the mode of their database file.
+        QString fileError;
+        if (!engine::createPrivateFile(path, &fileError))
+            throw StoreError(QStringLiteral("Could not create the database file: ") + fileError);
         core.setBusyTimeout(connection.busyTimeout);
         core.open(path);
         const int version = int(core.queryInt("PRAGMA user_version").value_or(0));

@@ -20,3 +20,8 @@ void AppSnackBar::install(Sink sink)
 {
     installedSink() = std::move(sink);
 }
+
+bool AppSnackBar::hasSink()
+{
+    return bool(installedSink());
+}

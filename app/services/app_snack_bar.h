@@ -17,4 +17,6 @@ public:
 
     static void show(const QString& text, bool isError = false, int durationMs = kAppDurationMs);
     static void install(Sink sink);
+    // Whether a sink is installed, so that a message would reach somebody.
+    static bool hasSink();
 };

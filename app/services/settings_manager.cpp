@@ -1,10 +1,12 @@
 #include "services/settings_manager.h"
 
 #include "build_info.h"
+#include "engine/bounded_json.h"
 #include "engine/channel_client.h"
 #include "engine/channels.h"
 #include "services/credential_store.h"
 #include "services/package_info.h"
+#include "services/settings_write_status.h"
 #include "util/local_time.h"
 
 #include <QLocale>
@@ -123,19 +125,54 @@ QCoro::Task<void> ready()
         co_await SettingsManager::ensureDefaults();
 }
 
-QCoro::Task<void> storeValue(QString key, Value value)
+const QString kWriteFailed = QStringLiteral("write-failed");
+const QString kTooLarge = QStringLiteral("too-large");
+
+// A write to the store, whose outcome the write status follows. A refusal for size is told with
+// refusedText when one is given (and is thrown with it), else with the store's own text.
+QCoro::Task<void> sendWrite(QString method, Value args, QString refusedText = {})
 {
+    try {
+        co_await engine::ChannelClient::invoke(engine::channels::Settings, method, std::move(args));
+    } catch (const engine::ChannelError& e) {
+        if (e.code() == kWriteFailed)
+            SettingsWriteStatus::writeFailed(e.message());
+        if (e.code() != kTooLarge)
+            throw;
+        const QString text = refusedText.isEmpty() ? e.message() : refusedText;
+        SettingsWriteStatus::valueRefused(text);
+        throw engine::ChannelError(e.channel(), e.method(), engine::Reply::error(kTooLarge, text));
+    }
+    SettingsWriteStatus::writeSucceeded();
+}
+
+QCoro::Task<void> storeValue(QString key, Value value, QString refusedText = {})
+{
+    std::optional<Value> previous;
+    if (const auto found = state().values.find(key); found != state().values.end())
+        previous = found->second;
     state().values[key] = value;
     // Built outside the co_await: g++ 12 miscompiles an initializer list inside an awaited expression.
     ValueMap args{{QStringLiteral("key"), key}, {QStringLiteral("value"), value}};
-    co_await engine::ChannelClient::invoke(engine::channels::Settings, QStringLiteral("set"), std::move(args));
+    try {
+        co_await sendWrite(QStringLiteral("set"), std::move(args), std::move(refusedText));
+    } catch (const engine::ChannelError& e) {
+        // The store kept its former value; so does what this run reads.
+        if (e.code() == kTooLarge) {
+            if (previous)
+                state().values[key] = std::move(*previous);
+            else
+                state().values.erase(key);
+        }
+        throw;
+    }
 }
 
 QCoro::Task<void> removeValue(QString key)
 {
     state().values.erase(key);
     ValueMap args{{QStringLiteral("key"), key}};
-    co_await engine::ChannelClient::invoke(engine::channels::Settings, QStringLiteral("remove"), std::move(args));
+    co_await sendWrite(QStringLiteral("remove"), std::move(args));
 }
 
 // Started and not awaited: the value is visible at once; a failed background store is not fatal.
@@ -443,7 +480,10 @@ QCoro::Task<void> SettingsManager::saveAppState(std::optional<nlohmann::ordered_
     saved["build"] = info.buildNumber.toStdString();
     saved["taskId"] = taskId ? nlohmann::ordered_json(taskId->toStdString()) : nlohmann::ordered_json(nullptr);
     saved["taskEditorData"] = taskEditorData ? *taskEditorData : nlohmann::ordered_json(nullptr);
-    co_await storeValue(kAppState, QString::fromStdString(saved.dump()));
+    co_await storeValue(kAppState, QString::fromStdString(saved.dump()),
+                        QStringLiteral("The open editor's draft was not saved: it would make the settings file larger "
+                                       "than %1.")
+                            .arg(engine::byteCountText(engine::JsonLimits{}.maxBytes)));
 }
 
 QCoro::Task<std::optional<nlohmann::ordered_json>> SettingsManager::loadAppState()
@@ -456,8 +496,8 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> SettingsManager::loadAppState
     const auto found = state().values.find(kAppState);
     if (found == state().values.end() || !found->second.isString())
         co_return std::nullopt;
-    auto parsed = nlohmann::ordered_json::parse(found->second.toString().toStdString(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    auto parsed = engine::parseBoundedJson(found->second.toString().toStdString());
+    if (!parsed || !parsed->is_object())
         co_return std::nullopt;
     co_return parsed;
 }
@@ -571,12 +611,32 @@ QCoro::Task<void> SettingsManager::setBoundDeviceKey(QString key)
 
 QCoro::Task<void> SettingsManager::flush()
 {
-    co_await engine::ChannelClient::invoke(engine::channels::Settings, QStringLiteral("flush"));
+    co_await sendWrite(QStringLiteral("flush"), ValueMap{});
+}
+
+QCoro::Task<std::optional<BrokenSettingsFile>> SettingsManager::brokenFile()
+{
+    const Value report = co_await engine::ChannelClient::invoke(engine::channels::Settings, QStringLiteral("brokenFile"));
+    if (!report.isMap())
+        co_return std::nullopt;
+    co_return BrokenSettingsFile{report[u"path"].toString(), report[u"movedTo"].toString(), report[u"reason"].toString()};
+}
+
+QString BrokenSettingsFile::message() const
+{
+    if (movedTo.isEmpty())
+        return QStringLiteral("The settings file %1 could not be used because %2. It could not be moved aside either, "
+                              "so it is left as it is and no settings are saved in this run.")
+            .arg(path, reason);
+    return QStringLiteral("The settings file %1 could not be used because %2. It was moved to %3, and the app started "
+                          "with default settings.")
+        .arg(path, reason, movedTo);
 }
 
 void SettingsManager::reset()
 {
     state() = State{};
+    SettingsWriteStatus::reset();
 }
 
 QString SettingsManager::windowSizeText(QSizeF size)

@@ -13,6 +13,17 @@
 
 #include <qcoro/qcorotask.h>
 
+// A settings file that could not be used at start: where it was, where it went (empty when it could not be
+// moved aside) and why.
+struct BrokenSettingsFile {
+    QString path;
+    QString movedTo;
+    QString reason;
+
+    // What the user is told.
+    QString message() const;
+};
+
 // Typed access to the per-user settings store (the host's "settings" channel). The store is loaded
 // once per run; the first accessor writes the missing defaults. Reads see a write at once; the host
 // stores it in the background. A stored value of the wrong type reads as absent.
@@ -92,8 +103,12 @@ public:
     static QCoro::Task<std::optional<QString>> getBoundDeviceKey();
     static QCoro::Task<void> setBoundDeviceKey(QString key);
 
-    // Completes when every write so far is on disk (the host's flush).
+    // Completes when every write so far is on disk (the host's flush). Every write, this one included,
+    // throws engine::ChannelError when the store could not keep it ("write-failed", "too-large"), and
+    // SettingsWriteStatus follows the outcome.
     static QCoro::Task<void> flush();
+    // The settings file that the store moved aside at loading, if any.
+    static QCoro::Task<std::optional<BrokenSettingsFile>> brokenFile();
 
     // Drops the loaded store, as at the start of a new run (tests).
     static void reset();

@@ -19,6 +19,12 @@ LifecycleService::LifecycleService(engine::ChannelEndpoint* endpoint, std::funct
         respond(engine::Reply::success());
         m_reportFatal(message);
     });
+
+    // The user confirmed in the app that they quit although something could not be saved.
+    addMethod(QStringLiteral("quit"), [this](const engine::Value&, engine::Responder respond) {
+        respond(engine::Reply::success());
+        finishExit();
+    });
 }
 
 void LifecycleService::windowHidden()

@@ -10,7 +10,7 @@
 #include <memory>
 
 // The app's view of the application's life: state changes and the exit handshake go to the app,
-// start-up failures come from it.
+// start-up failures and a confirmed quit come from it.
 class LifecycleService : public engine::NativeService {
 public:
     using FatalReporter = std::function<void(const QString& message)>;
@@ -23,7 +23,8 @@ public:
     void windowShown();
     void applicationStateChanged(Qt::ApplicationState state);
 
-    // A close or quit request: asks the app once and quits when it answers "exit" or the time is up.
+    // The one way to quit (window close, Quit, the session ending): asks the app once and quits when it
+    // answers "exit" or the time is up. Any other answer keeps the application running.
     void requestExit();
     bool exitPending() const { return m_exitPending; }
 

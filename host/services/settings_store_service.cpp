@@ -1,10 +1,11 @@
 #include "settings_store_service.h"
 
+#include "engine/whole_file_writer.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -16,10 +17,17 @@ using json = nlohmann::ordered_json;
 namespace {
 
 const QString kFileName = QStringLiteral("settings.json");
+const QString kNotSaved = QStringLiteral("Settings not saved. ");
 
 QString errorText(const char* what)
 {
     return QString::fromUtf8(what);
+}
+
+// The file's text; throws json::exception for a value it cannot hold.
+std::string fileText(const json& document)
+{
+    return document.dump(2) + "\n";
 }
 
 // The stored form of a value, or nothing for a type the store does not keep.
@@ -87,8 +95,9 @@ engine::Reply badArgument(const QString& message)
 
 } // namespace
 
-SettingsStoreService::SettingsStoreService(QString folder)
+SettingsStoreService::SettingsStoreService(QString folder, qint64 maxFileBytes)
     : m_folder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) : std::move(folder))
+    , m_maxFileBytes(maxFileBytes)
 {
     // Changes of one event-loop turn share one write.
     m_writeTimer.setSingleShot(true);
@@ -121,7 +130,20 @@ SettingsStoreService::SettingsStoreService(QString folder)
             return;
         }
         ensureLoaded();
-        m_document[key.toString().toStdString()] = *stored;
+        const std::string name = key.toString().toStdString();
+        std::optional<json> previous;
+        if (const auto found = m_document.find(name); found != m_document.end())
+            previous = *found;
+        m_document[name] = *stored;
+        if (const QString refused = refuseIfTooLarge(key.toString()); !refused.isEmpty()) {
+            if (previous)
+                m_document[name] = std::move(*previous);
+            else
+                m_document.erase(name);
+            m_text.reset();
+            respond(engine::Reply::error(QStringLiteral("too-large"), refused));
+            return;
+        }
         changed(std::move(respond));
     });
 
@@ -136,7 +158,19 @@ SettingsStoreService::SettingsStoreService(QString folder)
             respond(engine::Reply::success());
             return;
         }
+        m_text.reset();
         changed(std::move(respond));
+    });
+
+    addMethod(QStringLiteral("brokenFile"), [this](const engine::Value&, engine::Responder respond) {
+        ensureLoaded();
+        if (m_brokenReason.isEmpty()) {
+            respond(engine::Reply::success());
+            return;
+        }
+        respond(engine::Reply::success(engine::ValueMap{{QStringLiteral("path"), filePath()},
+                                                        {QStringLiteral("movedTo"), m_brokenMovedTo},
+                                                        {QStringLiteral("reason"), m_brokenReason}}));
     });
 
     addMethod(QStringLiteral("flush"), [this](const engine::Value&, engine::Responder respond) {
@@ -180,21 +214,27 @@ void SettingsStoreService::load()
         moveBrokenFileAside(QStringLiteral("it cannot be read"));
         return;
     }
-    const QByteArray bytes = file.readAll();
+    const engine::JsonLimits limits{.maxBytes = m_maxFileBytes};
+    // One byte more than allowed is enough to know; the file may grow while it is read.
+    const QByteArray bytes = file.size() > limits.maxBytes ? QByteArray() : file.read(limits.maxBytes + 1);
+    const bool tooLarge = file.size() > limits.maxBytes || bytes.size() > limits.maxBytes;
     file.close();
 
-    json document;
-    try {
-        document = json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const json::exception& e) {
-        moveBrokenFileAside(QStringLiteral("it is not JSON (%1)").arg(errorText(e.what())));
+    QString why;
+    std::optional<json> document;
+    if (tooLarge)
+        why = QStringLiteral("it is larger than %1").arg(engine::byteCountText(limits.maxBytes));
+    else
+        document = engine::parseBoundedJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), &why, limits);
+    if (!document) {
+        moveBrokenFileAside(why);
         return;
     }
-    if (!document.is_object()) {
+    if (!document->is_object()) {
         moveBrokenFileAside(QStringLiteral("it does not hold a JSON object"));
         return;
     }
-    m_document = std::move(document);
+    m_document = std::move(*document);
 }
 
 void SettingsStoreService::moveBrokenFileAside(const QString& why)
@@ -206,14 +246,17 @@ void SettingsStoreService::moveBrokenFileAside(const QString& why)
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = path + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
 
+    m_brokenReason = why;
     if (QDir().rename(path, target)) {
+        // Still the user's settings, account e-mail included.
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
         m_brokenMovedTo = target;
         qWarning("The settings file %s was moved to %s because %s; starting with empty settings.", qPrintable(path),
                  qPrintable(target), qPrintable(why));
         return;
     }
     m_writeBlocked = QStringLiteral("The settings file %1 is unusable (%2) and could not be moved aside; it is left "
-                                    "as it is and no settings are saved.")
+                                    "as it is.")
                          .arg(path, why);
     qWarning("%s", qPrintable(m_writeBlocked));
 }
@@ -241,37 +284,42 @@ bool SettingsStoreService::flushNow()
     if (!m_dirty)
         return true;
     if (!m_writeBlocked.isEmpty()) {
-        m_lastWriteError = m_writeBlocked;
+        m_lastWriteError = kNotSaved + m_writeBlocked;
         return false;
     }
 
-    const QString path = filePath();
-    std::string text;
-    try {
-        text = m_document.dump(2) + "\n";
-    } catch (const json::exception& e) {
-        m_lastWriteError = QStringLiteral("The settings could not be written to %1: %2").arg(path, errorText(e.what()));
-        return false;
+    if (!m_text) {
+        try {
+            m_text = fileText(m_document);
+        } catch (const json::exception& e) {
+            m_lastWriteError = kNotSaved + QStringLiteral("They could not be written to %1: %2").arg(filePath(), errorText(e.what()));
+            return false;
+        }
     }
-
     QString failure;
-    if (!QDir().mkpath(m_folder)) {
-        failure = QStringLiteral("the folder cannot be created");
-    } else {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            failure = file.errorString();
-        else if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-            failure = file.errorString();
-        else if (!file.commit())
-            failure = file.errorString();
-    }
-    if (!failure.isEmpty()) {
+    if (!engine::writeWholeFile(filePath(), QByteArrayView(m_text->data(), qsizetype(m_text->size())), &failure)) {
         // Stays dirty: the next change or flush tries again.
-        m_lastWriteError = QStringLiteral("The settings could not be written to %1: %2").arg(path, failure);
+        m_lastWriteError = kNotSaved + failure;
         return false;
     }
     m_dirty = false;
+    m_text.reset();
     m_lastWriteError.clear();
     return true;
+}
+
+QString SettingsStoreService::refuseIfTooLarge(const QString& key)
+{
+    try {
+        m_text = fileText(m_document);
+    } catch (const json::exception&) {
+        // Not a question of size: the write reports it.
+        m_text.reset();
+        return {};
+    }
+    if (qint64(m_text->size()) <= m_maxFileBytes)
+        return {};
+    return kNotSaved
+        + QStringLiteral("The setting \"%1\" would make the settings file %2 larger than %3.")
+              .arg(key, filePath(), engine::byteCountText(m_maxFileBytes));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/bounded_json.h"
 #include "engine/native_service.h"
 
 #include <QString>
@@ -7,15 +8,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 // The key-value settings store: a typed JSON file (bool, int, double, text, list of texts) that keeps
 // 3 apart from 3.0 and the order of its keys. Changes apply in memory at once; the file is written
-// atomically right after, and a change is answered once it is on disk.
+// whole right after (0600, in a folder made 0700), and a change is answered once it is on disk, or
+// with the error "write-failed" naming the file and the cause. A change that would make the file
+// larger than 64 MB is refused ("too-large"). A file that cannot be read, is not a JSON object, is
+// larger than 64 MB or nests deeper than the app ever writes is moved aside; "brokenFile" tells.
 class SettingsStoreService : public engine::NativeService {
 public:
-    // Empty folder: the application's config folder.
-    explicit SettingsStoreService(QString folder = {});
+    // Empty folder: the application's config folder. The size limit is far beyond anything the app
+    // writes: a larger file is broken, and reading it would cost the memory of many copies.
+    explicit SettingsStoreService(QString folder = {}, qint64 maxFileBytes = engine::JsonLimits{}.maxBytes);
     // Writes whatever is still pending.
     ~SettingsStoreService() override;
 
@@ -32,8 +39,12 @@ private:
     void moveBrokenFileAside(const QString& why);
     void changed(engine::Responder respond);
     void writeAndAnswer();
+    // The refusal's text when the document as it now stands would make the file too large; keeps
+    // its text for the write otherwise.
+    QString refuseIfTooLarge(const QString& key);
 
     QString m_folder;
+    qint64 m_maxFileBytes;
     bool m_loaded = false;
     nlohmann::ordered_json m_document = nlohmann::ordered_json::object();
     bool m_dirty = false;
@@ -41,6 +52,9 @@ private:
     QString m_writeBlocked;
     QString m_lastWriteError;
     QString m_brokenMovedTo;
+    QString m_brokenReason;
+    // The file's text for the document as it stands, when already made.
+    std::optional<std::string> m_text;
     std::vector<engine::Responder> m_waiting;
     QTimer m_writeTimer;
 };

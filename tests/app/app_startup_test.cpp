@@ -125,6 +125,21 @@ TEST_F(AppStartupTest, APreviousVersionFileThatCannotBeImportedIsReportedAfterTh
     EXPECT_TRUE(text->text().contains(oldFile)) << text->text().toStdString();
 }
 
+TEST_F(AppStartupTest, SettingsFileMovedAsideIsToldAfterTheFirstFrame)
+{
+    const QString movedTo = QStringLiteral("/cfg/settings.json.broken-2024-07-01T09-00-00");
+    host.settings().setBrokenFile(engine::ValueMap{{"path", "/cfg/settings.json"},
+                                                   {"movedTo", movedTo},
+                                                   {"reason", "it is larger than 64 MB"}});
+    AppComposition& app = start();
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.rootView()->navigator()->openDialogCount() == 1; }, 5000));
+    auto* text = m_window.findChild<QLabel*>(QStringLiteral("dialogText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().contains(movedTo)) << text->text().toStdString();
+    EXPECT_TRUE(text->text().contains(QStringLiteral("it is larger than 64 MB"))) << text->text().toStdString();
+}
+
 TEST_F(AppStartupTest, UnknownZoneNameGivesUtc)
 {
     host.timeZone().setZoneName("Mars/Olympus_Mons");

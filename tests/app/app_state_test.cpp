@@ -8,6 +8,7 @@
 #include "services/settings_manager.h"
 #include "services/sync_outcome.h"
 #include "services/sync_scheduler.h"
+#include "support/label_prompter.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
 #include "util/clock.h"
@@ -679,6 +680,56 @@ TEST_F(RootLifecycle, QuittingWithAnEditorOpenSavesItsDraftBeforeAnsweringExit)
     EXPECT_EQ(*savedDraft(), sampleDraft().toJson());
     EXPECT_TRUE(host.settings().contains(QStringLiteral("windowSize")));
     EXPECT_FALSE(state->syncScheduler().isStarted());
+}
+
+struct FailedQuitCase {
+    const char* name;
+    // The button pressed in the question; empty: closed without one.
+    const char* answer;
+    int quits;
+};
+
+class RootFailedQuit : public RootLifecycle, public ::testing::WithParamInterface<FailedQuitCase> {};
+
+TEST_P(RootFailedQuit, StaysOpenAndAsksNamingTheFileAndTheCause)
+{
+    LabelPrompter prompter;
+    if (*GetParam().answer)
+        prompter.queue(GetParam().answer);
+    const QString failure =
+        QStringLiteral("Settings not saved. Could not write /cfg/settings.json: No space left on device");
+    host.settings().failEveryCall(QStringLiteral("write-failed"), failure);
+
+    EXPECT_EQ(runTask(host.requestExit()).value, engine::Value("stay"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.asked().size() == 1; }, 5000));
+    EXPECT_TRUE(prompter.asked()[0].text.startsWith(failure)) << qPrintable(prompter.asked()[0].text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.lifecycle().quitCount() == GetParam().quits; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.lifecycle().quitCount(), GetParam().quits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RootFailedQuit,
+                         ::testing::Values(FailedQuitCase{"quitAnyway", "Quit anyway", 1},
+                                           FailedQuitCase{"cancel", "Cancel", 0},
+                                           FailedQuitCase{"dismissed", "", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RootLifecycle, QuittingWithADraftTooLargeToSaveStaysOpenAndSaysSo)
+{
+    LabelPrompter prompter;
+    root->editorKey()->attach(&form, &form);
+    host.settings().refuseTextsLongerThan(20);
+
+    EXPECT_EQ(runTask(host.requestExit()).value, engine::Value("stay"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.asked().size() == 1; }, 5000));
+    EXPECT_TRUE(prompter.asked()[0].text.startsWith(QStringLiteral("The open editor's draft was not saved")))
+        << qPrintable(prompter.asked()[0].text);
+    EXPECT_TRUE(host.settings().contains(QStringLiteral("windowSize"))) << "the rest is saved";
+
+    // Once the draft fits, the next quit saves it and exits.
+    host.settings().refuseTextsLongerThan(1000000);
+    EXPECT_EQ(runTask(host.requestExit()).value, engine::Value("exit"));
+    EXPECT_EQ(*savedDraft(), sampleDraft().toJson());
 }
 
 TEST_F(RootLifecycle, TheAdminBannerFollowsTheStateAtOnce)

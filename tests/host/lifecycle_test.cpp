@@ -125,3 +125,22 @@ TEST_F(HostFixture, ApplicationStateChangesReachTheApp)
     ASSERT_TRUE(QTest::qWaitFor([&] { return states(fakeApp).size() == 2; }, 2000));
     EXPECT_EQ(states(fakeApp), (QStringList{"inactive", "active"}));
 }
+
+TEST_F(HostFixture, AppThatStaysOpenCanQuitLaterWithoutBeingAskedAgain)
+{
+    // The app could not save and asks its user; they choose to quit anyway long after the request.
+    fakeApp.setExitAnswer(QStringLiteral("stay"));
+    // Only the app's message can end the run within the test.
+    options.exitTimeout = std::chrono::minutes(10);
+    createWindow();
+    window->show();
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->lifecycle()->exitPending(); }, 2000));
+    EXPECT_EQ(quitCount, 0);
+    EXPECT_TRUE(window->isVisible());
+
+    fakeApp.notify(engine::channels::Lifecycle, "quit");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quitCount == 1; }, 2000));
+    EXPECT_EQ(exitRequests(fakeApp), 1u);
+    EXPECT_FALSE(window->isVisible());
+}

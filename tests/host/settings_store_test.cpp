@@ -2,6 +2,8 @@
 
 #include "services/settings_store_service.h"
 
+#include "engine/whole_file_writer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -9,6 +11,8 @@
 
 #include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
 
 using engine::Reply;
 using engine::Value;
@@ -44,6 +48,12 @@ protected:
     Reply set(SettingsStoreService& store, const QString& key, Value value)
     {
         return callService(store, "set", ValueMap{{"key", key}, {"value", std::move(value)}});
+    }
+
+    static int modeOf(const QString& path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
     }
 
     QTemporaryDir dir;
@@ -158,7 +168,10 @@ INSTANTIATE_TEST_SUITE_P(Files, SettingsBrokenFileTest,
                          ::testing::Values(BrokenFile{"garbage", QByteArray("\x89\xff\x00garbage", 10)},
                                            BrokenFile{"truncated", "{\"adminMode\": tr"},
                                            BrokenFile{"array", "[1, 2, 3]"},
-                                           BrokenFile{"empty", ""}),
+                                           BrokenFile{"empty", ""},
+                                           BrokenFile{"nested50000Deep",
+                                                      "{\"appState\": " + QByteArray(50000, '[')
+                                                          + QByteArray(50000, ']') + "}"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileIsMovedAside)
@@ -212,4 +225,78 @@ TEST_F(SettingsStoreTest, ChangeStillPendingIsWrittenWhenTheStoreCloses)
     }
     SettingsStoreService reopened(dir.path());
     EXPECT_EQ(callService(reopened, "getAll").value, Value(ValueMap{{"windowSize", "900.0,700.0"}}));
+}
+
+TEST_F(SettingsStoreTest, BrokenFileIsToldWithWhereItWentAndWhy)
+{
+    SettingsStoreService good(dir.path());
+    EXPECT_EQ(callService(good, "brokenFile").value, Value());
+
+    writeFile("{\"adminMode\": " + QByteArray(100, '[') + QByteArray(100, ']') + "}");
+    SettingsStoreService store(dir.path());
+    const Reply report = callService(store, "brokenFile");
+    ASSERT_TRUE(report.value.isMap()) << qPrintable(engine::debugString(report.value));
+    EXPECT_EQ(report.value[u"path"], Value(settingsPath()));
+    EXPECT_EQ(report.value[u"movedTo"], Value(dir.filePath(brokenFiles().value(0))));
+    EXPECT_EQ(report.value[u"reason"], Value("it nests deeper than 64 levels"));
+    EXPECT_EQ(modeOf(dir.filePath(brokenFiles().value(0))), 0600);
+}
+
+TEST_F(SettingsStoreTest, FileLargerThan64MBIsMovedAsideUnread)
+{
+    {
+        // Sparse: the size is there without the disk space.
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(64) * 1024 * 1024 + 1));
+    }
+    SettingsStoreService store(dir.path());
+    EXPECT_EQ(callService(store, "getAll").value, Value(ValueMap{}));
+    EXPECT_EQ(callService(store, "brokenFile").value[u"reason"], Value("it is larger than 64 MB"));
+    EXPECT_EQ(brokenFiles().size(), 1);
+}
+
+TEST_F(SettingsStoreTest, ValueThatWouldPassTheSizeLimitIsRefusedAndTheOldOneKept)
+{
+    SettingsStoreService store(dir.path(), 200);
+    ASSERT_TRUE(set(store, "appState", "small draft").isSuccess());
+    const Reply refused = set(store, "appState", QString(300, QLatin1Char('x')));
+    EXPECT_EQ(refused.code, "too-large");
+    EXPECT_TRUE(refused.message.contains(settingsPath())) << qPrintable(refused.message);
+    EXPECT_TRUE(refused.message.contains("\"appState\"")) << qPrintable(refused.message);
+    EXPECT_EQ(callService(store, "getAll").value, Value(ValueMap{{"appState", "small draft"}}));
+
+    const Reply fresh = set(store, "listOrder", ValueList{QString(300, QLatin1Char('y'))});
+    EXPECT_EQ(fresh.code, "too-large");
+    EXPECT_EQ(callService(store, "getAll").value, Value(ValueMap{{"appState", "small draft"}}));
+    SettingsStoreService reopened(dir.path(), 200);
+    EXPECT_EQ(callService(reopened, "getAll").value, Value(ValueMap{{"appState", "small draft"}}));
+}
+
+TEST_F(SettingsStoreTest, FullDiskLeavesTheFileAsItWasAndSaysSo)
+{
+    SettingsStoreService store(dir.path());
+    ASSERT_TRUE(set(store, "listOrder", ValueList{"a", "b"}).isSuccess());
+    const QByteArray before = readFile(settingsPath());
+    {
+        engine::SimulatedWriteFailure full;
+        const Reply reply = set(store, "deviceId", "d-1");
+        EXPECT_EQ(reply.code, "write-failed");
+        EXPECT_EQ(reply.message, "Settings not saved. Could not write " + settingsPath() + ": No space left on device");
+        EXPECT_EQ(callService(store, "flush").code, "write-failed");
+        EXPECT_EQ(readFile(settingsPath()), before);
+    }
+    EXPECT_TRUE(callService(store, "flush").isSuccess());
+    SettingsStoreService reopened(dir.path());
+    EXPECT_EQ(callService(reopened, "getAll").value, Value(ValueMap{{"listOrder", ValueList{"a", "b"}}, {"deviceId", "d-1"}}));
+}
+
+TEST_F(SettingsStoreTest, FileAndTheFolderItMakesAreTheOwnersAlone)
+{
+    const QString folder = dir.filePath("config/brambleworx");
+    SettingsStoreService store(folder);
+    ASSERT_TRUE(set(store, "adminMode", true).isSuccess());
+    EXPECT_EQ(modeOf(folder + "/settings.json"), 0600);
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(dir.filePath("config")), 0700);
 }

@@ -112,6 +112,8 @@ FakeSettingsStore::FakeSettingsStore()
             return badArgs(respond, QStringLiteral("set needs a text key"));
         if (!isStorableSetting(value))
             return badArgs(respond, QStringLiteral("set: unsupported value type for ") + *key);
+        if (m_longestText && value.isString() && value.toString().size() > *m_longestText)
+            return respond(Reply::error(QStringLiteral("too-large"), QStringLiteral("Settings not saved: too large.")));
         ++m_writes;
         m_values.insert(*key, value);
         respond(Reply::success());
@@ -128,6 +130,7 @@ FakeSettingsStore::FakeSettingsStore()
         ++m_flushes;
         respond(Reply::success());
     });
+    addMethod(QStringLiteral("brokenFile"), [this](const Value&, Responder respond) { respond(Reply::success(m_brokenFile)); });
 }
 
 void FakeSettingsStore::setStored(const QString& key, Value value)
@@ -339,4 +342,5 @@ FakeLifecycle::FakeLifecycle()
         m_failures << args[u"message"].toString();
         respond(Reply::success());
     });
+    addMethod(QStringLiteral("quit"), [](const Value&, Responder respond) { respond(Reply::success()); });
 }

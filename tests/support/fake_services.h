@@ -64,8 +64,17 @@ public:
     int writeCount() const { return m_writes; }
     int flushCount() const { return m_flushes; }
 
+    // A set whose text value is longer than this is refused "too-large", as a value that would make
+    // the real file too large.
+    void refuseTextsLongerThan(qsizetype length) { m_longestText = length; }
+
+    // What brokenFile answers: {path, movedTo, reason}; null (the default) for none.
+    void setBrokenFile(engine::Value report) { m_brokenFile = std::move(report); }
+
 private:
     engine::ValueMap m_values;
+    engine::Value m_brokenFile;
+    std::optional<qsizetype> m_longestText;
     int m_writes = 0;
     int m_flushes = 0;
 };
@@ -181,12 +190,13 @@ private:
     std::deque<engine::Value> m_answers;
 };
 
-// The host's end of the lifecycle channel: records the app's startupFailed messages. The host-to-app
-// messages are sent by TestHost.
+// The host's end of the lifecycle channel: records the app's startupFailed messages and quit requests.
+// The host-to-app messages are sent by TestHost.
 class FakeLifecycle : public FakeService {
 public:
     FakeLifecycle();
     QStringList startupFailures() const { return m_failures; }
+    int quitCount() const { return callCount(QStringLiteral("quit")); }
 
 private:
     QStringList m_failures;

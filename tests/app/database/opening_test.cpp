@@ -6,8 +6,15 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
 
 // Writes a database file from SQL text (the fixtures of older layouts).
 void writeDatabase(const QString& path, const std::string& sql)
@@ -122,6 +129,21 @@ TEST_F(OpeningTest, DatabaseFolderIsCreatedWithItsParents)
     QDir(supportFolder()).removeRecursively();
     EXPECT_EQ(runTask(db().getDatabaseFileNameStr()), databasePath());
     EXPECT_TRUE(QFileInfo(supportFolder() + QStringLiteral("/release")).isDir());
+}
+
+TEST_F(OpeningTest, FolderFileAndJournalAreTheOwnersAloneAndAnExistingFolderKeepsItsMode)
+{
+    QDir(supportFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(supportFolder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(supportFolder()).constData(), 0755), 0);
+    // A journal that stays after its transaction, to be looked at.
+    core().execute("PRAGMA journal_mode = PERSIST");
+    core().execute("CREATE TABLE journal_probe (x)");
+
+    EXPECT_EQ(modeOf(supportFolder()), 0755);
+    EXPECT_EQ(modeOf(supportFolder() + QStringLiteral("/release")), 0700);
+    EXPECT_EQ(modeOf(databasePath()), 0600);
+    EXPECT_EQ(modeOf(databasePath() + QStringLiteral("-journal")), 0600);
 }
 
 TEST_F(OpeningTest, PreviousVersionsFileIsImportedOnceUnderNewIdsAndRenamed)

@@ -1,0 +1,92 @@
+// JSON from outside the app: nesting and size are bounded, a hostile text is an error and never a
+// crash, and the error says why.
+
+#include "engine/bounded_json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using engine::JsonLimits;
+using engine::parseBoundedJson;
+
+namespace {
+
+std::string nestedArrays(int depth)
+{
+    return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
+}
+
+std::string nestedObjects(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += R"({"a":)";
+    text += "1";
+    text += std::string(std::size_t(depth), '}');
+    return text;
+}
+
+struct Case {
+    const char* name;
+    std::string text;
+    // Empty: the text parses.
+    const char* error;
+};
+
+class BoundedJsonTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BoundedJsonTest, ParsesOrSaysWhy)
+{
+    QString error;
+    const auto parsed = parseBoundedJson(GetParam().text, &error);
+    if (QString::fromUtf8(GetParam().error).isEmpty()) {
+        EXPECT_TRUE(parsed.has_value()) << qPrintable(error);
+        EXPECT_TRUE(error.isEmpty());
+    } else {
+        EXPECT_FALSE(parsed.has_value());
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(GetParam().error))) << qPrintable(error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BoundedJsonTest,
+    ::testing::Values(Case{"arrays64Deep", nestedArrays(64), ""},
+                      Case{"objects64Deep", nestedObjects(64), ""},
+                      Case{"arrays65Deep", nestedArrays(65), "it nests deeper than 64 levels"},
+                      Case{"objects65Deep", nestedObjects(65), "it nests deeper than 64 levels"},
+                      Case{"arrays50000Deep", nestedArrays(50000), "it nests deeper than 64 levels"},
+                      Case{"objects50000DeepUnclosed", nestedObjects(50000).substr(0, 250000),
+                           "it nests deeper than 64 levels"},
+                      Case{"bracketsInsideAText", R"({"note": ")" + std::string(1000, '[') + R"("})", ""},
+                      Case{"truncated", R"({"adminMode": tr)", "it is not valid JSON (parse error at line 1"},
+                      Case{"empty", "", "it is not valid JSON"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoundedJson, SizeLimitComesBeforeParsingAndCanBeChosen)
+{
+    QString error;
+    EXPECT_FALSE(parseBoundedJson(R"(["0123456789"])", &error, JsonLimits{.maxBytes = 10}));
+    EXPECT_EQ(error, "it is larger than 10 bytes");
+    EXPECT_TRUE(parseBoundedJson(R"([1])", &error, JsonLimits{.maxBytes = 3}));
+
+    const std::string big = "\"" + std::string(std::size_t(JsonLimits{}.maxBytes) - 1, 'x') + "\"";
+    EXPECT_FALSE(parseBoundedJson(big, &error));
+    EXPECT_EQ(error, "it is larger than 64 MB");
+
+    EXPECT_TRUE(parseBoundedJson(nestedArrays(3), &error, JsonLimits{.maxDepth = 3}));
+    EXPECT_FALSE(parseBoundedJson(nestedArrays(4), &error, JsonLimits{.maxDepth = 3}));
+    EXPECT_EQ(error, "it nests deeper than 3 levels");
+}
+
+TEST(BoundedJson, ErrorStaysShortForAHugeBrokenText)
+{
+    // An unterminated text: the parser's message quotes all of it.
+    const std::string text = "[\"" + std::string(1'000'000, 'y');
+    QString error;
+    EXPECT_FALSE(parseBoundedJson(text, &error));
+    EXPECT_TRUE(error.startsWith("it is not valid JSON")) << qPrintable(error.left(200));
+    EXPECT_LT(error.size(), 300);
+}
+
+} // namespace
