@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
-#   scripts/test.sh         the normal build, in ./build
-#   scripts/test.sh asan    with AddressSanitizer and UndefinedBehaviorSanitizer, in ./build-asan;
-#                           the first report stops the test program and fails it
-# Further arguments go to ctest (for instance -R 'engine|database|util' for some programs only).
+# Installs what is missing, builds, and runs the tests.
+#   scripts/test.sh            every test, normal build in ./build
+#   scripts/test.sh asan       every test under AddressSanitizer and UndefinedBehaviorSanitizer, in
+#                              ./build-asan; the first report stops the test program and fails it
+#   scripts/test.sh asan-core  the same for the engine, database and util tests only (what CI runs)
+# Further arguments go to ctest (for instance -R widgets_tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
 cmake_args=()
-if [ "${1:-}" = asan ]; then
-  shift
-  dir=build-asan
-  cmake_args=(-DBRAMBLEWORX_SANITIZE=ON -DBRAMBLEWORX_BUILD_BENCH=OFF)
-fi
+ctest_args=()
+targets=""
+case "${1:-}" in
+  asan | asan-core)
+    dir=build-asan
+    cmake_args=(-DBRAMBLEWORX_SANITIZE=ON -DBRAMBLEWORX_BUILD_BENCH=OFF)
+    if [ "$1" = asan-core ]; then
+      targets="engine_tests database_tests util_tests"
+      ctest_args=(-R '^(engine|database|util)_tests')
+    fi
+    shift
+    ;;
+esac
 bash scripts/setup.sh
-BRAMBLEWORX_BUILD_DIR="$dir" bash scripts/build.sh "${cmake_args[@]}"
+BRAMBLEWORX_BUILD_DIR="$dir" BRAMBLEWORX_BUILD_TARGETS="$targets" bash scripts/build.sh ${cmake_args[@]+"${cmake_args[@]}"}
 cd "$dir"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 900 ${ctest_args[@]+"${ctest_args[@]}"} "$@"

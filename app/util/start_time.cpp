@@ -11,6 +11,16 @@ namespace {
 // 2^62 ms: half of what a 64-bit count of milliseconds holds.
 constexpr qint64 kUsableMSecs = qint64(1) << 62;
 
+bool isUsableMSecs(qint64 msecsSinceEpoch)
+{
+    return msecsSinceEpoch > -kUsableMSecs && msecsSinceEpoch < kUsableMSecs;
+}
+
+bool isUsableInstant(const QDateTime& t)
+{
+    return t.isValid() && isUsableMSecs(t.toMSecsSinceEpoch());
+}
+
 QDateTime startBase(const std::optional<QDateTime>& deadline, bool isAllDay)
 {
     if (const std::optional<QDateTime> usable = usableDeadline(deadline)) {
@@ -23,34 +33,18 @@ QDateTime startBase(const std::optional<QDateTime>& deadline, bool isAllDay)
     return localDateTime(QDate(2100, 1, 1), QTime(0, 0));
 }
 
-// The start in milliseconds since 1970, or nothing when it is out of range.
-std::optional<qint64> startMSecs(const QDateTime& base, qint64 timeToCompleteSecs)
-{
-    qint64 ttcMs = 0;
-    qint64 ms = 0;
-    if (qMulOverflow(timeToCompleteSecs, qint64(1000), &ttcMs)
-        || qSubOverflow(base.toMSecsSinceEpoch(), ttcMs, &ms) || !isUsableMSecs(ms))
-        return std::nullopt;
-    return ms;
-}
-
-// The time to complete that counts: none when the start would be out of range.
+// The time to complete that counts: none when the start, base minus it, would be out of range.
 qint64 countedTimeToComplete(const QDateTime& base, qint64 timeToCompleteSecs)
 {
-    return startMSecs(base, timeToCompleteSecs) ? timeToCompleteSecs : 0;
+    qint64 ttcMs = 0;
+    qint64 startMs = 0;
+    if (qMulOverflow(timeToCompleteSecs, qint64(1000), &ttcMs)
+        || qSubOverflow(base.toMSecsSinceEpoch(), ttcMs, &startMs) || !isUsableMSecs(startMs))
+        return 0;
+    return timeToCompleteSecs;
 }
 
 } // namespace
-
-bool isUsableMSecs(qint64 msecsSinceEpoch)
-{
-    return msecsSinceEpoch > -kUsableMSecs && msecsSinceEpoch < kUsableMSecs;
-}
-
-bool isUsableInstant(const QDateTime& t)
-{
-    return t.isValid() && isUsableMSecs(t.toMSecsSinceEpoch());
-}
 
 std::optional<QDateTime> usableDeadline(const std::optional<QDateTime>& deadline)
 {

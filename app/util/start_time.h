@@ -7,9 +7,10 @@
 // When work on an item should start: its deadline (local 2100-01-01 00:00 when it has none; 23:59:59
 // local time on the deadline's date for an all-day item) minus its time to complete. In the app zone.
 //
-// Stored values reach this arithmetic unchecked (from sync, backups, older versions). A deadline too far
-// from today for the date arithmetic counts as no deadline, and a time to complete whose start would lie
-// that far counts as none; only for showing and ordering items: the row itself is kept as it is.
+// Stored values reach this arithmetic unchecked (from sync, backups, older versions). In range are the
+// instants within about 146 million years of 1970, where adding seconds, days or a zone offset never
+// overflows. A deadline out of range counts as no deadline, and a time to complete whose start would be
+// out of range counts as none; only for showing and ordering items: the row itself is kept as it is.
 QDateTime computeDateTimeToStart(const std::optional<QDateTime>& deadline, qint64 timeToCompleteSecs,
                                  bool isAllDay = false);
 // Whole seconds from now until that start; negative once it has passed.
@@ -22,7 +23,3 @@ qint64 computeSecsToStartAt(const std::optional<QDateTime>& deadline, qint64 tim
 std::optional<QDateTime> usableDeadline(const std::optional<QDateTime>& deadline);
 // The time to complete as the start-time arithmetic takes it: 0 when the start would be out of range.
 qint64 usableTimeToComplete(const std::optional<QDateTime>& deadline, qint64 timeToCompleteSecs, bool isAllDay);
-// An instant the date arithmetic can work with: within about 146 million years of 1970, so that adding
-// seconds, days or a zone offset to it never overflows.
-bool isUsableInstant(const QDateTime& t);
-bool isUsableMSecs(qint64 msecsSinceEpoch);
