@@ -3,7 +3,6 @@
 #include <QStringDecoder>
 
 #include <cstring>
-#include <QSet>
 
 namespace engine {
 
@@ -133,14 +132,11 @@ public:
             checkDepth(depth);
             const std::size_t n = readLength("a map");
             ValueMap map;
-            QSet<QString> seen;
             for (std::size_t i = 0; i < n; ++i) {
                 QString key = readText("a map key");
-                if (seen.contains(key))
-                    throw CodecError("duplicate map key \"" + key.toStdString() + "\" at byte " + std::to_string(m_pos));
-                seen.insert(key);
-                Value item = readValue(depth + 1);
-                map.insert(key, std::move(item));
+                const std::size_t keyEnd = m_pos;
+                if (!map.insertNew(key, readValue(depth + 1)))
+                    throw CodecError("duplicate map key \"" + key.toStdString() + "\" at byte " + std::to_string(keyEnd));
             }
             return Value(std::move(map));
         }

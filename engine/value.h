@@ -14,7 +14,8 @@ namespace engine {
 class Value;
 using ValueList = std::vector<Value>;
 
-// A map with text keys whose insertion order is part of the value.
+// A map with text keys whose insertion order is part of the value. Lookup and insertion take constant
+// time on average, also in maps of many thousands of keys (a settings file, a decoded message).
 class ValueMap {
 public:
     ValueMap() = default;
@@ -22,6 +23,8 @@ public:
 
     // Replaces an existing key in place, otherwise appends.
     void insert(const QString& key, Value value);
+    // Appends key unless it is there already; false then, and the map is unchanged.
+    bool insertNew(const QString& key, Value value);
     const Value* find(QStringView key) const;
     bool contains(QStringView key) const { return find(key) != nullptr; }
     // The value under key, or null.
@@ -34,7 +37,24 @@ public:
     bool operator==(const ValueMap& other) const;
 
 private:
+    // One place of the open-addressing index: the entry's position + 1 (0: free) and its key's hash.
+    struct Slot {
+        std::uint32_t entry = 0;
+        std::uint32_t hash = 0;
+    };
+
+    static std::uint32_t hashOf(QStringView key);
+    std::uint32_t hashForLookup(QStringView key) const;
+    // Position of key in m_entries, or -1; the hash is only read when the map has an index.
+    std::ptrdiff_t indexOf(QStringView key, std::uint32_t hash) const;
+    void append(const QString& key, Value value, std::uint32_t hash);
+    // Makes the index room for `keys` keys, taking in every entry (or, when it grows, those it had).
+    void rebuildIndex(std::size_t keys);
+    void place(std::size_t position, std::uint32_t hash);
+
     std::vector<std::pair<QString, Value>> m_entries;
+    // Empty while the map is small enough that a scan is as fast; then a power of two, at most half full.
+    std::vector<Slot> m_slots;
 };
 
 // The value carried by channel messages: null, bool, int64, float64, text, bytes, list or ordered map.

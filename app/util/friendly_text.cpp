@@ -108,9 +108,11 @@ QString formatFriendlyDuration(const OptionalDuration& d)
 {
     if (!d)
         return QStringLiteral("None");
-    qint64 secs = std::llabs(d->count());
-    const qint64 weeks = secs / (7 * 86400);
-    secs %= 7 * 86400;
+    // The magnitude in unsigned arithmetic: the lowest 64-bit count has no positive counterpart.
+    const qint64 count = d->count();
+    const quint64 magnitude = count < 0 ? 0 - quint64(count) : quint64(count);
+    const qint64 weeks = qint64(magnitude / (7 * 86400));
+    qint64 secs = qint64(magnitude % (7 * 86400));
     const qint64 days = secs / 86400;
     secs %= 86400;
     const qint64 hours = secs / 3600;

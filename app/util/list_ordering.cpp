@@ -8,13 +8,14 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 constexpr int kMaxGapChips = 6;
 
-template <class Key>
-std::vector<Occurrence> stableSortedBy(std::vector<Occurrence> entries, Key key)
+template <class Key, class Before = std::less<>>
+std::vector<Occurrence> stableSortedBy(std::vector<Occurrence> entries, Key key, Before before = {})
 {
     using KeyType = decltype(key(entries.front()));
     std::vector<std::pair<KeyType, std::size_t>> keys;
@@ -22,7 +23,13 @@ std::vector<Occurrence> stableSortedBy(std::vector<Occurrence> entries, Key key)
     for (std::size_t i = 0; i < entries.size(); ++i)
         keys.emplace_back(key(entries[i]), i);
     // Equal keys keep their order: the index breaks the tie.
-    std::sort(keys.begin(), keys.end());
+    std::sort(keys.begin(), keys.end(), [&before](const auto& a, const auto& b) {
+        if (before(a.first, b.first))
+            return true;
+        if (before(b.first, a.first))
+            return false;
+        return a.second < b.second;
+    });
     // The entries are put in order where they are, cycle by cycle: a long list is not held twice.
     std::vector<bool> placed(entries.size(), false);
     for (std::size_t start = 0; start < entries.size(); ++start) {
@@ -88,7 +95,8 @@ std::vector<Occurrence> sortOccurrencesForListType(const QString& listType, std:
         return stableSortedBy(std::move(entries), [](const Occurrence& o) { return o.sortOrder; });
     if (listType == QLatin1String("bucket")) {
         entries = keepIf(std::move(entries), [](const Occurrence& o) { return o.type == QLatin1String("bucket"); });
-        return stableSortedBy(std::move(entries), [](const Occurrence& o) { return -o.importance; });
+        // Descending by comparison: negating the lowest stored value would overflow.
+        return stableSortedBy(std::move(entries), [](const Occurrence& o) { return o.importance; }, std::greater<>());
     }
     entries = keepIf(std::move(entries), [](const Occurrence& o) {
         return o.type == QLatin1String("task") || o.type == QLatin1String("appointment");
@@ -135,7 +143,7 @@ std::vector<TodoLayoutEntry> groupTodosByStartDate(std::vector<Occurrence> sorte
         QString label;
         std::optional<QDateTime> start;
         QDate startDate;
-        if (!entry.deadlineUtc) {
+        if (!usableDeadline(entry.deadlineUtc)) {
             label = QStringLiteral("No deadline");
         } else {
             start = computeDateTimeToStart(entry.deadlineUtc, entry.timeToComplete, entry.isAllDay);

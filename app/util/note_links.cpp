@@ -24,33 +24,49 @@ const QRegularExpression& whiteSpaceRun()
     return pattern;
 }
 
-QChar openerOf(QChar closer)
+constexpr char16_t kOpeners[] = u"([{<";
+constexpr char16_t kClosers[] = u")]}>";
+constexpr int kPairs = 4;
+
+bool isSentenceEnd(QChar c)
 {
-    switch (closer.unicode()) {
-    case ')':
-        return QLatin1Char('(');
-    case ']':
-        return QLatin1Char('[');
-    case '}':
-        return QLatin1Char('{');
-    case '>':
-        return QLatin1Char('<');
-    default:
-        return QChar();
-    }
+    return QStringView(u".,;:!?'\"").contains(c);
 }
 
-// The last character ends a sentence rather than the link: punctuation, or a closer that the link
-// holds more of than of its opener.
-bool endsWithJunk(QStringView t)
+int pairOf(QChar c, const char16_t* chars)
 {
-    const QChar c = t.back();
-    if (QStringView(u".,;:!?'\"").contains(c))
-        return true;
-    const QChar opener = openerOf(c);
-    if (opener.isNull())
-        return false;
-    return t.count(opener) < t.count(c);
+    for (int i = 0; i < kPairs; ++i) {
+        if (c.unicode() == chars[i])
+            return i;
+    }
+    return -1;
+}
+
+// The end of a matched link once the characters that end a sentence rather than the link are dropped
+// from its end, one at a time: punctuation, or a closer that the link (as shortened so far) holds more
+// of than of its opener. The counts are taken once and follow the shortening, so a link followed by
+// many closers costs one pass.
+int endWithoutJunk(QStringView text, int start, int end)
+{
+    int openers[kPairs] = {};
+    int closers[kPairs] = {};
+    for (const QChar c : text.mid(start, end - start)) {
+        if (const int i = pairOf(c, kOpeners); i >= 0)
+            ++openers[i];
+        else if (const int j = pairOf(c, kClosers); j >= 0)
+            ++closers[j];
+    }
+    while (end > start) {
+        const QChar c = text[end - 1];
+        if (!isSentenceEnd(c)) {
+            const int i = pairOf(c, kClosers);
+            if (i < 0 || openers[i] >= closers[i])
+                break;
+            --closers[i];
+        }
+        --end;
+    }
+    return end;
 }
 
 QStringList wordsOf(const QString& line)
@@ -70,9 +86,7 @@ QList<LinkRange> findLinks(const QString& text)
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         const int start = int(match.capturedStart());
-        int end = int(match.capturedEnd());
-        while (end > start && endsWithJunk(QStringView(text).mid(start, end - start)))
-            --end;
+        const int end = endWithoutJunk(text, start, int(match.capturedEnd()));
         const QStringView found = QStringView(text).mid(start, int(match.capturedLength()));
         const int prefix = found.startsWith(u"www.", Qt::CaseInsensitive) ? 4 : int(found.indexOf(u"://")) + 3;
         if (end - start > prefix)

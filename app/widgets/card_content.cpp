@@ -7,6 +7,8 @@
 #include "util/local_time.h"
 #include "util/start_time.h"
 
+#include <QtNumeric>
+
 namespace {
 
 // At exactly its start an item counts as started while its level is still 10, which has no period.
@@ -36,18 +38,24 @@ QString iconAssetFor(const Occurrence& entry)
                 : QStringLiteral(":/assets/icon/list-icon-appointment.png");
 }
 
-// Every alarm lies in the past: none of them can still sound.
+// Every alarm lies in the past: none of them can still sound. An offset that puts its alarm out of
+// range counts as no alarm.
 bool allAlarmsPast(const Occurrence& entry, qint64 nowSecs)
 {
-    const QList<OptionalDuration> offsets = deserializeOffsets(entry.alertOffsets);
-    if (offsets.isEmpty() || !entry.deadlineUtc)
+    const std::optional<QDateTime> deadline = usableDeadline(entry.deadlineUtc);
+    if (!deadline)
         return false;
-    const qint64 deadline = entry.deadlineUtc->toSecsSinceEpoch();
-    for (const OptionalDuration& offset : offsets) {
-        if (offset && deadline - offset->count() - entry.timeToComplete >= nowSecs)
+    const qint64 start = deadline->toSecsSinceEpoch() - usableTimeToComplete(deadline, entry.timeToComplete, false);
+    bool anyAlarm = false;
+    for (const OptionalDuration& offset : deserializeOffsets(entry.alertOffsets)) {
+        qint64 alarm = 0;
+        if (!offset || qSubOverflow(start, qint64(offset->count()), &alarm))
+            continue;
+        if (alarm >= nowSecs)
             return false;
+        anyAlarm = true;
     }
-    return true;
+    return anyAlarm;
 }
 
 QString joinedOffsets(const std::optional<QString>& text)
@@ -127,9 +135,10 @@ QColor bucketColour(qint64 importance, bool done)
 
 QString todoSubtitle(const Occurrence& entry, const std::optional<QDateTime>& headerDay)
 {
-    if (!entry.deadlineUtc)
+    const std::optional<QDateTime> usable = usableDeadline(entry.deadlineUtc);
+    if (!usable)
         return QString();
-    const QDateTime deadline = toLocal(*entry.deadlineUtc);
+    const QDateTime deadline = toLocal(*usable);
     const bool task = entry.type == QLatin1String("task");
     if (entry.isAllDay) {
         if (headerDay && sameLocalDay(deadline, *headerDay))
@@ -138,8 +147,9 @@ QString todoSubtitle(const Occurrence& entry, const std::optional<QDateTime>& he
     }
     if (!task)
         return when(deadline, headerDay) + QLatin1Char('.');
-    if (entry.timeToComplete > 0) {
-        const QDateTime start = deadline.addSecs(-entry.timeToComplete);
+    const qint64 timeToComplete = usableTimeToComplete(usable, entry.timeToComplete, false);
+    if (timeToComplete > 0) {
+        const QDateTime start = deadline.addSecs(-timeToComplete);
         const QString by = sameLocalDay(start, deadline) ? formatFriendlyDateTimeTime(deadline) : when(deadline, headerDay);
         return QStringLiteral("Start ") + when(start, headerDay) + QStringLiteral(" to complete by ") + by
             + QLatin1Char('.');
@@ -165,7 +175,7 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
     if (!subtitle.isEmpty())
         content.lines << subtitle;
     if (adminMode) {
-        const std::optional<QDateTime> deadline = fromDbToLocal(entry.deadlineUtc);
+        const std::optional<QDateTime> deadline = fromDbToLocal(usableDeadline(entry.deadlineUtc));
         content.lines << QStringLiteral("Deadline: ")
                 + (deadline ? formatFriendlyDateTime(*deadline) : QStringLiteral("No deadline"));
         content.lines << QStringLiteral("Time to complete: ") + formatFriendlyDuration(Duration(entry.timeToComplete));
@@ -175,7 +185,7 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
     content.iconSize = content.tall ? 48 : 28;
 
     std::optional<qint64> secsToStart;
-    if (entry.deadlineUtc)
+    if (usableDeadline(entry.deadlineUtc))
         secsToStart = computeSecsToStartAt(entry.deadlineUtc, entry.timeToComplete, entry.isAllDay, nowSecs);
     const int level = urgencyLevelForSecsToStart(
         secsToStart.value_or(computeSecsToStartAt(std::nullopt, entry.timeToComplete, entry.isAllDay, nowSecs)));

@@ -35,6 +35,17 @@ QByteArray operator+(const QByteArray& a, std::initializer_list<int> b)
     return a + bytes(b);
 }
 
+// A length or count as the codec writes it (LEB128).
+QByteArray lengthBytes(std::size_t n)
+{
+    QByteArray out;
+    do {
+        out.append(char((n & 0x7f) | (n > 0x7f ? 0x80 : 0)));
+        n >>= 7;
+    } while (n);
+    return out;
+}
+
 // `depth` lists inside each other around a null.
 Value nestedLists(int depth)
 {
@@ -138,6 +149,44 @@ TEST(Codec, MapKeyOrderIsKeptEntryByEntry)
     for (const auto& entry : decoded.toMap().entries())
         keys << entry.first;
     EXPECT_EQ(keys, (QStringList{"b", "a", "c"}));
+}
+
+// Maps of every size, below and above the point where the map starts keeping an index of its keys:
+// insertion order, lookup, replacing in place, and refusing a repeated key when decoding.
+TEST(Codec, MapsOfEverySizeKeepOrderAndRefuseRepeatedKeys)
+{
+    for (int size : {1, 16, 17, 18, 3000}) {
+        SCOPED_TRACE(size);
+        // Scrambled keys, so that order by insertion differs from any sorted order.
+        QStringList keys;
+        for (int i = 0; i < size; ++i)
+            keys << QString::number((i * 7919) % 100003);
+        ValueMap map;
+        for (int i = 0; i < size; ++i)
+            map.insert(keys[i], i);
+        map.insert(keys[size / 2], "replaced"); // in place: size and order stay
+        ASSERT_EQ(map.size(), std::size_t(size));
+
+        const Value decoded = decode(encode(Value(map)));
+        EXPECT_EQ(decoded, Value(map));
+        QStringList decodedKeys;
+        for (const auto& entry : decoded.toMap().entries())
+            decodedKeys << entry.first;
+        EXPECT_EQ(decodedKeys, keys);
+        for (int i = 0; i < size; ++i) {
+            const Value* found = decoded.toMap().find(keys[i]);
+            ASSERT_NE(found, nullptr) << keys[i].toStdString();
+            EXPECT_EQ(*found, i == size / 2 ? Value("replaced") : Value(i));
+        }
+        EXPECT_FALSE(decoded.toMap().contains(u"absent"));
+
+        // The same entries and the first key once more at the end (its value a null).
+        const QByteArray entries = encode(Value(map)).mid(1 + lengthBytes(std::size_t(size)).size());
+        const QByteArray firstKey = keys[0].toUtf8();
+        const QByteArray repeated = bytes({8}) + lengthBytes(std::size_t(size) + 1) + entries
+            + lengthBytes(std::size_t(firstKey.size())) + firstKey + bytes({0});
+        EXPECT_THROW(decode(repeated), CodecError);
+    }
 }
 
 // The wire layout both sides rely on: tag byte, 8-byte little-endian numbers, LEB128 lengths.

@@ -1,7 +1,9 @@
-// Shared main of every test program: offscreen, en_US, a fixed app zone, and a private home so that
-// no test reads or writes the user's folders.
+// Shared main of every test program: offscreen, en_US, a private home so that no test reads or writes
+// the user's folders, and in the programs that link the app library a fixed app zone.
 
+#ifdef BRAMBLEWORX_TESTS_LINK_APP
 #include "util/timezone_utils.h"
+#endif
 
 #include <QApplication>
 #include <QLocale>
@@ -30,8 +32,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("brambleworx-test"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
+#ifdef BRAMBLEWORX_TESTS_LINK_APP
     const QByteArray zone = qgetenv("BRAMBLEWORX_TEST_ZONE");
     TimeZoneUtils::setAppZone(QTimeZone(zone.isEmpty() ? QByteArray("America/New_York") : zone));
+#endif
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

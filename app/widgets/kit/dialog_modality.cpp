@@ -60,7 +60,12 @@ void DialogModality::push(QDialog* dialog)
 {
     m_dialogs.append(dialog);
     connect(dialog, &QDialog::finished, this, &DialogModality::prune);
-    connect(dialog, &QObject::destroyed, this, &DialogModality::prune);
+    // By pointer alone: the destroyed signal comes from QWidget's destructor, when the dialog part of
+    // the object is gone already.
+    connect(dialog, &QObject::destroyed, this, [this, dialog] {
+        m_dialogs.removeAll(dialog);
+        released();
+    });
     if (!m_filtering) {
         qApp->installEventFilter(this);
         m_filtering = true;
@@ -70,15 +75,20 @@ void DialogModality::push(QDialog* dialog)
 QDialog* DialogModality::top() const
 {
     for (auto it = m_dialogs.crbegin(); it != m_dialogs.crend(); ++it) {
-        if (*it && (*it)->isVisible())
-            return it->data();
+        if ((*it)->isVisible())
+            return *it;
     }
     return nullptr;
 }
 
 void DialogModality::prune()
 {
-    m_dialogs.removeIf([](const QPointer<QDialog>& dialog) { return !dialog || !dialog->isVisible(); });
+    m_dialogs.removeIf([](const QDialog* dialog) { return !dialog->isVisible(); });
+    released();
+}
+
+void DialogModality::released()
+{
     // A press outside belongs to the dialog it was meant to dismiss.
     m_pressOutside = false;
     if (m_dialogs.isEmpty() && m_filtering) {
@@ -94,8 +104,7 @@ bool DialogModality::isBlocked(const QWidget* window, const QDialog* top) const
     if (m_host && window == m_host->window())
         return true;
     // The dialogs below the top one; popups, tool tips and windows of their own stay free.
-    return std::any_of(m_dialogs.begin(), m_dialogs.end(),
-                       [window](const QPointer<QDialog>& dialog) { return dialog && dialog.data() == window; });
+    return std::any_of(m_dialogs.begin(), m_dialogs.end(), [window](const QDialog* dialog) { return dialog == window; });
 }
 
 bool DialogModality::eventFilter(QObject* watched, QEvent* event)

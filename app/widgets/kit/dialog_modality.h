@@ -32,10 +32,15 @@ protected:
 private:
     // window belongs to the app and is not the top dialog (or a popup of it).
     bool isBlocked(const QWidget* window, const QDialog* top) const;
+    // Forgets the dialogs hidden meanwhile.
     void prune();
+    // After a dialog left: no press outside pending, and no filter once none is left.
+    void released();
 
     QPointer<QWidget> m_host;
-    QList<QPointer<QDialog>> m_dialogs;
+    // A dialog leaves this list when it finishes (or, hidden, when another one does) and when it is
+    // destroyed: the pointers here are always alive.
+    QList<QDialog*> m_dialogs;
     bool m_filtering = false;
     bool m_pressOutside = false;
 };

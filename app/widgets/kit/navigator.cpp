@@ -8,6 +8,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Navigator::Navigator(QWidget* host, QObject* parent)
     : QObject(parent)
     , m_host(host)
@@ -54,15 +56,18 @@ void Navigator::removeTop()
 
 void Navigator::popUntilFirst()
 {
-    // Copies: closing emits signals whose handlers may open or close more.
+    // Copies: closing emits signals whose handlers may open or close more; one closed (or deleted) by
+    // such a handler has left the list.
     const auto dialogs = m_dialogs;
-    for (const QPointer<QDialog>& dialog : dialogs) {
-        if (dialog && dialog->isVisible())
+    for (QDialog* dialog : dialogs) {
+        if (m_dialogs.contains(dialog) && dialog->isVisible())
             dialog->reject();
     }
     const auto sheets = m_sheets;
-    for (const QPointer<BottomSheet>& sheet : sheets)
-        closeSheet(sheet);
+    for (BottomSheet* sheet : sheets) {
+        if (m_sheets.contains(sheet))
+            closeSheet(sheet);
+    }
     const int before = depth();
     while (depth() > 1)
         removeTop();
@@ -93,8 +98,8 @@ void Navigator::openDialog(QDialog* dialog)
         dialog->deleteLater();
         updateModalState();
     });
-    connect(dialog, &QObject::destroyed, this, [this] {
-        m_dialogs.removeAll(nullptr);
+    connect(dialog, &QObject::destroyed, this, [this, dialog] {
+        m_dialogs.removeAll(dialog);
         updateModalState();
     });
     dialog->setResult(0);
@@ -108,7 +113,7 @@ void Navigator::openSheet(BottomSheet* sheet)
     m_sheets.append(sheet);
     track(sheet);
     connect(sheet, &ModalOverlay::hiddenAfterClose, sheet, &QObject::deleteLater);
-    connect(sheet, &QObject::destroyed, this, [this] { m_sheets.removeAll(nullptr); });
+    connect(sheet, &QObject::destroyed, this, [this, sheet] { m_sheets.removeAll(sheet); });
     sheet->openOverlay();
 }
 
@@ -120,34 +125,37 @@ void Navigator::closeSheet(BottomSheet* sheet)
 
 void Navigator::track(ModalOverlay* overlay)
 {
-    if (m_overlays.contains(overlay))
-        return;
-    m_overlays.append(overlay);
-    connect(overlay, &ModalOverlay::openChanged, this, &Navigator::updateModalState);
-    connect(overlay, &QObject::destroyed, this, [this] {
-        m_overlays.removeAll(nullptr);
+    for (const TrackedOverlay& tracked : m_overlays) {
+        if (tracked.overlay == overlay)
+            return;
+    }
+    m_overlays.append({overlay, overlay->isOpen()});
+    connect(overlay, &ModalOverlay::openChanged, this, [this, overlay](bool open) { setOverlayOpen(overlay, open); });
+    connect(overlay, &QObject::destroyed, this, [this, overlay] {
+        m_overlays.removeIf([overlay](const TrackedOverlay& tracked) { return tracked.overlay == overlay; });
         updateModalState();
     });
     updateModalState();
 }
 
+void Navigator::setOverlayOpen(const ModalOverlay* overlay, bool open)
+{
+    for (TrackedOverlay& tracked : m_overlays) {
+        if (tracked.overlay == overlay)
+            tracked.open = open;
+    }
+    updateModalState();
+}
+
 int Navigator::openDialogCount() const
 {
-    int count = 0;
-    for (const QPointer<QDialog>& dialog : m_dialogs)
-        count += dialog ? 1 : 0;
-    return count;
+    return int(m_dialogs.size());
 }
 
 bool Navigator::hasModalOpen() const
 {
-    if (openDialogCount() > 0)
-        return true;
-    for (const QPointer<ModalOverlay>& overlay : m_overlays) {
-        if (overlay && overlay->isOpen())
-            return true;
-    }
-    return false;
+    return !m_dialogs.isEmpty()
+        || std::any_of(m_overlays.begin(), m_overlays.end(), [](const TrackedOverlay& tracked) { return tracked.open; });
 }
 
 void Navigator::updateModalState()

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 
 class BottomSheet;
 class DialogModality;
@@ -65,11 +64,21 @@ private:
     void removeTop();
     void updateModalState();
 
+    struct TrackedOverlay {
+        ModalOverlay* overlay;
+        bool open;
+    };
+
+    void setOverlayOpen(const ModalOverlay* overlay, bool open);
+
+    // What is open above the pages. An object leaves these lists in its destroyed signal and is never
+    // called (nor cast) there: that signal comes from the base class destructors, when the dialog or
+    // overlay part of the object is gone already. So an overlay's open state is kept here, from its signal.
     QWidget* m_host;
     QStackedWidget* m_stack;
     DialogModality* m_modality;
-    QList<QPointer<QDialog>> m_dialogs;
-    QList<QPointer<ModalOverlay>> m_overlays;
-    QList<QPointer<BottomSheet>> m_sheets;
+    QList<QDialog*> m_dialogs; // opened and not yet finished
+    QList<TrackedOverlay> m_overlays;
+    QList<BottomSheet*> m_sheets;
     bool m_modalOpen = false;
 };

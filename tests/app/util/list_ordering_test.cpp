@@ -1,10 +1,12 @@
 #include "app/util/time_fixtures.h"
 
 #include "util/list_ordering.h"
+#include "util/start_time.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -165,6 +167,66 @@ TEST_F(TzListOrder, HeadersKnowTheirColourAndWhetherTheyOfferAdd)
     marker.label = QStringLiteral("9 clear days");
     EXPECT_EQ(marker.labelText(), QString::fromUtf8("·  9 clear days  ·"));
     EXPECT_EQ(GapMarker::chipText(QDate(2026, 5, 5)), "Tue 5");
+}
+
+// Stored values (from sync, backups, damaged files) whose start-time arithmetic would overflow count as
+// absent when entries are ordered and grouped: such an entry stands where it would stand without them.
+TEST_F(TzListOrder, ValuesOutOfRangeCountAsAbsent)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    const QDateTime friday = wall(2026, 5, 22, 9, 0);
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> deadline;
+        qint64 timeToComplete;
+        bool isAllDay;
+        std::optional<QDateTime> countsAsDeadline;
+        qint64 countsAsTimeToComplete;
+    };
+    const Case cases[] = {
+        {"largest time to complete", friday, kMax, false, friday, 0},
+        {"smallest time to complete", friday, kMin, false, friday, 0},
+        {"time to complete past what milliseconds hold", friday, kMax / 1000 + 1, false, friday, 0},
+        {"negative one likewise", friday, kMin / 1000 - 1, false, friday, 0},
+        {"start 285 million years back", friday, qint64(1) << 53, false, friday, 0},
+        {"all-day, largest time to complete", friday, kMax, true, friday, 0},
+        {"all-day, smallest time to complete", friday, kMin, true, friday, 0},
+        {"no deadline, largest time to complete", std::nullopt, kMax, false, std::nullopt, 0},
+        {"deadline 285 million years ahead", fromEpochSecs(9000000000000000), 3600, false, std::nullopt, 3600},
+        {"all-day deadline 285 million years back", fromEpochSecs(-9000000000000000), 0, true, std::nullopt, 0},
+        {"deadline past what a date holds", fromEpochSecs(kMax), 60, false, std::nullopt, 60},
+        {"deadline before what a date holds", fromEpochSecs(kMin), 0, true, std::nullopt, 0},
+    };
+    const qint64 now = Clock::nowSecs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(computeSecsToStartAt(c.deadline, c.timeToComplete, c.isAllDay, now),
+                  computeSecsToStartAt(c.countsAsDeadline, c.countsAsTimeToComplete, c.isAllDay, now));
+        EXPECT_EQ(computeDateTimeToStart(c.deadline, c.timeToComplete, c.isAllDay),
+                  computeDateTimeToStart(c.countsAsDeadline, c.countsAsTimeToComplete, c.isAllDay));
+        EXPECT_EQ(usableDeadline(c.deadline).has_value(), c.countsAsDeadline.has_value());
+    }
+
+    // Far, but within range: kept.
+    constexpr qint64 kThirtyMillionYears = 1000000000000000;
+    EXPECT_EQ(computeSecsToStartAt(friday, kThirtyMillionYears, false, now),
+              friday.toSecsSinceEpoch() - kThirtyMillionYears - now);
+    EXPECT_EQ(computeSecsToStartAt(fromEpochSecs(kThirtyMillionYears), 0, false, now), kThirtyMillionYears - now);
+
+    Occurrence longJob = entry("long-job", "task", friday, kMax);
+    Occurrence far = entry("far", "task", fromEpochSecs(9000000000000000));
+    EXPECT_EQ(lines(groupTodosByStartDate(sortOccurrencesForListType("todo", {far, longJob, entry("undated", "task")}))),
+              QStringList({"(Wed 20, Thu 21)", "[Fri May 22]", "long-job", "[No deadline]", "far", "undated"}));
+
+    auto bucket = [](const char* id, qint64 importance) {
+        Occurrence o = entry(id, "bucket");
+        o.importance = importance;
+        return o;
+    };
+    EXPECT_EQ(ids(sortOccurrencesForListType("bucket", {bucket("lowest", kMin), bucket("four", 4), bucket("highest", kMax),
+                                                        bucket("zero", 0)})),
+              QStringList({"highest", "four", "zero", "lowest"}));
 }
 
 TEST(TzDayGroupingAcrossDaylightSaving, ClearDaysCountCalendarDates)

@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"lineBreaksAndTabs", "https://a.io\nhttps://b.io\twww.c.io", {"https://a.io", "https://b.io", "www.c.io"}},
         FindCase{"barePrefixes", "www. next, https:// and http://.)", {}},
         FindCase{"otherSchemes", "ftp://x.org mailto:a@b.c", {}},
-        FindCase{"quoteInsideKept", "https://a.io/?q=\"x\"", {"https://a.io/?q=\"x"}}));
+        FindCase{"quoteInsideKept", "https://a.io/?q=\"x\"", {"https://a.io/?q=\"x"}},
+        FindCase{"mixedClosers", "(https://a.io/(x))]. [https://b.io/[y]).", {"https://a.io/(x)", "https://b.io/[y]"}},
+        FindCase{"longRunOfClosers", "https://a.io/(b)" + QString(5000, QLatin1Char(')')) + "!", {"https://a.io/(b)"}}));
 
 TEST(FindLinksTest, RangesCountUtf16Units)
 {

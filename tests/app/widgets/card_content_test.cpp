@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // ---- colour and throb period by urgency level
@@ -181,6 +183,57 @@ TEST_F(TzTodoCard, BellIsPaleOnceEveryAlarmHasPassed)
     card = content(o);
     EXPECT_EQ(card.bellColour, card.colour);
     EXPECT_FALSE(content(task(today(13))).hasBell);
+}
+
+// Stored values whose arithmetic would overflow count as absent on the card; the others are shown as they are.
+TEST_F(TzTodoCard, ValuesOutOfRangeCountAsAbsent)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    const QString maxText = "15250284452471 weeks, 3 days, 15 hours, 30 minutes, 7 seconds";
+    const QString minText = "15250284452471 weeks, 3 days, 15 hours, 30 minutes, 8 seconds";
+    struct Case {
+        const char* name;
+        Occurrence entry;
+        Occurrence colouredAs; // the same card without the value out of range
+        QString subtitle;
+        QStringList adminLines;
+    };
+    auto withOffsets = [](Occurrence o, const char* offsets) {
+        o.alertOffsets = QString::fromLatin1(offsets);
+        return o;
+    };
+    const Case cases[] = {
+        {"largest time to complete", task(today(13), kMax), task(today(13)), "Complete by 13:00.",
+         {"Deadline: 13:00 today", "Time to complete: " + maxText, "Alerts: "}},
+        {"smallest time to complete", task(today(13), kMin), task(today(13)), "Complete by 13:00.",
+         {"Deadline: 13:00 today", "Time to complete: " + minText, "Alerts: "}},
+        {"time to complete past what milliseconds hold", task(today(13), kMax / 1000 + 1), task(today(13)),
+         "Complete by 13:00.",
+         {"Deadline: 13:00 today", "Time to complete: 15250284452 weeks, 3 days, 7 hours, 12 minutes, 56 seconds",
+          "Alerts: "}},
+        {"offsets at both ends", withOffsets(task(today(13)), "9223372036854775807,-9223372036854775808"),
+         task(today(13)), "Complete by 13:00.",
+         {"Deadline: 13:00 today", "Time to complete: 0 seconds", "Alerts: " + maxText + ", " + minText}},
+        {"deadline 285 million years ahead", withOffsets(task(fromEpochSecs(9000000000000000), 3600), "0"),
+         task(std::nullopt, 3600), "", {"Deadline: No deadline", "Time to complete: 1 hour", "Alerts: 0 seconds"}},
+        {"deadline past what a date holds", withOffsets(task(fromEpochSecs(kMax), 3600), "0"), task(std::nullopt, 3600),
+         "", {"Deadline: No deadline", "Time to complete: 1 hour", "Alerts: 0 seconds"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(todoSubtitle(c.entry, today(0)), c.subtitle);
+        const TodoCardContent admin = content(c.entry, today(0), false, true);
+        EXPECT_EQ(admin.lines.mid(admin.lines.size() - 3), c.adminLines);
+        EXPECT_EQ(admin.colour, content(c.colouredAs).colour);
+    }
+
+    // An alarm out of range never sounds: it neither keeps the bell bright nor counts as passed.
+    const Occurrence started = task(today(13), 3600); // starts now, at 12:00
+    EXPECT_EQ(content(withOffsets(started, "-9223372036854775808,3600")).bellColour.rgba(), CardColors::greyShade400)
+        << "the alarm at 11:00 has passed";
+    const TodoCardContent onlyOutOfRange = content(withOffsets(started, "-9223372036854775808"));
+    EXPECT_EQ(onlyOutOfRange.bellColour, onlyOutOfRange.colour) << "as a card without alarms";
 }
 
 TEST_F(TzTodoCard, BucketAndMemoContent)

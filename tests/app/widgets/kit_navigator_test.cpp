@@ -188,6 +188,35 @@ TEST_F(NavigatorTest, SheetClosedByReferenceLeavesTheOtherOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return upper.isNull(); }, 5000));
 }
 
+TEST_F(NavigatorTest, DialogsAndSheetsDeletedWhileOpenStopCountingAtOnce)
+{
+    QSignalSpy modal(navigator, &Navigator::modalOpenChanged);
+    auto* sheet = new BottomSheet(window.get());
+    sheet->setContent(new QLabel("sheet"));
+    navigator->openSheet(sheet);
+    auto* drawer = new BottomSheet(window.get());
+    drawer->setContent(new QLabel("drawer"));
+    navigator->track(drawer);
+    drawer->openOverlay();
+    auto* dialog = new QDialog;
+    navigator->openDialog(dialog);
+    ASSERT_EQ(navigator->openDialogCount(), 1);
+    ASSERT_EQ(modal.size(), 1);
+
+    delete dialog;
+    EXPECT_EQ(navigator->openDialogCount(), 0);
+    delete sheet;
+    EXPECT_TRUE(navigator->hasModalOpen()) << "the drawer is still open";
+    EXPECT_EQ(modal.size(), 1);
+    delete drawer;
+    EXPECT_FALSE(navigator->hasModalOpen());
+    ASSERT_EQ(modal.size(), 2) << "told when the last one went, not at the next change";
+    EXPECT_FALSE(modal.at(1).at(0).toBool());
+
+    navigator->popUntilFirst(); // nothing left to close
+    EXPECT_EQ(modal.size(), 2);
+}
+
 TEST_F(NavigatorTest, SheetBlocksThePageAndDismissesOnScrimAndEscape)
 {
     int pageClicks = 0;

@@ -25,10 +25,23 @@ protected:
 
     void runDetachedRename()
     {
+        running = true;
         [](RenameListDialogTest* self, AppDatabase* database, TaskList target) -> QCoro::Task<void> {
             self->result = co_await showRenameListDialog(database, target);
             self->finished = true;
         }(this, &db(), list);
+    }
+
+    // The rename writes into this fixture when it ends: a dialog a test leaves open is cancelled, and the
+    // rename ends, while the fixture is still there.
+    void TearDown() override
+    {
+        if (running && !finished) {
+            if (RenameListDialog* left = openDialog<RenameListDialog>())
+                left->reject();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+        }
+        ListWidgetsFixture::TearDown();
     }
 
     TaskList stored() { return runTask(db().getTaskListById(list.id)).value(); }
@@ -36,6 +49,7 @@ protected:
     TaskList list;
     RenameListDialog* dialog = nullptr;
     std::optional<TaskList> result;
+    bool running = false;
     bool finished = false;
 };
 
