@@ -3,7 +3,7 @@
 #include "engine/c_boundary.h"
 #include "engine/channel_client.h"
 #include "main.h"
-#include "root_view.h"
+#include "screens/root_view.h"
 
 #include <QByteArray>
 #include <QPointer>

@@ -1,11 +1,11 @@
 #include "main.h"
 
-#include "app_state.h"
+#include "services/app_state.h"
 #include "database/app_database.h"
-#include "detached_task.h"
+#include "domain/detached_task.h"
 #include "engine/channel_client.h"
 #include "engine/channels.h"
-#include "root_view.h"
+#include "screens/root_view.h"
 #include "services/app_lifecycle.h"
 #include "services/notification_manager.h"
 #include "services/notification_service.h"
@@ -13,10 +13,11 @@
 #include "services/settings_write_status.h"
 #include "services/sync_scheduler.h"
 #include "services/window_frame.h"
-#include "util/timezone_utils.h"
+#include "domain/timezone_utils.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_scroll_behavior.h"
 #include "widgets/kit/app_theme.h"
+#include "operations/app_connection.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -107,7 +108,7 @@ QCoro::Task<void> AppComposition::main()
         m_appSupportFolder.value_or(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     const QString documents =
         m_documentsFolder.value_or(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    auto database = std::make_unique<AppDatabase>(openConnection(appSupport, documents));
+    auto database = std::make_unique<AppDatabase>(openAppConnection(appSupport, documents));
 
     // 10.
     m_appState = std::make_unique<AppState>(std::move(database));

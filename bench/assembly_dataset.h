@@ -4,11 +4,11 @@
 // items, laid around "now" so the display window holds past, present and future entries. Deterministic.
 // Shared by the benchmarks that measure the list's assembly and its view.
 
-#include "database/rows.h"
-#include "util/exception_days.h"
-#include "util/local_time.h"
-#include "util/recurrence_rule.h"
-#include "util/series_template.h"
+#include "domain/rows.h"
+#include "domain/exception_days.h"
+#include "domain/local_time.h"
+#include "domain/recurrence_rule.h"
+#include "domain/series_template.h"
 
 #include <QDateTime>
 #include <QString>

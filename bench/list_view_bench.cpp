@@ -7,12 +7,13 @@
 #include "database/store_queries.h"
 #include "screens/tasks_list_screen.h"
 #include "services/entry_fades.h"
-#include "util/list_ordering.h"
-#include "util/list_view_model.h"
-#include "util/local_time.h"
-#include "util/occurrence.h"
-#include "util/timezone_utils.h"
+#include "domain/list_ordering.h"
+#include "presentation/list_view_model.h"
+#include "domain/local_time.h"
+#include "domain/occurrence.h"
+#include "domain/timezone_utils.h"
 #include "widgets/kit/app_theme.h"
+#include "operations/app_connection.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,7 +40,7 @@ struct Fixture {
     Fixture()
         : data(makeAssemblyDataset(nowLocal()))
     {
-        database = std::make_unique<AppDatabase>(openConnection(dir.path(), QString()));
+        database = std::make_unique<AppDatabase>(openAppConnection(dir.path(), QString()));
         StoreCore& core = database->core();
         list.id = data.listId;
         list.title = QStringLiteral("Busy");

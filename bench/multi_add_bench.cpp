@@ -4,16 +4,17 @@
 // files of the same rows; the counters give the medians and their ratio.
 
 #include "database/app_database.h"
-#include "database/ids.h"
+#include "domain/ids.h"
 #include "database/store_core.h"
-#include "database/table_info.h"
+#include "domain/table_info.h"
 #include "screens/multi_task_add_widget.h"
 #include "screens/tasks_list_screen.h"
 #include "services/entry_fades.h"
 #include "services/multi_task_add_saver.h"
-#include "util/local_time.h"
-#include "util/timezone_utils.h"
+#include "domain/local_time.h"
+#include "domain/timezone_utils.h"
 #include "widgets/kit/app_theme.h"
+#include "operations/app_connection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,7 +75,7 @@ struct App {
 
     explicit App(const QString& folder, const std::vector<TasksCompanion>& tasks)
     {
-        database = std::make_unique<AppDatabase>(openConnection(folder, QString()));
+        database = std::make_unique<AppDatabase>(openAppConnection(folder, QString()));
         StoreCore& core = database->core();
         TaskListsCompanion list;
         list.id = kListId;
@@ -139,7 +140,7 @@ struct Bare {
     {
         {
             // The same schema and rows, written by the store, then closed.
-            AppDatabase writer(openConnection(folder, QString()));
+            AppDatabase writer(openAppConnection(folder, QString()));
             StoreCore& core = writer.core();
             core.transaction([&] {
                 for (const TasksCompanion& t : tasks)
@@ -148,7 +149,7 @@ struct Bare {
         }
         QString path;
         {
-            AppDatabase probe(openConnection(folder, QString()));
+            AppDatabase probe(openAppConnection(folder, QString()));
             path = QCoro::waitFor(probe.getDatabaseFileNameStr());
         }
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);

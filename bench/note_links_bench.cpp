@@ -3,7 +3,7 @@
 // pattern over the same text. The ratio of the two stays the same from 12,500 to 100,000 parentheses
 // when the search is linear in the link's length.
 
-#include "util/note_links.h"
+#include "domain/note_links.h"
 
 #include <QRegularExpression>
 

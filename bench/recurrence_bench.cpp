@@ -1,12 +1,12 @@
 // Recurrence expansion and list assembly on the GUI thread's budget.
 
 #include "bench/assembly_dataset.h"
-#include "util/clock.h"
-#include "util/list_ordering.h"
-#include "util/occurrence.h"
-#include "util/local_time.h"
-#include "util/recurrence_rule.h"
-#include "util/timezone_utils.h"
+#include "domain/clock.h"
+#include "domain/list_ordering.h"
+#include "domain/occurrence.h"
+#include "domain/local_time.h"
+#include "domain/recurrence_rule.h"
+#include "domain/timezone_utils.h"
 
 #include <QTimeZone>
 

@@ -2,9 +2,10 @@
 // bare SQLite C API doing the same work, and the creation of a new file.
 
 #include "database/app_database.h"
-#include "database/ids.h"
-#include "util/clock.h"
-#include "util/timezone_utils.h"
+#include "domain/ids.h"
+#include "domain/clock.h"
+#include "domain/timezone_utils.h"
+#include "operations/app_connection.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -198,7 +199,7 @@ std::optional<qint64> optionalInt(sqlite3_stmt* s, int i)
 void BM_WatchUpdateToDelivery(benchmark::State& state)
 {
     QTemporaryDir dir;
-    AppDatabase db(openConnection(dir.path(), QString()));
+    AppDatabase db(openAppConnection(dir.path(), QString()));
     fillStore(db.core());
     auto watch = db.watchTasksForList(kListId);
     int deliveries = 0;
@@ -251,7 +252,7 @@ BENCHMARK(BM_BareUpdateAndSelect)->Unit(benchmark::kMillisecond);
 void BM_InsertTasksInOneTransaction(benchmark::State& state)
 {
     QTemporaryDir dir;
-    AppDatabase db(openConnection(dir.path(), QString()));
+    AppDatabase db(openAppConnection(dir.path(), QString()));
     StoreCore& core = db.core();
     dataset();
     for (auto _ : state) {
@@ -288,7 +289,7 @@ void BM_CreateNewFile(benchmark::State& state)
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
         state.ResumeTiming();
-        AppDatabase db(openConnection(dir->path(), QString()));
+        AppDatabase db(openAppConnection(dir->path(), QString()));
         db.core();
         state.PauseTiming();
         dir.reset();

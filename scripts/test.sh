@@ -3,7 +3,8 @@
 #   scripts/test.sh            every test, normal build in ./build
 #   scripts/test.sh asan       every test under AddressSanitizer and UndefinedBehaviorSanitizer, in
 #                              ./build-asan; the first report stops the test program and fails it
-#   scripts/test.sh asan-core  the same for the engine, database and util tests only (what CI runs)
+#   scripts/test.sh asan-core  the same for the engine, domain, database, operations and presentation
+#                              tests only (what CI runs)
 # Further arguments go to ctest (for instance -R widgets_tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,8 +17,8 @@ case "${1:-}" in
     dir=build-asan
     cmake_args=(-DBRAMBLEWORX_SANITIZE=ON -DBRAMBLEWORX_BUILD_BENCH=OFF)
     if [ "$1" = asan-core ]; then
-      targets="engine_tests database_tests util_tests"
-      ctest_args=(-R '^(engine|database|util)_tests')
+      targets="engine_tests domain_tests database_tests operations_tests presentation_tests"
+      ctest_args=(-R '^(engine|domain|database|operations|presentation)_tests')
     fi
     shift
     ;;

@@ -1,7 +1,7 @@
 #include "database/app_database.h"
 
-#include "database/urgency.h"
-#include "util/start_time.h"
+#include "domain/urgency.h"
+#include "domain/start_time.h"
 
 AppDatabase::AppDatabase(DatabaseConnection connection, QObject* parent)
     : QObject(parent)

@@ -2,7 +2,7 @@
 
 #include "database/database_connection.h"
 #include "database/database_opener.h"
-#include "database/rows.h"
+#include "domain/rows.h"
 #include "database/store_core.h"
 #include "database/store_queries.h"
 #include "database/watch.h"

@@ -1,7 +1,7 @@
 #include "database/database_connection.h"
 
 #include "database/series_maintenance.h"
-#include "database/store_error.h"
+#include "domain/store_error.h"
 
 #include "engine/private_files.h"
 

@@ -19,6 +19,9 @@ struct DatabaseConnection {
     // Runs inside the import's transaction after the old rows are copied, to bring imported series
     // members into the current model. Defaults to nothing.
     std::function<void(StoreCore&)> normaliseAfterImport;
+    // Fills a new database that imported nothing, inside its create step. Defaults to nothing: the
+    // store knows no first contents of its own (openAppConnection gives the app's first lists).
+    std::function<void(StoreCore&)> makeFirstLists;
     // How long a statement waits for another process (a backup tool, the sqlite3 shell) to let go of
     // the file before it fails with "database is locked". The wait blocks the GUI thread: keep it short.
     std::chrono::milliseconds busyTimeout{2000};

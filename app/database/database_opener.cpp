@@ -1,13 +1,12 @@
 #include "database/database_opener.h"
 
 #include "database/database_connection.h"
-#include "database/rows.h"
+#include "domain/rows.h"
 #include "database/store_core.h"
 #include "database/v1_import.h"
 #include "engine/private_files.h"
-#include "util/clock.h"
-#include "util/default_lists.h"
-#include "util/series_template.h"
+#include "domain/clock.h"
+#include "domain/series_template.h"
 
 #include <QDebug>
 #include <QFile>
@@ -113,8 +112,8 @@ OpenOutcome openDatabase(StoreCore& core, const DatabaseConnection& connection)
                                 .arg(*v1Path, QString::fromUtf8(e.what()));
                     }
                 }
-                if (!imported)
-                    makeDefaultLists(core);
+                if (!imported && connection.makeFirstLists)
+                    connection.makeFirstLists(core);
             } else {
                 upgradeSchema(core, version);
             }

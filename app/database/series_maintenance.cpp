@@ -1,14 +1,14 @@
 #include "database/series_maintenance.h"
 
 #include "database/app_database.h"
-#include "database/ids.h"
+#include "domain/ids.h"
 #include "database/store_core.h"
-#include "database/store_error.h"
+#include "domain/store_error.h"
 #include "database/store_queries.h"
-#include "util/clock.h"
-#include "util/exception_days.h"
-#include "util/local_time.h"
-#include "util/series_template.h"
+#include "domain/clock.h"
+#include "domain/exception_days.h"
+#include "domain/local_time.h"
+#include "domain/series_template.h"
 
 #include <QSet>
 

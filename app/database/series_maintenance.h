@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/rows.h"
-#include "util/recurrence_rule.h"
+#include "domain/rows.h"
+#include "domain/recurrence_rule.h"
 
 #include <QDateTime>
 #include <QString>

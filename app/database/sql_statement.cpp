@@ -1,6 +1,6 @@
 #include "database/sql_statement.h"
 
-#include "database/store_error.h"
+#include "domain/store_error.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/field.h"
+#include "domain/field.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "database/field.h"
-#include "database/ids.h"
+#include "domain/field.h"
+#include "domain/ids.h"
+#include "database/row_reads.h"
 #include "database/sql_statement.h"
 #include "database/sql_value.h"
-#include "database/store_error.h"
-#include "database/table_info.h"
-#include "util/clock.h"
+#include "domain/store_error.h"
+#include "domain/table_info.h"
+#include "domain/clock.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -190,7 +191,7 @@ std::vector<Row> StoreCore::select(std::string_view condition, const SqlParams& 
     lease.bindAll(params);
     std::vector<Row> rows;
     while (lease.step())
-        rows.push_back(Row::read(lease.row()));
+        rows.push_back(readRow<Row>(lease.row()));
     return rows;
 }
 

@@ -1,8 +1,8 @@
 #include "database/store_queries.h"
 
-#include "util/clock.h"
-#include "util/local_time.h"
-#include "util/series_template.h"
+#include "domain/clock.h"
+#include "domain/local_time.h"
+#include "domain/series_template.h"
 
 #include <QHash>
 

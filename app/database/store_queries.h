@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/rows.h"
+#include "domain/rows.h"
 #include "database/store_core.h"
 
 #include <QDateTime>

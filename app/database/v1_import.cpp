@@ -1,9 +1,9 @@
 #include "database/v1_import.h"
 
-#include "database/rows.h"
+#include "domain/rows.h"
 #include "database/store_core.h"
-#include "database/store_error.h"
-#include "util/clock.h"
+#include "domain/store_error.h"
+#include "domain/clock.h"
 
 #include <QHash>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/rows.h"
+#include "domain/rows.h"
 #include "database/store_queries.h"
-#include "util/done_page_rows.h"
+#include "presentation/done_page_rows.h"
 #include "widgets/kit/swipe_row.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/help_text.h"
+#include "presentation/help_text.h"
 
 #include <QString>
 #include <QWidget>

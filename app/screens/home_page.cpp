@@ -1,13 +1,13 @@
 #include "screens/home_page.h"
 
-#include "app_state.h"
+#include "services/app_state.h"
 #include "database/app_database.h"
-#include "detached_task.h"
+#include "domain/detached_task.h"
 #include "screens/done_tasks_page.h"
 #include "screens/editor_sheets.h"
 #include "screens/list_area.h"
 #include "screens/multi_task_add_widget.h"
-#include "util/saved_draft.h"
+#include "presentation/saved_draft.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
@@ -21,7 +21,7 @@
 #include "widgets/list_select_drawer.h"
 #include "widgets/list_select_panel.h"
 #include "widgets/main_app_bar.h"
-#include "widgets/main_menu.h"
+#include "screens/main_menu.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

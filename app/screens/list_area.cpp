@@ -1,6 +1,6 @@
 #include "screens/list_area.h"
 
-#include "app_state.h"
+#include "services/app_state.h"
 #include "screens/state_card_actions.h"
 #include "screens/tasks_list_screen.h"
 #include "widgets/rename_list_dialog.h"

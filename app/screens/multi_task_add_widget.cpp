@@ -1,7 +1,7 @@
 #include "screens/multi_task_add_widget.h"
 
-#include "app_state.h"
-#include "database/rows.h"
+#include "services/app_state.h"
+#include "domain/rows.h"
 #include "screens/editor_icons.h"
 #include "screens/sheet_parts.h"
 #include "screens/task_editor_form.h"

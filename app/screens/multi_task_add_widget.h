@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/multi_task_add_saver.h"
-#include "util/multi_add.h"
+#include "presentation/multi_add.h"
 
 #include <QPlainTextEdit>
 #include <QString>

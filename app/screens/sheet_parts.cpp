@@ -1,6 +1,6 @@
 #include "screens/sheet_parts.h"
 
-#include "util/editor_form_rules.h"
+#include "presentation/editor_form_rules.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "screens/state_card_actions.h"
 
-#include "app_state.h"
+#include "services/app_state.h"
 #include "screens/editor_sheets.h"
 #include "services/task_operations.h"
 

@@ -2,7 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/series_maintenance.h"
-#include "util/occurrence.h"
+#include "domain/occurrence.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
 #include "screens/task_edit_wrapper_draft.h"
 
-#include "database/ids.h"
-#include "util/editor_form_rules.h"
+#include "domain/ids.h"
+#include "presentation/editor_form_rules.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/task_editor_data.h"
+#include "presentation/task_editor_data.h"
 #include "screens/task_editor_form.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/rows.h"
-#include "models/editor_key.h"
-#include "models/task_editor_data.h"
+#include "domain/rows.h"
+#include "presentation/editor_key.h"
+#include "presentation/task_editor_data.h"
 #include "services/prompter.h"
 
 #include <QLabel>

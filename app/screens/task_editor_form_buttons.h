@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/editor_form_rules.h"
+#include "presentation/editor_form_rules.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/duration.h"
-#include "util/editor_form_rules.h"
+#include "domain/duration.h"
+#include "presentation/editor_form_rules.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,11 +2,12 @@
 
 #include "database/app_database.h"
 #include "database/series_maintenance.h"
-#include "database/store_error.h"
+#include "screens/first_frame_probe.h"
+#include "domain/store_error.h"
 #include "services/entry_fades.h"
 #include "services/move_operations.h"
 #include "services/task_animations.h"
-#include "util/series_rule_lines.h"
+#include "presentation/series_rule_lines.h"
 #include "widgets/app_messages.h"
 #include "widgets/card_actions.h"
 #include "widgets/card_icons.h"
@@ -27,8 +28,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -50,12 +49,6 @@ QString listIconAsset(const QString& type)
     if (type == QLatin1String("memo"))
         return QStringLiteral(":/assets/icon/list-icon-memo.png");
     return QStringLiteral(":/assets/icon/list-icon-bucket.png");
-}
-
-bool benchExitRequested()
-{
-    static const bool requested = qEnvironmentVariableIsSet("BRAMBLEWORX_BENCH_EXIT_AFTER_FIRST_FRAME");
-    return requested;
 }
 
 // A memo's row: a gap, the drag handle (a blank in selection mode) and the card.
@@ -866,25 +859,14 @@ void TaskListView::showEvent(QShowEvent* event)
 
 bool TaskListView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_list->viewport() && event->type() == QEvent::Paint && benchExitRequested())
+    if (watched == m_list->viewport() && event->type() == QEvent::Paint && FirstFrameProbe::isRequested())
         checkBenchExit();
     return QWidget::eventFilter(watched, event);
 }
 
 void TaskListView::checkBenchExit()
 {
-    // A measuring hook for the start-up benchmark: once a frame holds this list's cards, say when and quit.
-    static bool scheduled = false;
-    if (scheduled || m_list->realizedCount() == 0 || m_body->currentWidget() != m_list)
-        return;
-    scheduled = true;
-    // After this paint pass has drawn the cards and reached the screen.
-    QTimer::singleShot(0, qApp, [] {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-        std::fprintf(stderr, "BRAMBLEWORX_FIRST_FRAME_EPOCH_MS=%lld\n", static_cast<long long>(ms));
-        std::fflush(stderr);
-        QCoreApplication::exit(0);
-    });
+    // The first frame that counts for the start-up benchmark holds this list's cards.
+    if (m_list->realizedCount() > 0 && m_body->currentWidget() == m_list)
+        FirstFrameProbe::cardsDrawn();
 }

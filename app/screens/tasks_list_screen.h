@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/rows.h"
-#include "util/calendar_rows.h"
-#include "util/list_view_model.h"
+#include "domain/rows.h"
+#include "presentation/calendar_rows.h"
+#include "presentation/list_view_model.h"
 #include "widgets/kit/swipe_row.h"
 #include "widgets/task_card.h"
 

@@ -8,9 +8,9 @@
 #include "services/prompter.h"
 #include "services/task_animations.h"
 #include "services/task_operations.h"
-#include "util/friendly_text.h"
-#include "util/list_order.h"
-#include "util/move_task.h"
+#include "domain/friendly_text.h"
+#include "presentation/list_order.h"
+#include "operations/move_task.h"
 
 #include <algorithm>
 

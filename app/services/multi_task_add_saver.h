@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/multi_add.h"
+#include "presentation/multi_add.h"
 
 #include <QObject>
 #include <QString>

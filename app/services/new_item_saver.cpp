@@ -4,11 +4,11 @@
 #include "services/list_to_save_into.h"
 #include "services/notification_manager.h"
 #include "services/settings_manager.h"
-#include "util/alert_offsets.h"
-#include "util/local_time.h"
-#include "util/recurrence_rule.h"
-#include "util/series_template.h"
-#include "util/timezone_utils.h"
+#include "domain/alert_offsets.h"
+#include "domain/local_time.h"
+#include "domain/recurrence_rule.h"
+#include "domain/series_template.h"
+#include "domain/timezone_utils.h"
 
 #include <algorithm>
 

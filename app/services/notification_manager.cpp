@@ -1,8 +1,8 @@
 #include "services/notification_manager.h"
 
-#include "models/alarm_sounds.h"
+#include "domain/alarm_sounds.h"
 #include "services/settings_manager.h"
-#include "util/alert_offsets.h"
+#include "domain/alert_offsets.h"
 
 namespace {
 

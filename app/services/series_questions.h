@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/series_edits.h"
+#include "operations/series_edits.h"
 
 #include <QString>
 

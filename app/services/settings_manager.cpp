@@ -7,7 +7,7 @@
 #include "services/credential_store.h"
 #include "services/package_info.h"
 #include "services/settings_write_status.h"
-#include "util/local_time.h"
+#include "domain/local_time.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -6,10 +6,10 @@
 #include "services/notification_manager.h"
 #include "services/series_questions.h"
 #include "services/task_operations.h"
-#include "util/alert_offsets.h"
-#include "util/friendly_text.h"
-#include "util/series_edits.h"
-#include "util/timezone_utils.h"
+#include "domain/alert_offsets.h"
+#include "domain/friendly_text.h"
+#include "operations/series_edits.h"
+#include "domain/timezone_utils.h"
 
 namespace {
 

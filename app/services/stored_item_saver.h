@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/rows.h"
-#include "models/task_editor_data.h"
+#include "domain/rows.h"
+#include "presentation/task_editor_data.h"
 
 #include <QDateTime>
 #include <QSet>

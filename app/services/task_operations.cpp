@@ -7,8 +7,8 @@
 #include "services/notification_manager.h"
 #include "services/prompter.h"
 #include "services/task_animations.h"
-#include "util/friendly_text.h"
-#include "util/occurrence_actions.h"
+#include "domain/friendly_text.h"
+#include "operations/occurrence_actions.h"
 
 #include <QTimer>
 

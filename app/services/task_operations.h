@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/rows.h"
-#include "util/occurrence.h"
-#include "util/task_actions.h"
+#include "domain/rows.h"
+#include "domain/occurrence.h"
+#include "operations/task_actions.h"
 
 #include <QObject>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "widgets/appointment_calendar.h"
 
-#include "util/local_time.h"
+#include "domain/local_time.h"
 #include "widgets/card_content.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/calendar_rows.h"
+#include "presentation/calendar_rows.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>

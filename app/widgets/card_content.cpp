@@ -1,11 +1,11 @@
 #include "widgets/card_content.h"
 
-#include "database/urgency.h"
-#include "util/alert_offsets.h"
-#include "util/clock.h"
-#include "util/friendly_text.h"
-#include "util/local_time.h"
-#include "util/start_time.h"
+#include "domain/urgency.h"
+#include "domain/alert_offsets.h"
+#include "domain/clock.h"
+#include "domain/friendly_text.h"
+#include "domain/local_time.h"
+#include "domain/start_time.h"
 
 #include <QtNumeric>
 

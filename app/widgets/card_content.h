@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/occurrence.h"
+#include "domain/occurrence.h"
 
 #include <QColor>
 #include <QDateTime>

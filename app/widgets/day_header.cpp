@@ -1,6 +1,6 @@
 #include "widgets/day_header.h"
 
-#include "util/local_time.h"
+#include "domain/local_time.h"
 #include "widgets/card_content.h"
 #include "widgets/kit/kit_icons.h"
 #include "widgets/task_card_painters.h"

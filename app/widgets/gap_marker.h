@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/list_ordering.h"
+#include "domain/list_ordering.h"
 
 #include <QDate>
 #include <QList>

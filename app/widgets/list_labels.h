@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/list_order.h"
+#include "presentation/list_order.h"
 
 #include <QObject>
 #include <QPixmap>

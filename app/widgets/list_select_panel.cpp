@@ -1,7 +1,7 @@
 #include "widgets/list_select_panel.h"
 
-#include "app_state.h"
-#include "detached_task.h"
+#include "services/app_state.h"
+#include "domain/detached_task.h"
 #include "services/settings_manager.h"
 #include "widgets/app_messages.h"
 #include "widgets/list_labels.h"

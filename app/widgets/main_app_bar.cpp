@@ -1,7 +1,7 @@
 #include "widgets/main_app_bar.h"
 
-#include "app_state.h"
-#include "detached_task.h"
+#include "services/app_state.h"
+#include "domain/detached_task.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"

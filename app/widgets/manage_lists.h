@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/rows.h"
+#include "domain/rows.h"
 #include "widgets/kit/virtual_list.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "widgets/manage_lists_new_list_dialog.h"
 
 #include "database/app_database.h"
-#include "detached_task.h"
-#include "util/list_order.h"
+#include "domain/detached_task.h"
+#include "presentation/list_order.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/list_labels.h"

@@ -1,6 +1,6 @@
 #include "widgets/note_edit_page.h"
 
-#include "util/note_links.h"
+#include "domain/note_links.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/navigator.h"

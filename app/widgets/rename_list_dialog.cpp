@@ -1,8 +1,8 @@
 #include "widgets/rename_list_dialog.h"
 
 #include "database/app_database.h"
-#include "detached_task.h"
-#include "util/list_order.h"
+#include "domain/detached_task.h"
+#include "presentation/list_order.h"
 #include "widgets/app_messages.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "widgets/repeat_dialog.h"
 
-#include "util/local_time.h"
-#include "util/picker_values.h"
-#include "util/recurrence_rule.h"
+#include "domain/local_time.h"
+#include "presentation/picker_values.h"
+#include "domain/recurrence_rule.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/navigator.h"

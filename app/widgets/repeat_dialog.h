@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/repeat_rules.h"
+#include "presentation/repeat_rules.h"
 #include "widgets/kit/app_dialog.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/list_view_model.h"
-#include "util/occurrence.h"
+#include "presentation/list_view_model.h"
+#include "domain/occurrence.h"
 #include "widgets/kit/swipe_row.h"
 
 #include <QDateTime>

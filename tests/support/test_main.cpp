@@ -2,7 +2,7 @@
 // the user's folders, and in the programs that link the app library a fixed app zone.
 
 #ifdef BRAMBLEWORX_TESTS_LINK_APP
-#include "util/timezone_utils.h"
+#include "domain/timezone_utils.h"
 #endif
 
 #include <QApplication>

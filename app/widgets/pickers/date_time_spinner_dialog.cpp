@@ -1,6 +1,6 @@
 #include "widgets/pickers/date_time_spinner_dialog.h"
 
-#include "util/local_time.h"
+#include "domain/local_time.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/pickers/dialog_answer.h"
 #include "widgets/pickers/labeled_spinner.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/picker_values.h"
+#include "presentation/picker_values.h"
 #include "widgets/kit/app_dialog.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/duration.h"
-#include "util/picker_values.h"
+#include "domain/duration.h"
+#include "presentation/picker_values.h"
 #include "widgets/kit/app_dialog.h"
 
 #include <qcoro/qcorotask.h>

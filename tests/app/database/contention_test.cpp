@@ -1,12 +1,13 @@
 // Another process holding the database file: the store waits a little for it, and watched queries
 // that failed come back by themselves once it lets go.
 
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 #include "database/series_maintenance.h"
 #include "database/store_queries.h"
 #include "support/series_rows.h"
-#include "util/series_template.h"
+#include "domain/series_template.h"
+#include "operations/app_connection.h"
 
 #include <sqlite3.h>
 
@@ -46,7 +47,7 @@ protected:
     // The store with its own timeouts (opened now, before anybody else holds the file).
     AppDatabase& dbWith(std::chrono::milliseconds busyTimeout, std::chrono::milliseconds retryInterval)
     {
-        DatabaseConnection connection = openConnection(supportFolder(), documentsFolder());
+        DatabaseConnection connection = openAppConnection(supportFolder(), documentsFolder());
         connection.busyTimeout = busyTimeout;
         connection.watchRetryInterval = retryInterval;
         m_db = std::make_unique<AppDatabase>(std::move(connection));

@@ -1,6 +1,7 @@
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
-#include "util/series_template.h"
+#include "domain/series_template.h"
+#include "operations/app_connection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -200,7 +201,7 @@ TEST_F(OpeningTest, PreviousVersionsFileIsImportedOnceUnderNewIdsAndRenamed)
 TEST_F(OpeningTest, ImportRunsTheNormalisationInsideItsTransaction)
 {
     writeDatabase(v1Path(), kV1Tables + kV1Rows);
-    DatabaseConnection connection = openConnection(supportFolder(), documentsFolder());
+    DatabaseConnection connection = openAppConnection(supportFolder(), documentsFolder());
     int calls = 0;
     connection.normaliseAfterImport = [&](StoreCore& core) {
         ++calls;
@@ -311,7 +312,7 @@ INSERT INTO task_lists VALUES (1, 'Home', 'todo'), ('two', 'Ideas', 'bucket');
 TEST_F(OpeningTest, NormalisationFailureCountsAsAFailedImport)
 {
     writeDatabase(v1Path(), kV1Tables + kV1Rows);
-    DatabaseConnection connection = openConnection(supportFolder(), documentsFolder());
+    DatabaseConnection connection = openAppConnection(supportFolder(), documentsFolder());
     connection.normaliseAfterImport = [](StoreCore&) { throw StoreError(QStringLiteral("normalising failed")); };
     m_db = std::make_unique<AppDatabase>(connection);
     EXPECT_EQ(listTitles().size(), 3u);
@@ -333,7 +334,7 @@ TEST_F(OpeningTest, FailedRenameIsReportedAndTheRunGoesOn)
 TEST_F(OpeningTest, NoDocumentsFolderMeansNoImport)
 {
     writeDatabase(v1Path(), kV1Tables + kV1Rows);
-    m_db = std::make_unique<AppDatabase>(openConnection(supportFolder(), QString()));
+    m_db = std::make_unique<AppDatabase>(openAppConnection(supportFolder(), QString()));
     EXPECT_EQ(listTitles().size(), 3u);
 }
 

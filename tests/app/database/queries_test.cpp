@@ -1,7 +1,7 @@
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
-#include "util/local_time.h"
-#include "util/series_template.h"
+#include "domain/local_time.h"
+#include "domain/series_template.h"
 
 #include <qcoro/qcorotask.h>
 

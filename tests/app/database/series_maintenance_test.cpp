@@ -1,16 +1,17 @@
-#include "app/util/time_fixtures.h"
+#include "support/time_fixtures.h"
 
 #include "database/app_database.h"
 #include "database/database_connection.h"
 #include "database/database_opener.h"
-#include "database/ids.h"
+#include "domain/ids.h"
 #include "database/series_maintenance.h"
 #include "database/store_core.h"
-#include "database/store_error.h"
+#include "domain/store_error.h"
 #include "support/series_rows.h"
 #include "database/store_queries.h"
-#include "util/exception_days.h"
-#include "util/series_template.h"
+#include "domain/exception_days.h"
+#include "domain/series_template.h"
+#include "operations/app_connection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -466,7 +467,7 @@ TEST(TzImportNormalisation, TheImportConvertsSeriesMembersAndSkipsAnUnreadableSe
     const QDateTime d2 = wall(2026, 5, 3, 9, 0);
     writeOldFile(dir.filePath("documents/brambleworx.sqlite"), d1, d2);
 
-    AppDatabase db(openConnection(dir.filePath("support"), dir.filePath("documents")));
+    AppDatabase db(openAppConnection(dir.filePath("support"), dir.filePath("documents")));
     StoreCore& core = db.core();
     ASSERT_FALSE(db.importProblem().has_value()) << db.importProblem()->toStdString();
 

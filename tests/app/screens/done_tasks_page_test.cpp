@@ -1,14 +1,15 @@
 #include "screens/done_tasks_page.h"
 
-#include "app/database/store_fixture.h"
+#include "support/store_fixture.h"
 #include "app/widgets/list_widgets_fixture.h"
 #include "database/store_queries.h"
-#include "models/editor_key.h"
+#include "presentation/editor_key.h"
 #include "screens/home_page.h"
-#include "util/local_time.h"
+#include "domain/local_time.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/virtual_list.h"
 #include "widgets/task_card.h"
+#include "operations/app_connection.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -151,7 +152,7 @@ TEST_F(DoneTasksPageTest, AFailedQueryShowsItsErrorInsteadOfProgress)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.write("not a folder");
     blocker.close();
-    AppState broken(std::make_unique<AppDatabase>(openConnection(blocker.fileName(), QString())));
+    AppState broken(std::make_unique<AppDatabase>(openAppConnection(blocker.fileName(), QString())));
 
     open(&broken);
     EXPECT_EQ(shownBody(), QStringLiteral("doneProgress"));

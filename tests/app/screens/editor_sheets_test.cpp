@@ -1,13 +1,13 @@
-#include "app/util/time_fixtures.h"
+#include "support/time_fixtures.h"
 #include "support/label_prompter.h"
 #include "support/queued_prompter.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
 
-#include "app_state.h"
+#include "services/app_state.h"
 #include "database/app_database.h"
-#include "models/editor_key.h"
-#include "root_view.h"
+#include "presentation/editor_key.h"
+#include "screens/root_view.h"
 #include "database/series_maintenance.h"
 #include "screens/editor_sheets.h"
 #include "screens/task_edit_wrapper_db.h"
@@ -17,12 +17,13 @@
 #include "services/entry_fades.h"
 #include "services/new_item_saver.h"
 #include "services/settings_manager.h"
-#include "util/exception_days.h"
-#include "util/local_time.h"
-#include "util/series_template.h"
+#include "domain/exception_days.h"
+#include "domain/local_time.h"
+#include "domain/series_template.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/task_card.h"
+#include "operations/app_connection.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +51,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(800, 600);
         state = std::make_unique<AppState>(
-            std::make_unique<AppDatabase>(openConnection(dir.filePath(QStringLiteral("support")), QString())));
+            std::make_unique<AppDatabase>(openAppConnection(dir.filePath(QStringLiteral("support")), QString())));
         runTask(state->bootstrap());
         lifecycle = std::make_unique<AppLifecycle>();
         root = new TheBrambleworx(state.get(), lifecycle.get(), window.get());

@@ -7,7 +7,7 @@
 #include "support/queued_prompter.h"
 #include "support/test_host.h"
 
-#include "models/editor_key.h"
+#include "presentation/editor_key.h"
 #include "services/settings_manager.h"
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"

@@ -2,10 +2,10 @@
 
 #include "screens/help_page.h"
 #include "services/package_info.h"
-#include "util/default_lists.h"
-#include "util/help_text.h"
+#include "operations/default_lists.h"
+#include "presentation/help_text.h"
 #include "widgets/kit/app_bar.h"
-#include "widgets/main_menu.h"
+#include "screens/main_menu.h"
 
 #include <QPushButton>
 #include <QTextBlock>

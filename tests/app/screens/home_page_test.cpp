@@ -1,22 +1,23 @@
 #include "app/widgets/list_widgets_fixture.h"
 
-#include "models/editor_key.h"
-#include "database/ids.h"
+#include "presentation/editor_key.h"
+#include "domain/ids.h"
 #include "screens/home_page.h"
 #include "screens/multi_task_add_widget.h"
 #include "screens/task_edit_wrapper_db.h"
 #include "screens/tasks_list_screen.h"
 #include "screens/task_editor_form.h"
-#include "util/local_time.h"
-#include "util/recurrence_rule.h"
-#include "util/series_template.h"
-#include "util/timezone_utils.h"
+#include "domain/local_time.h"
+#include "domain/recurrence_rule.h"
+#include "domain/series_template.h"
+#include "domain/timezone_utils.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/drawer.h"
 #include "widgets/kit/edge_tab.h"
 #include "widgets/list_labels.h"
 #include "widgets/list_select_drawer.h"
 #include "widgets/list_select_panel.h"
+#include "operations/app_connection.h"
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -443,7 +444,7 @@ TEST_F(HomePageTest, AFailedListsQueryIsShownInPlaceOfTheBody)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.write("not a folder");
     blocker.close();
-    AppState broken(std::make_unique<AppDatabase>(openConnection(blocker.fileName(), QString())));
+    AppState broken(std::make_unique<AppDatabase>(openAppConnection(blocker.fileName(), QString())));
     TaskList list;
     list.id = QStringLiteral("l-1");
     list.title = QStringLiteral("Somewhere");

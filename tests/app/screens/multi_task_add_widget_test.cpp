@@ -1,5 +1,5 @@
 #include "app/screens/editor_gate.h"
-#include "app/util/time_fixtures.h"
+#include "support/time_fixtures.h"
 #include "app/widgets/list_widgets_fixture.h"
 #include "support/queued_prompter.h"
 

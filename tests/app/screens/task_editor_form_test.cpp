@@ -1,6 +1,6 @@
 #include "app/screens/editor_gate.h"
 #include "app/screens/editor_test_window.h"
-#include "app/util/time_fixtures.h"
+#include "support/time_fixtures.h"
 
 #include "screens/task_editor_form.h"
 #include "screens/task_editor_form_buttons.h"

@@ -1,6 +1,6 @@
 #include "screens/tasks_list_screen.h"
 
-#include "app/database/store_fixture.h"
+#include "support/store_fixture.h"
 #include "database/store_queries.h"
 #include "services/entry_fades.h"
 #include "services/move_operations.h"
@@ -29,7 +29,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "util/local_time.h"
+#include "domain/local_time.h"
+#include "operations/app_connection.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,7 @@ class TaskListViewUnreadableItems : public TaskListViewTest, public ::testing::W
 
 TEST_P(TaskListViewUnreadableItems, ShowTheFailureInTheBodyAndRecoverOnceTheyCanBeRead)
 {
-    DatabaseConnection connection = openConnection(supportFolder(), documentsFolder());
+    DatabaseConnection connection = openAppConnection(supportFolder(), documentsFolder());
     connection.watchRetryInterval = std::chrono::milliseconds(50);
     m_db = std::make_unique<AppDatabase>(std::move(connection));
     const QString bucket = makeList(QStringLiteral("Goals"), QStringLiteral("bucket"));

@@ -4,7 +4,7 @@
 // answered from a queue, snack bars recorded and alarm steps counted: for the save of a stored item and
 // the moves.
 
-#include "app/util/edit_store_fixture.h"
+#include "support/edit_store_fixture.h"
 #include "support/label_prompter.h"
 #include "support/run_task.h"
 #include "support/test_host.h"

@@ -2,7 +2,7 @@
 
 #include "services/new_item_saver.h"
 #include "services/notification_manager.h"
-#include "util/recurrence_rule.h"
+#include "domain/recurrence_rule.h"
 
 #include <QSignalSpy>
 

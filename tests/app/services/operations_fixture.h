@@ -3,19 +3,19 @@
 // A real temporary store behind the test host, "now" fixed at 10 March 2025, 12:00 in the app zone,
 // item animations off, questions answered from a queue and snack bars recorded.
 
-#include "app/database/store_fixture.h"
+#include "support/store_fixture.h"
 #include "support/queued_prompter.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
 
-#include "database/ids.h"
+#include "domain/ids.h"
 #include "database/store_queries.h"
 #include "services/app_snack_bar.h"
 #include "services/settings_manager.h"
-#include "util/exception_days.h"
-#include "util/local_time.h"
-#include "util/occurrence.h"
-#include "util/series_template.h"
+#include "domain/exception_days.h"
+#include "domain/local_time.h"
+#include "domain/occurrence.h"
+#include "domain/series_template.h"
 
 #include <set>
 #include <utility>

@@ -1,4 +1,5 @@
 #include "services/credential_store.h"
+#include "services/package_info.h"
 #include "services/settings_manager.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
@@ -17,6 +18,8 @@ protected:
     {
         SettingsManager::reset();
         CredentialStore::reset();
+        // Another test of this program may have cached the version of a host that is gone.
+        PackageInfo::resetCache();
     }
     void TearDown() override
     {

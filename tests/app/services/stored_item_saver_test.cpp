@@ -1,9 +1,9 @@
 #include "app/services/edit_operations_fixture.h"
 
-#include "database/ids.h"
+#include "domain/ids.h"
 #include "database/series_maintenance.h"
 #include "services/stored_item_saver.h"
-#include "util/series_edits.h"
+#include "operations/series_edits.h"
 
 #include <QTest>
 

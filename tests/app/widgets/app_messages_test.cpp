@@ -1,4 +1,4 @@
-#include "app_state.h"
+#include "services/app_state.h"
 #include "database/app_database.h"
 #include "kit_test_window.h"
 #include "services/credential_store.h"
@@ -9,6 +9,7 @@
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/snack_bar_host.h"
+#include "operations/app_connection.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -213,7 +214,7 @@ protected:
     {
         AppMessagesTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        state = std::make_unique<AppState>(std::make_unique<AppDatabase>(openConnection(m_dir.path(), QString())));
+        state = std::make_unique<AppState>(std::make_unique<AppDatabase>(openAppConnection(m_dir.path(), QString())));
         runTask(state->bootstrap());
         ASSERT_EQ(state->lists().size(), 3u);
         target = state->lists()[2];

@@ -1,6 +1,6 @@
 #include "widgets/card_content.h"
 
-#include "app/util/time_fixtures.h"
+#include "support/time_fixtures.h"
 
 #include <gtest/gtest.h>
 

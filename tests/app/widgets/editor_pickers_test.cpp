@@ -3,7 +3,7 @@
 #include "screens/task_editor_form.h"
 #include "screens/task_editor_pickers.h"
 #include "services/settings_manager.h"
-#include "util/recurrence_rule.h"
+#include "domain/recurrence_rule.h"
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/wheel_picker.h"
@@ -12,7 +12,7 @@
 #include "widgets/pickers/alarm_picker_dialog.h"
 #include "widgets/pickers/date_time_spinner_dialog.h"
 #include "widgets/pickers/duration_spinner_dialog.h"
-#include "widgets/pickers/editor_pickers.h"
+#include "screens/editor_pickers.h"
 #include "widgets/repeat_dialog.h"
 
 #include <QCheckBox>

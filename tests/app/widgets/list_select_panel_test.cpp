@@ -1,6 +1,6 @@
 #include "list_widgets_fixture.h"
 
-#include "util/list_order.h"
+#include "presentation/list_order.h"
 #include "widgets/list_labels.h"
 #include "widgets/list_select_panel.h"
 

@@ -4,17 +4,18 @@
 // first one selected), with the app-wide navigator and snack-bar host on a shown 1000 x 700 window whose
 // first page is `page` (a plain widget to put views on). Every snack bar shown is recorded.
 
-#include "app_state.h"
+#include "services/app_state.h"
 #include "database/app_database.h"
 #include "services/credential_store.h"
 #include "services/settings_manager.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
-#include "util/clock.h"
+#include "domain/clock.h"
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"
+#include "operations/app_connection.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -56,7 +57,7 @@ protected:
                          [this](const QString& text, bool isError) { shown.push_back({text, isError}); });
         AppKeys::install(navigator, snackBars);
         state = std::make_unique<AppState>(
-            std::make_unique<AppDatabase>(openConnection(m_dir.filePath(QStringLiteral("support")), QString())));
+            std::make_unique<AppDatabase>(openAppConnection(m_dir.filePath(QStringLiteral("support")), QString())));
         if (bootstrapState())
             runTask(state->bootstrap());
         window->show();

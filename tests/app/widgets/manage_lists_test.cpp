@@ -2,11 +2,11 @@
 
 #include "support/queued_prompter.h"
 #include "widgets/dialog_prompter.h"
-#include "util/list_order.h"
+#include "presentation/list_order.h"
 #include "widgets/kit/drawer.h"
 #include "widgets/list_labels.h"
 #include "widgets/list_select_panel.h"
-#include "widgets/main_menu.h"
+#include "screens/main_menu.h"
 #include "widgets/manage_lists.h"
 #include "widgets/manage_lists_new_list_dialog.h"
 #include "widgets/rename_list_dialog.h"

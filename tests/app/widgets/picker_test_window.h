@@ -3,7 +3,7 @@
 // A shown main window with the app-wide navigator and snack-bar host installed, a fixed "now" and the
 // New York zone, for the pickers, the repeat dialog and the note views.
 
-#include "app/util/time_fixtures.h"
+#include "support/time_fixtures.h"
 #include "support/test_host.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/navigator.h"

@@ -1,0 +1,255 @@
+#include "domain/occurrence.h"
+
+#include "domain/ids.h"
+#include "domain/clock.h"
+#include "domain/exception_days.h"
+#include "domain/local_time.h"
+#include "domain/recurrence_rule.h"
+#include "domain/series_template.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kWindowBeforeSecs = 7776000; // 90 days
+constexpr qint64 kWindowAfterSecs = 31536000; // 365 days
+
+bool isOpenSeriesMember(const Task& task)
+{
+    return task.seriesId.has_value() && !task.dateTimeCompleted.has_value();
+}
+
+void appendTasks(std::vector<Occurrence>& entries, const std::vector<Task>& tasks)
+{
+    for (const Task& task : tasks) {
+        // The series generates its open members itself.
+        if (!isOpenSeriesMember(task))
+            entries.push_back(Occurrence::fromTask(task));
+    }
+}
+
+// The series' template, or nothing when it has none or it cannot be read: such a series shows nothing.
+std::optional<SeriesTemplate> readableTemplate(const RepeatSeries& series)
+{
+    if (series.deleted || series.templateJson.isEmpty())
+        return std::nullopt;
+    try {
+        return SeriesTemplate::decode(series.templateJson);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The generated occurrences of a rule, appended. With stopAtMs, the generation ends after the first
+// occurrence at or after that instant: what collapsing to the next occurrence would keep.
+void generateInto(std::vector<Occurrence>& entries, const QSet<qint64>& exceptionDays, const QDateTime& from,
+                  const RecurrenceRule& rule, const QString& seriesId, const SeriesTemplate& seriesTemplate,
+                  const QDateTime& to, std::optional<qint64> stopAtMs)
+{
+    if (!rule.anchorLocal)
+        return;
+    Occurrence shared;
+    shared.seriesId = seriesId;
+    shared.isVirtual = true;
+    shared.listId = seriesTemplate.listId;
+    shared.type = seriesTemplate.type;
+    shared.title = seriesTemplate.title;
+    shared.note = seriesTemplate.note;
+    shared.importance = seriesTemplate.importance;
+    shared.titleBold = seriesTemplate.titleBold;
+    shared.timeToComplete = seriesTemplate.timeToComplete;
+    shared.isAllDay = seriesTemplate.isAllDay;
+    shared.alertOffsets = seriesTemplate.alertOffsets;
+    shared.sortOrder = Occurrence::kVirtualSortOrder;
+    rule.forEachRepeatDt(from, to, [&](const QDateTime& t) {
+        // Every occurrence is made in the app zone, so its own date is its local date.
+        if (!exceptionDays.isEmpty() && exceptionDays.contains(epochDayFromLocalDate(t.date())))
+            return true;
+        Occurrence& o = entries.emplace_back(shared);
+        o.id = occurrenceId(seriesId, t);
+        o.deadlineUtc = t.toUTC();
+        return !stopAtMs || t.toMSecsSinceEpoch() < *stopAtMs;
+    });
+}
+
+void seriesInto(std::vector<Occurrence>& entries, const QDateTime& from, const RepeatSeries& series,
+                const SeriesTemplate& seriesTemplate, const QDateTime& to, std::optional<qint64> stopAtMs)
+{
+    const std::optional<RecurrenceRule> rule = safeParseRecurrenceRule(series.repeatRule);
+    if (!rule || !rule->anchorLocal || !rule->anchorLocal->isValid())
+        return;
+    // From the anchor's own date on, or from the window's start when that is later.
+    QDateTime start = localMidnight(localDateOf(*rule->anchorLocal)).addSecs(-1);
+    if (from.isValid() && from > start)
+        start = from;
+    if (start > to)
+        return;
+    generateInto(entries, decodeExceptionDaysOrNone(series.repeatExceptionsJson), start, *rule, series.id,
+                 seriesTemplate, to, stopAtMs);
+}
+
+std::vector<Occurrence> assemble(const QDateTime& from, const std::vector<RepeatSeries>& series,
+                                 const std::vector<Task>& tasks, const std::optional<QString>& listId,
+                                 const QDateTime& to, std::optional<qint64> stopAtMs)
+{
+    std::vector<Occurrence> entries;
+    entries.reserve(tasks.size());
+    appendTasks(entries, tasks);
+    for (const RepeatSeries& row : series) {
+        const std::optional<SeriesTemplate> seriesTemplate = readableTemplate(row);
+        if (seriesTemplate && (!listId || seriesTemplate->listId == *listId))
+            seriesInto(entries, from, row, *seriesTemplate, to, stopAtMs);
+    }
+    return entries;
+}
+
+} // namespace
+
+Occurrence Occurrence::fromTask(const Task& task)
+{
+    Occurrence o;
+    o.id = task.id;
+    o.seriesId = task.seriesId;
+    o.isVirtual = false;
+    o.task = task;
+    o.listId = task.listId;
+    o.type = task.type;
+    o.title = task.title;
+    o.note = task.note;
+    o.importance = task.importance;
+    o.titleBold = task.titleBold;
+    o.timeToComplete = task.timeToComplete;
+    o.isAllDay = task.isAllDay;
+    o.alertOffsets = task.alertOffsets;
+    o.deadlineUtc = task.deadlineUtc;
+    o.dateTimeCompleted = task.dateTimeCompleted;
+    o.sortOrder = task.sortOrder;
+    return o;
+}
+
+DisplayWindow displayWindow()
+{
+    const QDateTime now = nowLocal();
+    return {now.addSecs(-kWindowBeforeSecs), now.addSecs(kWindowAfterSecs)};
+}
+
+std::vector<Occurrence> allOccurrences(const QDateTime& from, const std::vector<RepeatSeries>& series,
+                                       const std::vector<Task>& tasks, const QDateTime& to)
+{
+    return assemble(from, series, tasks, std::nullopt, to, std::nullopt);
+}
+
+std::vector<Occurrence> mergeOccurrencesForList(const QDateTime& from, const QString& listId,
+                                                const std::vector<RepeatSeries>& series,
+                                                const std::vector<Task>& tasks, const QDateTime& to)
+{
+    return assemble(from, series, tasks, listId, to, std::nullopt);
+}
+
+std::vector<Occurrence> collapsedOccurrencesForList(const QDateTime& from, const QString& listId,
+                                                   const std::vector<RepeatSeries>& series,
+                                                   const std::vector<Task>& tasks, const QDateTime& to)
+{
+    // Only generated entries can be a series' open upcoming ones: open stored members are left out.
+    return assemble(from, series, tasks, listId, to, Clock::nowUtc().toMSecsSinceEpoch());
+}
+
+std::vector<Occurrence> collapsedAllOccurrences(const QDateTime& from, const std::vector<RepeatSeries>& series,
+                                                const std::vector<Task>& tasks, const QDateTime& to)
+{
+    return assemble(from, series, tasks, std::nullopt, to, Clock::nowUtc().toMSecsSinceEpoch());
+}
+
+std::vector<Occurrence> occurrencesForSeries(const QDateTime& from, const RepeatSeries& series,
+                                             const SeriesTemplate& seriesTemplate, const QDateTime& to)
+{
+    std::vector<Occurrence> entries;
+    seriesInto(entries, from, series, seriesTemplate, to, std::nullopt);
+    return entries;
+}
+
+std::vector<Occurrence> generateOccurrences(const QSet<qint64>& exceptionDays, const QDateTime& from,
+                                            const RecurrenceRule& rule, const QString& seriesId,
+                                            const SeriesTemplate& seriesTemplate, const QDateTime& to)
+{
+    std::vector<Occurrence> entries;
+    generateInto(entries, exceptionDays, from, rule, seriesId, seriesTemplate, to, std::nullopt);
+    return entries;
+}
+
+std::vector<Occurrence> collapseSeriesToNextOccurrence(std::vector<Occurrence> entries)
+{
+    const qint64 nowMs = Clock::nowUtc().toMSecsSinceEpoch();
+    const auto isUpcomingOpenSeriesEntry = [nowMs](const Occurrence& o) {
+        return o.seriesId && o.deadlineUtc && !o.dateTimeCompleted && o.deadlineUtc->toMSecsSinceEpoch() >= nowMs;
+    };
+
+    // The index of each series' soonest upcoming open entry; the first seen wins a tie.
+    QHash<QString, std::size_t> next;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Occurrence& o = entries[i];
+        if (!isUpcomingOpenSeriesEntry(o))
+            continue;
+        const auto it = next.find(*o.seriesId);
+        if (it == next.end())
+            next.insert(*o.seriesId, i);
+        else if (entries[*it].deadlineUtc->toMSecsSinceEpoch() > o.deadlineUtc->toMSecsSinceEpoch())
+            *it = i;
+    }
+
+    std::vector<Occurrence> kept;
+    kept.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (isUpcomingOpenSeriesEntry(entries[i]) && next.value(*entries[i].seriesId) != i)
+            continue;
+        kept.push_back(std::move(entries[i]));
+    }
+    return kept;
+}
+
+qint64 generatedOpenCount(const QString& listId, const std::vector<RepeatSeries>& allSeries)
+{
+    const DisplayWindow window = displayWindow();
+    const qint64 stopAtMs = Clock::nowUtc().toMSecsSinceEpoch();
+    qint64 count = 0;
+    std::vector<Occurrence> generated;
+    for (const RepeatSeries& row : allSeries) {
+        const std::optional<SeriesTemplate> seriesTemplate = readableTemplate(row);
+        if (!seriesTemplate || seriesTemplate->listId != listId)
+            continue;
+        generated.clear();
+        seriesInto(generated, window.from, row, *seriesTemplate, window.to, stopAtMs);
+        count += qint64(generated.size());
+    }
+    return count;
+}
+
+QString seriesExclusionsHR(const RepeatSeries& series)
+{
+    return exceptionDaysText(series.repeatExceptionsJson, epochDayFromLocalDate(todayLocal()), 3);
+}
+
+Task syntheticTaskForOccurrence(const Occurrence& o)
+{
+    Task task;
+    task.modifiedAtUtc = Clock::nowUtc();
+    task.deleted = false;
+    task.dirty = true;
+    task.id = o.id;
+    task.seriesId = o.seriesId;
+    task.title = o.title;
+    task.importance = o.importance;
+    task.titleBold = o.titleBold;
+    task.listId = o.listId;
+    task.type = o.type;
+    task.timeToComplete = o.timeToComplete;
+    task.note = o.note;
+    task.deadlineUtc = o.deadlineUtc;
+    task.isAllDay = o.isAllDay;
+    task.dateTimeCompleted = o.dateTimeCompleted;
+    task.sortOrder = o.sortOrder;
+    task.alertOffsets = o.alertOffsets;
+    return task;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "domain/rows.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+struct RecurrenceRule;
+struct SeriesTemplate;
+
+// One showable entry of a list: a stored task, or a computed occurrence of a repeat series that has
+// no row of its own.
+struct Occurrence {
+    static constexpr qint64 kVirtualSortOrder = 1000000000;
+
+    QString id; // the task's id, or the occurrence id of the series id and the start
+    std::optional<QString> seriesId;
+    bool isVirtual = false;
+    std::optional<Task> task; // the stored row behind a real entry
+    QString listId;
+    QString type;
+    QString title;
+    QString note;
+    qint64 importance = 0;
+    bool titleBold = false;
+    qint64 timeToComplete = 0; // seconds
+    bool isAllDay = false;
+    std::optional<QString> alertOffsets;
+    std::optional<QDateTime> deadlineUtc;       // a generated occurrence's start
+    std::optional<QDateTime> dateTimeCompleted; // never set for a generated occurrence
+    qint64 sortOrder = kVirtualSortOrder;
+
+    static Occurrence fromTask(const Task& task);
+
+    bool operator==(const Occurrence&) const = default;
+};
+
+// The span the list view, the list counts and the search assemble: now - 90 days to now + 365 days,
+// exact durations from the current local time.
+struct DisplayWindow {
+    QDateTime from;
+    QDateTime to;
+};
+DisplayWindow displayWindow();
+
+// The entries of the whole store: every task except open series members (the series generates those
+// itself), then the generated occurrences of every live series with a template, in the given orders.
+std::vector<Occurrence> allOccurrences(const QDateTime& from, const std::vector<RepeatSeries>& series,
+                                       const std::vector<Task>& tasks, const QDateTime& to);
+// The same for one list; `tasks` are that list's own rows, and only series whose template names the
+// list take part.
+std::vector<Occurrence> mergeOccurrencesForList(const QDateTime& from, const QString& listId,
+                                                const std::vector<RepeatSeries>& series,
+                                                const std::vector<Task>& tasks, const QDateTime& to);
+// The generated occurrences of one series within the window, from the anchor's date on. A rule that
+// cannot be read, or has no anchor, gives none.
+std::vector<Occurrence> occurrencesForSeries(const QDateTime& from, const RepeatSeries& series,
+                                             const SeriesTemplate& seriesTemplate, const QDateTime& to);
+// The occurrences of the rule strictly after `from` and not after `to`, except those whose local day
+// is an exception day.
+std::vector<Occurrence> generateOccurrences(const QSet<qint64>& exceptionDays, const QDateTime& from,
+                                            const RecurrenceRule& rule, const QString& seriesId,
+                                            const SeriesTemplate& seriesTemplate, const QDateTime& to);
+
+// Keeps, of each series' open entries that are not yet past, only the soonest (the first seen on a
+// tie); everything else keeps its place.
+std::vector<Occurrence> collapseSeriesToNextOccurrence(std::vector<Occurrence> entries);
+
+// mergeOccurrencesForList then collapseSeriesToNextOccurrence, as the list view and the counts use them,
+// without first making the later occurrences the collapse drops: the same entries in the same order.
+std::vector<Occurrence> collapsedOccurrencesForList(const QDateTime& from, const QString& listId,
+                                                   const std::vector<RepeatSeries>& series,
+                                                   const std::vector<Task>& tasks, const QDateTime& to);
+// The same for the whole store (allOccurrences then the collapse).
+std::vector<Occurrence> collapsedAllOccurrences(const QDateTime& from, const std::vector<RepeatSeries>& series,
+                                                const std::vector<Task>& tasks, const QDateTime& to);
+
+// How many open entries the series of a list generate over the display window, each series up to its
+// next (what the list shows of them once collapsed).
+qint64 generatedOpenCount(const QString& listId, const std::vector<RepeatSeries>& allSeries);
+
+// " (except tomorrow, Fri March 14, Sat March 15 and 2 more)": the series' exception days from today
+// on; "" when there are none; "Bad Json" when the exception days cannot be read.
+QString seriesExclusionsHR(const RepeatSeries& series);
+
+// An unsaved row that lets the editor open any entry, generated ones included.
+Task syntheticTaskForOccurrence(const Occurrence& occurrence);

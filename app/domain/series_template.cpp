@@ -1,0 +1,117 @@
+#include "domain/series_template.h"
+
+#include "domain/rows.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+[[noreturn]] void wrongType(const char* key, const char* expected)
+{
+    throw SeriesTemplateError(std::string("Series template key \"") + key + "\" is not " + expected);
+}
+
+const Json* member(const Json& object, const char* key)
+{
+    auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return nullptr;
+    return &*found;
+}
+
+QString textOr(const Json& object, const char* key, const QString& fallback)
+{
+    const Json* value = member(object, key);
+    if (!value)
+        return fallback;
+    if (!value->is_string())
+        wrongType(key, "a string");
+    return QString::fromStdString(value->get<std::string>());
+}
+
+qint64 integerOr(const Json& object, const char* key, qint64 fallback)
+{
+    const Json* value = member(object, key);
+    if (!value)
+        return fallback;
+    if (value->is_number_integer())
+        return value->get<qint64>();
+    if (value->is_number_float()) {
+        const double number = value->get<double>();
+        if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
+            wrongType(key, "a whole number in range");
+        return qint64(std::trunc(number));
+    }
+    wrongType(key, "a number");
+}
+
+bool boolOr(const Json& object, const char* key, bool fallback)
+{
+    const Json* value = member(object, key);
+    if (!value)
+        return fallback;
+    if (!value->is_boolean())
+        wrongType(key, "a boolean");
+    return value->get<bool>();
+}
+
+} // namespace
+
+QString SeriesTemplate::encode() const
+{
+    Json json = Json::object();
+    json["listId"] = listId.toStdString();
+    json["type"] = type.toStdString();
+    json["title"] = title.toStdString();
+    json["note"] = note.toStdString();
+    json["importance"] = importance;
+    json["titleBold"] = titleBold;
+    json["timeToComplete"] = timeToComplete;
+    json["isAllDay"] = isAllDay;
+    json["alertOffsets"] = alertOffsets ? Json(alertOffsets->toStdString()) : Json(nullptr);
+    return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+SeriesTemplate SeriesTemplate::decode(const QString& text)
+{
+    Json json;
+    try {
+        json = Json::parse(text.toStdString());
+    } catch (const Json::exception& e) {
+        throw SeriesTemplateError(std::string("Series template is not valid JSON: ") + e.what());
+    }
+    if (!json.is_object())
+        throw SeriesTemplateError("Series template is not a JSON object");
+
+    SeriesTemplate result;
+    result.listId = textOr(json, "listId", QString());
+    result.type = textOr(json, "type", QStringLiteral("appointment"));
+    result.title = textOr(json, "title", QString());
+    result.note = textOr(json, "note", QString());
+    result.importance = integerOr(json, "importance", 0);
+    result.titleBold = boolOr(json, "titleBold", false);
+    result.timeToComplete = integerOr(json, "timeToComplete", 0);
+    result.isAllDay = boolOr(json, "isAllDay", false);
+    if (member(json, "alertOffsets"))
+        result.alertOffsets = textOr(json, "alertOffsets", QString());
+    return result;
+}
+
+SeriesTemplate seriesTemplateFromTask(const Task& task)
+{
+    SeriesTemplate result;
+    result.listId = task.listId;
+    result.type = task.type;
+    result.title = task.title;
+    result.note = task.note;
+    result.importance = task.importance;
+    result.titleBold = task.titleBold;
+    result.timeToComplete = task.timeToComplete;
+    result.isAllDay = task.isAllDay;
+    result.alertOffsets = task.alertOffsets;
+    return result;
+}

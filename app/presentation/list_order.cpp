@@ -1,0 +1,125 @@
+#include "presentation/list_order.h"
+
+#include "database/app_database.h"
+#include "database/store_queries.h"
+#include "domain/table_info.h"
+#include "domain/clock.h"
+#include "database/item_counts.h"
+#include "domain/occurrence.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+std::vector<TaskList> inListOrder(const std::vector<TaskList>& lists, const QStringList& ids)
+{
+    // An id given twice takes its later position.
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        position.insert(ids[i], i);
+
+    std::vector<TaskList> ordered;
+    std::vector<TaskList> rest;
+    for (const TaskList& list : lists)
+        (position.contains(list.id) ? ordered : rest).push_back(list);
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const TaskList& a, const TaskList& b) {
+        return position.value(a.id) < position.value(b.id);
+    });
+    ordered.insert(ordered.end(), rest.begin(), rest.end());
+    return ordered;
+}
+
+bool canAddList(const QString& title)
+{
+    return !title.trimmed().isEmpty();
+}
+
+bool canRenameList(const QString& title, const QString& currentTitle)
+{
+    const QString trimmed = title.trimmed();
+    return !trimmed.isEmpty() && trimmed != currentTitle;
+}
+
+QCoro::Task<QString> addTaskList(AppDatabase& database, QString title, QString type)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty())
+        throw std::invalid_argument("A list needs a title.");
+    TaskListsCompanion changes;
+    changes.title = trimmed;
+    changes.type = type;
+    co_return co_await database.insertTaskList(std::move(changes));
+}
+
+QCoro::Task<std::optional<TaskList>> renameTaskList(AppDatabase& database, TaskList list, QString title)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty() || trimmed == list.title)
+        co_return std::nullopt;
+    TaskListsCompanion changes;
+    changes.title = trimmed;
+    changes.modifiedAtUtc = Clock::nowUtc();
+    changes.dirty = true;
+    const int changed = database.core().update(changes, "id = ? AND deleted = 0", {list.id});
+    if (changed == 0) {
+        throw ListGoneError(QStringLiteral("Could not rename \"%1\": the list no longer exists (it was deleted, "
+                                           "perhaps on another device).")
+                                .arg(list.title)
+                                .toStdString());
+    }
+    list.title = trimmed;
+    list.modifiedAtUtc = changes.modifiedAtUtc.value();
+    list.dirty = true;
+    co_return list;
+}
+
+QCoro::Task<ListDeletion> deleteTaskListAndPickNext(AppDatabase& database, QString listId, bool wasSelected)
+{
+    co_await database.deleteTaskList(listId);
+    ListDeletion result;
+    if (!wasSelected)
+        co_return result;
+    result.selectionChanges = true;
+    const std::vector<TaskList> remaining = co_await database.getAllTaskLists();
+    if (!remaining.empty())
+        result.nextSelection = remaining.front();
+    co_return result;
+}
+
+QStringList movedListIds(const std::vector<TaskList>& lists, int from, int to)
+{
+    QStringList ids;
+    for (const TaskList& list : lists)
+        ids.append(list.id);
+    if (from < 0 || from >= ids.size() || to < 0 || to >= ids.size())
+        return ids;
+    ids.move(from, to);
+    return ids;
+}
+
+QString listLabel(const QString& title, const ListCounts& counts)
+{
+    // The title is never part of the pattern: a title with "%1" in it stays as typed.
+    return title + QStringLiteral(" (%1/%2)").arg(counts.active).arg(counts.done);
+}
+
+ListCountsById listCounts(StoreCore& core, const QStringList& listIds)
+{
+    ListCountsById counts;
+    const std::vector<RepeatSeries> allSeries = getAllSeriess(core);
+    for (const QString& id : listIds)
+        counts.insert(id, ListCounts{activeItemCount(core, id, allSeries), doneItemCount(core, id)});
+    return counts;
+}
+
+std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QStringList listIds)
+{
+    return std::make_unique<Watch<ListCountsById>>(
+        database, QStringList{tasksTable().name(), repeatSeriessTable().name()},
+        [ids = std::move(listIds)](StoreCore& core) { return listCounts(core, ids); });
+}
+
+std::vector<TaskList> liveListsInUserOrder(StoreCore& core, const QStringList& listOrder)
+{
+    return inListOrder(getAllTaskLists(core), listOrder);
+}

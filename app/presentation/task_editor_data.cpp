@@ -1,0 +1,201 @@
+#include "presentation/task_editor_data.h"
+
+#include "domain/alert_offsets.h"
+#include "domain/clock.h"
+#include "domain/iso_time.h"
+#include "domain/json_fields.h"
+#include "domain/local_time.h"
+#include "domain/recurrence_rule.h"
+#include "domain/series_template.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json text(const QString& value)
+{
+    return value.toStdString();
+}
+
+Json optionalText(const std::optional<QString>& value)
+{
+    return value ? text(*value) : Json(nullptr);
+}
+
+Json optionalDateTime(const std::optional<QDateTime>& value)
+{
+    return value && value->isValid() ? text(isoUtcText(*value)) : Json(nullptr);
+}
+
+using EditorFields = JsonFields<TaskEditorDataError>;
+
+// A non-empty ISO text; anything else, and a text that does not parse, is no value.
+std::optional<QDateTime> dateTimeOrNone(const EditorFields& fields, const char* key)
+{
+    const EditorFields::Json* value = fields.member(key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    const QString textValue = QString::fromStdString(value->get<std::string>());
+    if (textValue.isEmpty())
+        return std::nullopt;
+    std::optional<QDateTime> parsed = parseIsoDateTime(textValue);
+    if (parsed)
+        parsed = parsed->toUTC();
+    return parsed;
+}
+
+QList<OptionalDuration> offsetsOf(const EditorFields& fields)
+{
+    QList<OptionalDuration> offsets;
+    const Json* value = fields.member("alertOffsets");
+    if (!value)
+        return offsets;
+    if (!value->is_array())
+        fields.fail("alertOffsets", std::string("must be an array or null, not ") + value->type_name());
+    for (const Json& element : *value) {
+        if (element.is_number_unsigned() &&
+            element.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max())) {
+            offsets << std::nullopt;
+        } else if (element.is_number_integer()) {
+            offsets << Duration(element.get<qint64>());
+        } else if (element.is_number_float() && std::isfinite(element.get<double>()) &&
+                   std::fabs(element.get<double>()) < 9.0e15) {
+            offsets << Duration(qint64(std::llround(element.get<double>())));
+        } else {
+            offsets << std::nullopt;
+        }
+    }
+    return offsets;
+}
+
+} // namespace
+
+Json TaskEditorData::toJson() const
+{
+    Json offsets = Json::array();
+    for (const OptionalDuration& offset : alertOffsets)
+        offsets.push_back(offset ? Json(offset->count()) : Json(nullptr));
+
+    Json map = Json::object();
+    map["listId"] = text(listId);
+    map["sortOrder"] = sortOrder;
+    map["type"] = text(type);
+    map["title"] = text(title);
+    map["note"] = text(note);
+    map["importance"] = importance;
+    map["titleBold"] = titleBold;
+    map["timeToComplete"] = timeToComplete;
+    map["deadlineUtc"] = optionalDateTime(deadlineUtc);
+    map["isAllDay"] = isAllDay;
+    map["alertOffsets"] = std::move(offsets);
+    map["seriesId"] = optionalText(seriesId);
+    map["dateTimeCompleted"] = optionalDateTime(dateTimeCompleted);
+    map["isDone"] = isDone;
+    map["completedUtc"] = optionalDateTime(completedUtc);
+    map["recurrenceJson"] = optionalText(recurrenceJson);
+    map["recurrenceExceptionsHR"] = optionalText(recurrenceExceptionsHR);
+    return map;
+}
+
+TaskEditorData TaskEditorData::fromJson(const Json& map)
+{
+    const EditorFields fields(map, "Cannot read the saved editor");
+    TaskEditorData d;
+    d.listId = fields.requiredText("listId");
+    d.type = fields.requiredText("type");
+    d.sortOrder = fields.requiredInteger("sortOrder");
+    d.title = fields.text("title").value_or(QString());
+    d.note = fields.text("note").value_or(QString());
+    d.importance = fields.integer("importance").value_or(0);
+    d.timeToComplete = fields.integer("timeToComplete").value_or(0);
+    d.titleBold = fields.boolean("titleBold").value_or(false);
+    d.isAllDay = fields.boolean("isAllDay").value_or(false);
+    d.isDone = fields.boolean("isDone").value_or(false);
+    d.deadlineUtc = dateTimeOrNone(fields, "deadlineUtc");
+    d.dateTimeCompleted = dateTimeOrNone(fields, "dateTimeCompleted");
+    d.completedUtc = dateTimeOrNone(fields, "completedUtc");
+    d.seriesId = fields.text("seriesId");
+    d.recurrenceJson = fields.text("recurrenceJson");
+    d.recurrenceExceptionsHR = fields.text("recurrenceExceptionsHR");
+    d.alertOffsets = offsetsOf(fields);
+    return d;
+}
+
+TaskEditorData TaskEditorData::copy() const
+{
+    // Plain value members: the copy owns its own offsets list.
+    return *this;
+}
+
+TaskEditorData TaskEditorData::fromDbTask(const Task& t)
+{
+    TaskEditorData d;
+    d.listId = t.listId;
+    d.seriesId = t.seriesId;
+    d.sortOrder = t.sortOrder;
+    d.type = t.type;
+    d.title = t.title;
+    d.note = t.note;
+    d.importance = t.importance;
+    d.titleBold = t.titleBold;
+    d.timeToComplete = t.timeToComplete;
+    d.deadlineUtc = t.deadlineUtc;
+    d.isAllDay = t.isAllDay;
+    d.alertOffsets = deserializeOffsets(t.alertOffsets);
+    d.isDone = t.dateTimeCompleted.has_value();
+    d.completedUtc = t.dateTimeCompleted;
+    d.recurrenceJson = QString();
+    d.recurrenceExceptionsHR = QString();
+    return d;
+}
+
+Task TaskEditorData::toDbTask(const QString& id) const
+{
+    Task t;
+    t.modifiedAtUtc = Clock::nowUtc();
+    t.deleted = false;
+    t.dirty = true;
+    t.id = id;
+    t.seriesId = seriesId;
+    t.title = title;
+    t.importance = importance;
+    t.titleBold = titleBold;
+    t.listId = listId;
+    t.type = type;
+    t.timeToComplete = timeToComplete;
+    t.note = note;
+    t.deadlineUtc = deadlineUtc;
+    t.isAllDay = isAllDay;
+    t.dateTimeCompleted = completedUtc;
+    t.sortOrder = sortOrder;
+    t.alertOffsets = serializeOffsets(alertOffsets);
+    return t;
+}
+
+QString TaskEditorData::ruleStrHr() const
+{
+    if (!recurrenceJson || recurrenceJson->isEmpty())
+        return QString();
+    RecurrenceRule rule = RecurrenceRule::fromJson(*recurrenceJson);
+    if (!rule.anchorLocal && deadlineUtc && deadlineUtc->isValid())
+        rule = rule.copyWith({.anchorLocal = toLocal(*deadlineUtc)});
+    return rule.taskRecurrenceRuleToHR(QStringLiteral("[]"));
+}
+
+SeriesTemplate seriesTemplateFromEditorData(const TaskEditorData& d)
+{
+    SeriesTemplate t;
+    t.listId = d.listId;
+    t.type = d.type;
+    t.title = d.title;
+    t.note = d.note;
+    t.importance = d.importance;
+    t.titleBold = d.titleBold;
+    t.timeToComplete = d.timeToComplete;
+    t.isAllDay = d.isAllDay;
+    t.alertOffsets = serializeOffsets(d.alertOffsets);
+    return t;
+}

@@ -1,0 +1,103 @@
+#include "screens/main_menu.h"
+
+#include "screens/help_page.h"
+#include "widgets/kit/app_theme.h"
+#include "widgets/main_app_bar.h"
+#include "widgets/manage_lists.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kHeaderFontSize = 28;
+constexpr int kEntryHeight = 48;
+
+const QString kEntryStyle = QStringLiteral("QPushButton, QToolButton { text-align: left; padding-left: 16px; "
+                                           "border: none; }"
+                                           "QPushButton:disabled, QToolButton:disabled { color: palette(dark); }");
+
+// Entries read as text, not as the primary-coloured buttons of the theme.
+void useTextColour(QWidget* entry)
+{
+    QPalette p = entry->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::ButtonText, QColor(AppColors::onSurface));
+    entry->setPalette(p);
+}
+
+} // namespace
+
+MainMenuDrawer::MainMenuDrawer(AppState* state, QWidget* parent)
+    : QWidget(parent)
+    , m_column(new QWidget)
+    , m_manageToggle(new QToolButton(m_column))
+    , m_manageLists(new ManageListsSection(state, m_column))
+{
+    setObjectName(QStringLiteral("mainMenu"));
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->setSpacing(0);
+    column->addWidget(makeDrawerHeader(QStringLiteral("Menu"), kHeaderFontSize, QStringLiteral("mainMenuHeader")));
+    column->addSpacing(8);
+
+    // The help page opens over the menu, which stays open beneath it.
+    QPushButton* help = addEntry(QStringLiteral("Help && Info"), QStringLiteral("menuHelpEntry"));
+    connect(help, &QPushButton::clicked, this, [] { openHelpPage(); });
+    // Their pages are not part of the app yet.
+    addEntry(QStringLiteral("Settings"), QStringLiteral("menuSettingsEntry"))->setEnabled(false);
+    addEntry(QStringLiteral("Account"), QStringLiteral("menuAccountEntry"))->setEnabled(false);
+
+    m_manageToggle->setObjectName(QStringLiteral("manageListsToggle"));
+    m_manageToggle->setText(QStringLiteral("Manage Lists"));
+    m_manageToggle->setCheckable(true);
+    m_manageToggle->setAutoRaise(true);
+    m_manageToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_manageToggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_manageToggle->setFixedHeight(kEntryHeight);
+    m_manageToggle->setStyleSheet(kEntryStyle);
+    useTextColour(m_manageToggle);
+    connect(m_manageToggle, &QToolButton::toggled, this, &MainMenuDrawer::setManageListsExpanded);
+    column->addWidget(m_manageToggle);
+    column->addWidget(m_manageLists);
+    column->addStretch(1);
+    setManageListsExpanded(false);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("mainMenuScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_column);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+}
+
+QPushButton* MainMenuDrawer::addEntry(const QString& text, const QString& objectName)
+{
+    auto* entry = new QPushButton(text, m_column);
+    entry->setObjectName(objectName);
+    entry->setFlat(true);
+    entry->setFixedHeight(kEntryHeight);
+    entry->setStyleSheet(kEntryStyle);
+    useTextColour(entry);
+    m_column->layout()->addWidget(entry);
+    return entry;
+}
+
+bool MainMenuDrawer::isManageListsExpanded() const
+{
+    return m_manageLists->isVisibleTo(m_column);
+}
+
+void MainMenuDrawer::setManageListsExpanded(bool expanded)
+{
+    if (m_manageToggle->isChecked() != expanded)
+        m_manageToggle->setChecked(expanded); // comes back here through toggled
+    m_manageToggle->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+    m_manageLists->setVisible(expanded);
+}
