@@ -31,13 +31,15 @@ void NotificationManager::install(std::unique_ptr<NotificationManager> manager)
 
 QCoro::Task<void> NotificationManager::initializeAlarmSoundTask()
 {
-    // A name no longer in the table looks up nothing; nothing depends on it.
-    alarmSoundFileStem(co_await SettingsManager::getAlarmSoundTask());
+    // A name no longer in the table, or none, looks up nothing; nothing depends on it.
+    if (const std::optional<QString> name = co_await SettingsManager::getAlarmSoundTask())
+        alarmSoundFileStem(*name);
 }
 
 QCoro::Task<void> NotificationManager::initializeAlarmSoundAppt()
 {
-    alarmSoundFileStem(co_await SettingsManager::getAlarmSoundAppt());
+    if (const std::optional<QString> name = co_await SettingsManager::getAlarmSoundAppt())
+        alarmSoundFileStem(*name);
 }
 
 void NotificationManager::updateAlarmSoundTask(const QString& soundName)

@@ -22,32 +22,24 @@ using engine::Value;
 using engine::ValueList;
 using engine::ValueMap;
 
-enum class Kind { String, Bool, Int, Double, StringList };
-
-const QString kAuthToken = QStringLiteral("authToken");
-const QString kAppState = QStringLiteral("appState");
-
-struct DefaultKey {
-    QString key;
-    Value value;
-};
-
-// The keys whose defaults the first access writes into the store, in the order they are written.
-const std::vector<DefaultKey>& storedDefaults()
+// Converts a table default to the value it stores as.
+Value valueOf(const SettingsDefault& value)
 {
-    static const std::vector<DefaultKey> keys{
-        {QStringLiteral("doneAnimation"), QStringLiteral("Tick")},
-        {QStringLiteral("deletedAnimation"), QStringLiteral("Wastebin")},
-        {QStringLiteral("moveAnimation"), QStringLiteral("Thumbs up")},
-        {QStringLiteral("alarmSoundTask"), QStringLiteral("EAS alarm")},
-        {QStringLiteral("alarmSoundAppt"), QStringLiteral("Vintage Horn")},
-        {QStringLiteral("adminMode"), false},
-        {QStringLiteral("autoBackupEnabled"), true},
-        {QStringLiteral("autoBackupFrequency"), QStringLiteral("daily")},
-        {QStringLiteral("devServerUrl"), QStringLiteral(BRAMBLEWORX_DEV_SERVER_URL)},
-        {QStringLiteral("prodServerUrl"), QStringLiteral(BRAMBLEWORX_PROD_SERVER_URL)},
-    };
-    return keys;
+    return std::visit(
+        [](const auto& v) -> Value {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return {};
+            else if constexpr (std::is_same_v<T, std::string_view>)
+                return QString::fromUtf8(v.data(), qsizetype(v.size()));
+            else if constexpr (std::is_same_v<T, EmptyStringList>)
+                return ValueList{};
+            else if constexpr (std::is_same_v<T, qint64>)
+                return std::int64_t(v);
+            else
+                return v;
+        },
+        value);
 }
 
 struct State {
@@ -63,18 +55,19 @@ State& state()
     return s;
 }
 
-bool hasKind(const Value& value, Kind kind)
+bool hasKind(const Value& value, SettingsKind kind)
 {
     switch (kind) {
-    case Kind::String:
+    case SettingsKind::String:
+    case SettingsKind::Secret:
         return value.isString();
-    case Kind::Bool:
+    case SettingsKind::Bool:
         return value.isBool();
-    case Kind::Int:
+    case SettingsKind::Int:
         return value.isInt();
-    case Kind::Double:
+    case SettingsKind::Double:
         return value.isDouble() || value.isInt();
-    case Kind::StringList:
+    case SettingsKind::StringList:
         if (!value.isList())
             return false;
         for (const Value& item : value.toList()) {
@@ -86,21 +79,12 @@ bool hasKind(const Value& value, Kind kind)
     return false;
 }
 
-std::optional<Value> stored(const QString& key, Kind kind)
+std::optional<Value> stored(SettingsKey key)
 {
-    const auto found = state().values.find(key);
-    if (found == state().values.end() || !hasKind(found->second, kind))
+    const auto found = state().values.find(settingsKeyName(key));
+    if (found == state().values.end() || !hasKind(found->second, settingsKeyInfo(key).kind))
         return std::nullopt;
     return found->second;
-}
-
-Value defaultFor(const QString& key)
-{
-    for (const auto& entry : storedDefaults()) {
-        if (entry.key == key)
-            return entry.value;
-    }
-    return {};
 }
 
 // Reads the store from the host once per run. A second load racing the first keeps the first result,
@@ -186,38 +170,6 @@ void storeInBackground(QString key, Value value)
     }(std::move(key), std::move(value));
 }
 
-QCoro::Task<QString> readString(QString key, QString fallback)
-{
-    co_await ready();
-    co_return stored(key, Kind::String).value_or(Value(fallback)).toString();
-}
-
-QCoro::Task<std::optional<QString>> readOptionalString(QString key)
-{
-    co_await ready();
-    if (const auto value = stored(key, Kind::String))
-        co_return value->toString();
-    co_return std::nullopt;
-}
-
-QCoro::Task<bool> readBool(QString key, bool fallback)
-{
-    co_await ready();
-    co_return stored(key, Kind::Bool).value_or(Value(fallback)).toBool();
-}
-
-QCoro::Task<void> write(QString key, Value value)
-{
-    co_await ready();
-    co_await storeValue(std::move(key), std::move(value));
-}
-
-QCoro::Task<void> erase(QString key)
-{
-    co_await ready();
-    co_await removeValue(std::move(key));
-}
-
 } // namespace
 
 bool SettingsManager::hasPermissions()
@@ -230,10 +182,9 @@ QCoro::Task<void> SettingsManager::ensureDefaults()
     co_await loadStore();
     state().hasPermissions = false;
     state().hasPermissions = co_await checkPermissions();
-    for (const auto& entry : storedDefaults()) {
-        const auto kind = entry.value.isBool() ? Kind::Bool : Kind::String;
-        if (!stored(entry.key, kind))
-            storeInBackground(entry.key, entry.value);
+    for (const SettingsKeyInfo& info : settings_table::keys) {
+        if (!std::holds_alternative<std::monostate>(info.written) && !stored(info.key))
+            storeInBackground(settingsKeyName(info.key), valueOf(info.written));
     }
     state().hasPermissions = co_await checkPermissions();
     state().prefsReady = true;
@@ -244,89 +195,130 @@ QCoro::Task<bool> SettingsManager::checkPermissions()
     co_return true;
 }
 
-QCoro::Task<QString> SettingsManager::getDoneAnimation()
+QCoro::Task<std::optional<Value>> SettingsManager::readValue(SettingsKey key)
 {
-    return readString(QStringLiteral("doneAnimation"), defaultFor(QStringLiteral("doneAnimation")).toString());
+    co_await ready();
+    const SettingsKeyInfo& info = settingsKeyInfo(key);
+    if (info.kind == SettingsKind::Secret) {
+        if (const std::optional<QString> secret = co_await CredentialStore::read(settingsKeyName(key)))
+            co_return Value(*secret);
+    } else if (std::optional<Value> value = stored(key)) {
+        co_return value;
+    }
+    if (std::holds_alternative<std::monostate>(info.read))
+        co_return std::nullopt;
+    co_return valueOf(info.read);
+}
+
+QCoro::Task<void> SettingsManager::writeValue(SettingsKey key, Value value)
+{
+    co_await ready();
+    if (settingsKeyInfo(key).kind == SettingsKind::Secret)
+        co_await CredentialStore::write(settingsKeyName(key), value.toString());
+    else
+        co_await storeValue(settingsKeyName(key), std::move(value));
+}
+
+QCoro::Task<void> SettingsManager::remove(SettingsKey key)
+{
+    co_await ready();
+    if (settingsKeyInfo(key).kind == SettingsKind::Secret)
+        co_await CredentialStore::remove(settingsKeyName(key));
+    else
+        co_await removeValue(settingsKeyName(key));
+}
+
+Value SettingsManager::toValue(const QStringList& value)
+{
+    ValueList items;
+    for (const QString& item : value)
+        items.emplace_back(item);
+    return items;
+}
+
+QCoro::Task<std::optional<QString>> SettingsManager::getDoneAnimation()
+{
+    return get<SettingsKey::DoneAnimation>();
 }
 
 QCoro::Task<void> SettingsManager::saveDoneAnimation(QString name)
 {
-    return write(QStringLiteral("doneAnimation"), name);
+    return set<SettingsKey::DoneAnimation>(name);
 }
 
-QCoro::Task<QString> SettingsManager::getDeletedAnimation()
+QCoro::Task<std::optional<QString>> SettingsManager::getDeletedAnimation()
 {
-    return readString(QStringLiteral("deletedAnimation"), defaultFor(QStringLiteral("deletedAnimation")).toString());
+    return get<SettingsKey::DeletedAnimation>();
 }
 
 QCoro::Task<void> SettingsManager::saveDeletedAnimation(QString name)
 {
-    return write(QStringLiteral("deletedAnimation"), name);
+    return set<SettingsKey::DeletedAnimation>(name);
 }
 
-QCoro::Task<QString> SettingsManager::getMoveAnimation()
+QCoro::Task<std::optional<QString>> SettingsManager::getMoveAnimation()
 {
-    return readString(QStringLiteral("moveAnimation"), defaultFor(QStringLiteral("moveAnimation")).toString());
+    return get<SettingsKey::MoveAnimation>();
 }
 
 QCoro::Task<void> SettingsManager::saveMoveAnimation(QString name)
 {
-    return write(QStringLiteral("moveAnimation"), name);
+    return set<SettingsKey::MoveAnimation>(name);
 }
 
-QCoro::Task<QString> SettingsManager::getAlarmSoundTask()
+QCoro::Task<std::optional<QString>> SettingsManager::getAlarmSoundTask()
 {
-    return readString(QStringLiteral("alarmSoundTask"), defaultFor(QStringLiteral("alarmSoundTask")).toString());
+    return get<SettingsKey::AlarmSoundTask>();
 }
 
 QCoro::Task<void> SettingsManager::saveAlarmSoundTask(QString name)
 {
-    return write(QStringLiteral("alarmSoundTask"), name);
+    return set<SettingsKey::AlarmSoundTask>(name);
 }
 
-QCoro::Task<QString> SettingsManager::getAlarmSoundAppt()
+QCoro::Task<std::optional<QString>> SettingsManager::getAlarmSoundAppt()
 {
-    return readString(QStringLiteral("alarmSoundAppt"), defaultFor(QStringLiteral("alarmSoundAppt")).toString());
+    return get<SettingsKey::AlarmSoundAppt>();
 }
 
 QCoro::Task<void> SettingsManager::saveAlarmSoundAppt(QString name)
 {
-    return write(QStringLiteral("alarmSoundAppt"), name);
+    return set<SettingsKey::AlarmSoundAppt>(name);
 }
 
 QCoro::Task<bool> SettingsManager::isAdminMode()
 {
-    return readBool(QStringLiteral("adminMode"), false);
+    return get<SettingsKey::AdminMode>();
 }
 
 QCoro::Task<void> SettingsManager::setAdminMode(bool on)
 {
-    return write(QStringLiteral("adminMode"), on);
+    return set<SettingsKey::AdminMode>(on);
 }
 
 QCoro::Task<bool> SettingsManager::isAutoBackupEnabled()
 {
-    return readBool(QStringLiteral("autoBackupEnabled"), true);
+    return get<SettingsKey::AutoBackupEnabled>();
 }
 
 QCoro::Task<void> SettingsManager::setAutoBackupEnabled(bool on)
 {
-    return write(QStringLiteral("autoBackupEnabled"), on);
+    return set<SettingsKey::AutoBackupEnabled>(on);
 }
 
 QCoro::Task<QString> SettingsManager::getAutoBackupFrequency()
 {
-    return readString(QStringLiteral("autoBackupFrequency"), QStringLiteral("daily"));
+    return get<SettingsKey::AutoBackupFrequency>();
 }
 
 QCoro::Task<void> SettingsManager::setAutoBackupFrequency(QString frequency)
 {
-    return write(QStringLiteral("autoBackupFrequency"), frequency);
+    return set<SettingsKey::AutoBackupFrequency>(frequency);
 }
 
 QCoro::Task<std::optional<QDateTime>> SettingsManager::getLastAutoBackupUtc()
 {
-    const std::optional<QString> text = co_await readOptionalString(QStringLiteral("lastAutoBackup"));
+    const std::optional<QString> text = co_await get<SettingsKey::LastAutoBackup>();
     if (!text)
         co_return std::nullopt;
     co_return parseIsoInstant(*text);
@@ -334,27 +326,27 @@ QCoro::Task<std::optional<QDateTime>> SettingsManager::getLastAutoBackupUtc()
 
 QCoro::Task<void> SettingsManager::setLastAutoBackupUtc(QDateTime instant)
 {
-    return write(QStringLiteral("lastAutoBackup"), isoUtcText(instant));
+    return set<SettingsKey::LastAutoBackup>(isoUtcText(instant));
 }
 
 QCoro::Task<QString> SettingsManager::getDevServerUrl()
 {
-    return readString(QStringLiteral("devServerUrl"), QStringLiteral(BRAMBLEWORX_DEV_SERVER_URL));
+    return get<SettingsKey::DevServerUrl>();
 }
 
 QCoro::Task<void> SettingsManager::setDevServerUrl(QString url)
 {
-    return write(QStringLiteral("devServerUrl"), url.trimmed());
+    return set<SettingsKey::DevServerUrl>(url.trimmed());
 }
 
 QCoro::Task<QString> SettingsManager::getProdServerUrl()
 {
-    return readString(QStringLiteral("prodServerUrl"), QStringLiteral(BRAMBLEWORX_PROD_SERVER_URL));
+    return get<SettingsKey::ProdServerUrl>();
 }
 
 QCoro::Task<void> SettingsManager::setProdServerUrl(QString url)
 {
-    return write(QStringLiteral("prodServerUrl"), url.trimmed());
+    return set<SettingsKey::ProdServerUrl>(url.trimmed());
 }
 
 QCoro::Task<QString> SettingsManager::getActiveServerUrl()
@@ -365,7 +357,7 @@ QCoro::Task<QString> SettingsManager::getActiveServerUrl()
 QCoro::Task<std::optional<QString>> SettingsManager::getSignupKey()
 {
     // A deployment key sent to the server, not a user secret: the store's value, else the build's.
-    const std::optional<QString> key = co_await readOptionalString(QStringLiteral("signupKey"));
+    const std::optional<QString> key = co_await get<SettingsKey::SignupKey>();
     if (key && !key->isEmpty())
         co_return key;
     const QString built = QStringLiteral(BRAMBLEWORX_SIGNUP_KEY);
@@ -376,27 +368,27 @@ QCoro::Task<std::optional<QString>> SettingsManager::getSignupKey()
 
 QCoro::Task<QString> SettingsManager::getTimeFormat()
 {
-    return readString(QStringLiteral("timeFormat"), QStringLiteral("24HR"));
+    return get<SettingsKey::TimeFormat>();
 }
 
 QCoro::Task<void> SettingsManager::setTimeFormat(QString format)
 {
-    return write(QStringLiteral("timeFormat"), format);
+    return set<SettingsKey::TimeFormat>(format);
 }
 
 QCoro::Task<bool> SettingsManager::getWarnNoNotifications()
 {
-    return readBool(QStringLiteral("warnNoNotifications"), true);
+    return get<SettingsKey::WarnNoNotifications>();
 }
 
 QCoro::Task<void> SettingsManager::setWarnNoNotifications(bool warn)
 {
-    return write(QStringLiteral("warnNoNotifications"), warn);
+    return set<SettingsKey::WarnNoNotifications>(warn);
 }
 
 QCoro::Task<std::optional<QSizeF>> SettingsManager::getWindowSize()
 {
-    const std::optional<QString> text = co_await readOptionalString(QStringLiteral("windowSize"));
+    const std::optional<QString> text = co_await get<SettingsKey::WindowSize>();
     if (!text)
         co_return std::nullopt;
     co_return parseWindowSize(*text);
@@ -404,53 +396,43 @@ QCoro::Task<std::optional<QSizeF>> SettingsManager::getWindowSize()
 
 QCoro::Task<void> SettingsManager::setWindowSize(QSizeF size)
 {
-    return write(QStringLiteral("windowSize"), windowSizeText(size));
+    return set<SettingsKey::WindowSize>(windowSizeText(size));
 }
 
 QCoro::Task<bool> SettingsManager::getListPanelVisible()
 {
-    return readBool(QStringLiteral("listPanelVisible"), true);
+    return get<SettingsKey::ListPanelVisible>();
 }
 
 QCoro::Task<void> SettingsManager::setListPanelVisible(bool visible)
 {
-    return write(QStringLiteral("listPanelVisible"), visible);
+    return set<SettingsKey::ListPanelVisible>(visible);
 }
 
 QCoro::Task<double> SettingsManager::getListPanelWidth()
 {
-    co_await ready();
-    co_return stored(QStringLiteral("listPanelWidth"), Kind::Double).value_or(Value(240.0)).toDouble();
+    return get<SettingsKey::ListPanelWidth>();
 }
 
 QCoro::Task<void> SettingsManager::setListPanelWidth(double width)
 {
-    return write(QStringLiteral("listPanelWidth"), width);
+    return set<SettingsKey::ListPanelWidth>(width);
 }
 
 QCoro::Task<QStringList> SettingsManager::getListOrder()
 {
-    co_await ready();
-    QStringList ids;
-    if (const auto value = stored(QStringLiteral("listOrder"), Kind::StringList)) {
-        for (const Value& item : value->toList())
-            ids << item.toString();
-    }
-    co_return ids;
+    return get<SettingsKey::ListOrder>();
 }
 
 QCoro::Task<void> SettingsManager::setListOrder(QStringList ids)
 {
-    ValueList items;
-    for (const QString& id : ids)
-        items.emplace_back(id);
-    return write(QStringLiteral("listOrder"), Value(std::move(items)));
+    return set<SettingsKey::ListOrder>(ids);
 }
 
 QCoro::Task<std::optional<QString>> SettingsManager::getLastUsedListId()
 {
     co_await ready();
-    const QString key = QStringLiteral("lastUsedListId");
+    const QString key = settingsKeyName(SettingsKey::LastUsedListId);
     const auto found = state().values.find(key);
     if (found == state().values.end())
         co_return std::nullopt;
@@ -462,12 +444,12 @@ QCoro::Task<std::optional<QString>> SettingsManager::getLastUsedListId()
 
 QCoro::Task<void> SettingsManager::saveLastUsedListId(QString id)
 {
-    return write(QStringLiteral("lastUsedListId"), id);
+    return set<SettingsKey::LastUsedListId>(id);
 }
 
 QCoro::Task<void> SettingsManager::deleteLastUsedListId()
 {
-    return erase(QStringLiteral("lastUsedListId"));
+    return remove(SettingsKey::LastUsedListId);
 }
 
 QCoro::Task<void> SettingsManager::saveAppState(std::optional<nlohmann::ordered_json> taskEditorData,
@@ -480,7 +462,7 @@ QCoro::Task<void> SettingsManager::saveAppState(std::optional<nlohmann::ordered_
     saved["build"] = info.buildNumber.toStdString();
     saved["taskId"] = taskId ? nlohmann::ordered_json(taskId->toStdString()) : nlohmann::ordered_json(nullptr);
     saved["taskEditorData"] = taskEditorData ? *taskEditorData : nlohmann::ordered_json(nullptr);
-    co_await storeValue(kAppState, QString::fromStdString(saved.dump()),
+    co_await storeValue(settingsKeyName(SettingsKey::AppState), QString::fromStdString(saved.dump()),
                         QStringLiteral("The open editor's draft was not saved: it would make the settings file larger "
                                        "than %1.")
                             .arg(engine::byteCountText(engine::JsonLimits{}.maxBytes)));
@@ -493,7 +475,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> SettingsManager::loadAppState
     } catch (const std::exception&) {
         co_return std::nullopt;
     }
-    const auto found = state().values.find(kAppState);
+    const auto found = state().values.find(settingsKeyName(SettingsKey::AppState));
     if (found == state().values.end() || !found->second.isString())
         co_return std::nullopt;
     auto parsed = engine::parseBoundedJson(found->second.toString().toStdString());
@@ -510,7 +492,7 @@ QCoro::Task<void> SettingsManager::clearAppStateTaskEditData()
             co_return;
         (*saved)["taskEditorData"] = nullptr;
         (*saved)["taskId"] = nullptr;
-        co_await storeValue(kAppState, QString::fromStdString(saved->dump()));
+        co_await storeValue(settingsKeyName(SettingsKey::AppState), QString::fromStdString(saved->dump()));
     } catch (const std::exception&) {
     }
 }
@@ -518,24 +500,22 @@ QCoro::Task<void> SettingsManager::clearAppStateTaskEditData()
 QCoro::Task<void> SettingsManager::clearAppState()
 {
     co_await loadStore();
-    co_await removeValue(kAppState);
+    co_await removeValue(settingsKeyName(SettingsKey::AppState));
 }
 
 QCoro::Task<qint64> SettingsManager::getSyncCursor()
 {
-    co_await ready();
-    co_return stored(QStringLiteral("syncCursor"), Kind::Int).value_or(Value(0)).toInt();
+    return get<SettingsKey::SyncCursor>();
 }
 
 QCoro::Task<void> SettingsManager::setSyncCursor(qint64 cursor)
 {
-    return write(QStringLiteral("syncCursor"), Value(std::int64_t(cursor)));
+    return set<SettingsKey::SyncCursor>(cursor);
 }
 
 QCoro::Task<std::optional<QString>> SettingsManager::getAuthToken()
 {
-    co_await ready();
-    co_return co_await CredentialStore::read(kAuthToken);
+    return get<SettingsKey::AuthToken>();
 }
 
 QCoro::Task<bool> SettingsManager::isLoggedIn()
@@ -546,67 +526,64 @@ QCoro::Task<bool> SettingsManager::isLoggedIn()
 
 QCoro::Task<std::optional<QString>> SettingsManager::getAccountEmail()
 {
-    return readOptionalString(QStringLiteral("accountEmail"));
+    return get<SettingsKey::AccountEmail>();
 }
 
 QCoro::Task<std::optional<QString>> SettingsManager::getDeviceName()
 {
-    return readOptionalString(QStringLiteral("deviceName"));
+    return get<SettingsKey::DeviceName>();
 }
 
 QCoro::Task<std::optional<QString>> SettingsManager::getLastAccountEmail()
 {
-    return readOptionalString(QStringLiteral("lastAccountEmail"));
+    return get<SettingsKey::LastAccountEmail>();
 }
 
 QCoro::Task<void> SettingsManager::saveSession(QString deviceId, QString deviceName, QString email, QString token)
 {
-    co_await ready();
-    co_await CredentialStore::write(kAuthToken, token);
-    co_await storeValue(QStringLiteral("accountEmail"), email);
-    co_await storeValue(QStringLiteral("lastAccountEmail"), email);
-    co_await storeValue(QStringLiteral("deviceId"), deviceId);
-    co_await storeValue(QStringLiteral("deviceName"), deviceName);
+    co_await set<SettingsKey::AuthToken>(token);
+    co_await set<SettingsKey::AccountEmail>(email);
+    co_await set<SettingsKey::LastAccountEmail>(email);
+    co_await set<SettingsKey::DeviceId>(deviceId);
+    co_await set<SettingsKey::DeviceName>(deviceName);
 }
 
 QCoro::Task<void> SettingsManager::clearAccount()
 {
-    co_await ready();
-    co_await CredentialStore::remove(kAuthToken);
-    co_await removeValue(QStringLiteral("accountEmail"));
-    co_await removeValue(QStringLiteral("deviceId"));
-    co_await removeValue(QStringLiteral("deviceName"));
-    co_await removeValue(QStringLiteral("syncCursor"));
+    co_await remove(SettingsKey::AuthToken);
+    co_await remove(SettingsKey::AccountEmail);
+    co_await remove(SettingsKey::DeviceId);
+    co_await remove(SettingsKey::DeviceName);
+    co_await remove(SettingsKey::SyncCursor);
 }
 
 QCoro::Task<void> SettingsManager::clearLastAccountEmail()
 {
-    return erase(QStringLiteral("lastAccountEmail"));
+    return remove(SettingsKey::LastAccountEmail);
 }
 
 QCoro::Task<QString> SettingsManager::getInstallId()
 {
-    co_await ready();
-    if (const auto id = stored(QStringLiteral("installId"), Kind::String); id && !id->toString().isEmpty())
-        co_return id->toString();
+    if (const std::optional<QString> id = co_await get<SettingsKey::InstallId>(); id && !id->isEmpty())
+        co_return *id;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    co_await storeValue(QStringLiteral("installId"), id);
+    co_await set<SettingsKey::InstallId>(id);
     co_return id;
 }
 
 QCoro::Task<void> SettingsManager::resetInstallId()
 {
-    return erase(QStringLiteral("installId"));
+    return remove(SettingsKey::InstallId);
 }
 
 QCoro::Task<std::optional<QString>> SettingsManager::getBoundDeviceKey()
 {
-    return readOptionalString(QStringLiteral("boundDeviceKey"));
+    return get<SettingsKey::BoundDeviceKey>();
 }
 
 QCoro::Task<void> SettingsManager::setBoundDeviceKey(QString key)
 {
-    return write(QStringLiteral("boundDeviceKey"), key);
+    return set<SettingsKey::BoundDeviceKey>(key);
 }
 
 QCoro::Task<void> SettingsManager::flush()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/value.h"
+#include "services/settings_keys.h"
 
 #include <QDateTime>
 #include <QSizeF>
@@ -24,26 +25,34 @@ struct BrokenSettingsFile {
     QString message() const;
 };
 
-// Typed access to the per-user settings store (the host's "settings" channel). The store is loaded
-// once per run; the first accessor writes the missing defaults. Reads see a write at once; the host
-// stores it in the background. A stored value of the wrong type reads as absent.
+// Typed access to the per-user settings store (the host's "settings" channel), after the table of
+// settings_keys.h. The store is loaded once per run; the first accessor writes the missing defaults.
+// Reads see a write at once; the host stores it in the background. A stored value of the wrong type
+// reads as absent.
 class SettingsManager {
 public:
+    // The stored value, else the key's getter default, else none.
+    template <SettingsKey Key>
+    static QCoro::Task<SettingsRead<Key>> get();
+    template <SettingsKey Key>
+    static QCoro::Task<void> set(SettingsValue<Key> value);
+    static QCoro::Task<void> remove(SettingsKey key);
+
     // Set after the first access: whether the system may deliver notifications.
     static bool hasPermissions();
 
     static QCoro::Task<void> ensureDefaults();
     static QCoro::Task<bool> checkPermissions();
 
-    static QCoro::Task<QString> getDoneAnimation();
+    static QCoro::Task<std::optional<QString>> getDoneAnimation();
     static QCoro::Task<void> saveDoneAnimation(QString name);
-    static QCoro::Task<QString> getDeletedAnimation();
+    static QCoro::Task<std::optional<QString>> getDeletedAnimation();
     static QCoro::Task<void> saveDeletedAnimation(QString name);
-    static QCoro::Task<QString> getMoveAnimation();
+    static QCoro::Task<std::optional<QString>> getMoveAnimation();
     static QCoro::Task<void> saveMoveAnimation(QString name);
-    static QCoro::Task<QString> getAlarmSoundTask();
+    static QCoro::Task<std::optional<QString>> getAlarmSoundTask();
     static QCoro::Task<void> saveAlarmSoundTask(QString name);
-    static QCoro::Task<QString> getAlarmSoundAppt();
+    static QCoro::Task<std::optional<QString>> getAlarmSoundAppt();
     static QCoro::Task<void> saveAlarmSoundAppt(QString name);
 
     static QCoro::Task<bool> isAdminMode();
@@ -118,4 +127,52 @@ public:
     static std::optional<QSizeF> parseWindowSize(const QString& text);
     static QString isoUtcText(const QDateTime& instant);
     static std::optional<QDateTime> parseIsoInstant(const QString& text);
+
+private:
+    static QCoro::Task<std::optional<engine::Value>> readValue(SettingsKey key);
+    static QCoro::Task<void> writeValue(SettingsKey key, engine::Value value);
+
+    template <typename T>
+    static T fromValue(const engine::Value& value);
+    static engine::Value toValue(const QString& value) { return value; }
+    static engine::Value toValue(bool value) { return value; }
+    static engine::Value toValue(qint64 value) { return std::int64_t(value); }
+    static engine::Value toValue(double value) { return value; }
+    static engine::Value toValue(const QStringList& value);
 };
+
+template <SettingsKey Key>
+QCoro::Task<SettingsRead<Key>> SettingsManager::get()
+{
+    const std::optional<engine::Value> value = co_await readValue(Key);
+    if constexpr (std::is_same_v<SettingsRead<Key>, SettingsValue<Key>>)
+        co_return fromValue<SettingsValue<Key>>(*value); // a key with a getter default always reads a value
+    else
+        co_return value ? SettingsRead<Key>(fromValue<SettingsValue<Key>>(*value)) : std::nullopt;
+}
+
+template <SettingsKey Key>
+QCoro::Task<void> SettingsManager::set(SettingsValue<Key> value)
+{
+    return writeValue(Key, toValue(value));
+}
+
+template <typename T>
+T SettingsManager::fromValue(const engine::Value& value)
+{
+    if constexpr (std::is_same_v<T, QString>)
+        return value.toString();
+    else if constexpr (std::is_same_v<T, bool>)
+        return value.toBool();
+    else if constexpr (std::is_same_v<T, qint64>)
+        return value.toInt();
+    else if constexpr (std::is_same_v<T, double>)
+        return value.toDouble();
+    else {
+        static_assert(std::is_same_v<T, QStringList>);
+        QStringList items;
+        for (const engine::Value& item : value.toList())
+            items << item.toString();
+        return items;
+    }
+}

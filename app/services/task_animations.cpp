@@ -24,19 +24,19 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-QCoro::Task<void> playChosen(QObject* context, QCoro::Task<QString> (*readSetting)())
+QCoro::Task<void> playChosen(QObject* context, QCoro::Task<std::optional<QString>> (*readSetting)())
 {
     const QPointer<QObject> view(context);
-    QString name;
+    std::optional<QString> name;
     try {
         name = co_await readSetting();
     } catch (const std::exception&) {
         // An unreadable setting plays nothing: the caller's change must still go ahead.
         co_return;
     }
-    if (!view)
+    if (!name || !view)
         co_return;
-    co_await showTaskAnimation(view.data(), std::move(name));
+    co_await showTaskAnimation(view.data(), std::move(*name));
 }
 
 } // namespace

@@ -125,8 +125,8 @@ ListSidePanel::ListSidePanel(AppState* state, QWidget* parent)
 void ListSidePanel::load()
 {
     [](QPointer<ListSidePanel> panel) -> QCoro::Task<void> {
-        double width = 240;
-        bool visible = true;
+        std::optional<double> width;
+        std::optional<bool> visible;
         try {
             width = co_await SettingsManager::getListPanelWidth();
             visible = co_await SettingsManager::getListPanelVisible();
@@ -135,9 +135,10 @@ void ListSidePanel::load()
         }
         if (!panel)
             co_return;
-        if (std::isfinite(width))
-            panel->setPanelWidth(int(std::lround(qBound(-1e6, width, 1e6))));
-        panel->setPanelVisible(visible);
+        if (width && std::isfinite(*width))
+            panel->setPanelWidth(int(std::lround(qBound(-1e6, *width, 1e6))));
+        if (visible)
+            panel->setPanelVisible(*visible);
         panel->m_loaded = true;
         emit panel->loaded();
     }(this);

@@ -9,8 +9,67 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 
 namespace {
+
+// Calls f.operator()<Key>() for every key of the table.
+template <typename F, std::size_t... I>
+void forEachKey(F&& f, std::index_sequence<I...>)
+{
+    (f.template operator()<SettingsKey(I)>(), ...);
+}
+
+template <typename F>
+void forEachKey(F&& f)
+{
+    forEachKey(std::forward<F>(f), std::make_index_sequence<settings_table::keys.size()>{});
+}
+
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// What the table's getter default reads as.
+template <SettingsKey Key>
+SettingsRead<Key> getterDefault()
+{
+    using T = SettingsValue<Key>;
+    constexpr const SettingsDefault& value = settingsKeyInfo(Key).read;
+    if constexpr (!std::is_same_v<SettingsRead<Key>, T>)
+        return std::nullopt;
+    else if constexpr (std::is_same_v<T, QString>)
+        return text(std::get<std::string_view>(value));
+    else if constexpr (std::is_same_v<T, QStringList>)
+        return {};
+    else
+        return std::get<T>(value);
+}
+
+// A value of the key's kind that no default has.
+template <SettingsKey Key>
+SettingsValue<Key> sampleValue()
+{
+    using T = SettingsValue<Key>;
+    if constexpr (std::is_same_v<T, QString>)
+        return QStringLiteral("set for ") + settingsKeyName(Key);
+    else if constexpr (std::is_same_v<T, bool>)
+        return !(std::holds_alternative<bool>(settingsKeyInfo(Key).read) && std::get<bool>(settingsKeyInfo(Key).read));
+    else if constexpr (std::is_same_v<T, qint64>)
+        return 4200000000LL; // beyond 32 bits
+    else if constexpr (std::is_same_v<T, double>)
+        return 312.5;
+    else
+        return QStringList{"b", "a"};
+}
+
+engine::Value storedForm(const SettingsDefault& value)
+{
+    if (const auto* string = std::get_if<std::string_view>(&value))
+        return text(*string);
+    return std::get<bool>(value);
+}
 
 class SettingsManagerTest : public ::testing::Test {
 protected:
@@ -56,6 +115,47 @@ TEST_F(SettingsManagerTest, FirstAccessWritesExactlyTheTenDefaults)
     EXPECT_TRUE(runTask(SettingsManager::getListPanelVisible()));
     EXPECT_EQ(runTask(SettingsManager::getLastAutoBackupUtc()), std::nullopt);
     EXPECT_EQ(runTask(SettingsManager::getWindowSize()), std::nullopt);
+}
+
+TEST_F(SettingsManagerTest, FirstAccessWritesTheTableDefaultsInOrder)
+{
+    std::vector<std::pair<QString, engine::Value>> expected;
+    for (const SettingsKeyInfo& info : settings_table::keys) {
+        if (!std::holds_alternative<std::monostate>(info.written))
+            expected.emplace_back(settingsKeyName(info.key), storedForm(info.written));
+    }
+    runTask(SettingsManager::ensureDefaults());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.settings().all().size() == expected.size(); }, 5000));
+    EXPECT_EQ(host.settings().all().entries(), expected);
+}
+
+TEST_F(SettingsManagerTest, EveryKeyRoundTripsAndReadsItsGetterDefaultWhenAbsent)
+{
+    host.credentials().setKeyringAvailable(true);
+    forEachKey([&]<SettingsKey Key>() {
+        SCOPED_TRACE(settingsKeyName(Key).toStdString());
+        runTask(SettingsManager::remove(Key)); // the first access writes some
+        EXPECT_EQ(runTask(SettingsManager::get<Key>()), getterDefault<Key>());
+
+        const SettingsValue<Key> value = sampleValue<Key>();
+        runTask(SettingsManager::set<Key>(value));
+        EXPECT_EQ(runTask(SettingsManager::get<Key>()), value);
+        restart();
+        EXPECT_EQ(runTask(SettingsManager::get<Key>()), value) << "after a restart";
+    });
+}
+
+TEST_F(SettingsManagerTest, UnsetAnimationsAndSoundsReadAsNone)
+{
+    runTask(SettingsManager::ensureDefaults());
+    for (SettingsKey key : {SettingsKey::DoneAnimation, SettingsKey::DeletedAnimation, SettingsKey::MoveAnimation,
+                            SettingsKey::AlarmSoundTask, SettingsKey::AlarmSoundAppt})
+        runTask(SettingsManager::remove(key));
+    EXPECT_EQ(runTask(SettingsManager::getDoneAnimation()), std::nullopt);
+    EXPECT_EQ(runTask(SettingsManager::getDeletedAnimation()), std::nullopt);
+    EXPECT_EQ(runTask(SettingsManager::getMoveAnimation()), std::nullopt);
+    EXPECT_EQ(runTask(SettingsManager::getAlarmSoundTask()), std::nullopt);
+    EXPECT_EQ(runTask(SettingsManager::getAlarmSoundAppt()), std::nullopt);
 }
 
 TEST_F(SettingsManagerTest, StoredValuesWinOverDefaultsAndWrongTypesReadAsAbsent)
