@@ -4,6 +4,10 @@
 #include "domain/iso_time.h"
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <variant>
+#include <vector>
 #include <limits>
 #include <string>
 
@@ -86,62 +90,88 @@ std::optional<QDateTime> instant(const Json& row, const char* key)
 
 namespace {
 
-QString idOrNew(const Json& row)
+// A column's value when the backup has none of its kind. Texts are empty, numbers 0, flags false and
+// nullable columns null, except where a backup row would otherwise be useless or look wrong.
+struct BackupDefault {
+    const char* field;
+    std::variant<qint64, bool, const char*> value;
+};
+
+QString textDefault(const std::vector<BackupDefault>& defaults, const char* field)
 {
-    std::optional<QString> id = text(row, "id");
-    return id ? std::move(*id) : newUuid();
+    for (const BackupDefault& d : defaults) {
+        if (std::strcmp(d.field, field) == 0)
+            return QString::fromLatin1(std::get<const char*>(d.value));
+    }
+    return QString();
+}
+
+template <class T>
+T valueDefault(const std::vector<BackupDefault>& defaults, const char* field)
+{
+    for (const BackupDefault& d : defaults) {
+        if (std::strcmp(d.field, field) == 0)
+            return std::get<T>(d.value);
+    }
+    return T{};
+}
+
+// Reads every column of the row type from the row JSON, by its field name and kind.
+template <class Row>
+Row readRow(const Json& json, const QDateTime& importInstant, const std::vector<BackupDefault>& defaults,
+            bool newIdWhenMissing)
+{
+    Row row;
+    const auto& columns = Row::table().columns();
+    row.forEachMutable([&](int index, auto& value) {
+        using T = std::remove_cvref_t<decltype(value)>;
+        const char* key = columns[size_t(index)].field;
+        if constexpr (std::is_same_v<T, QDateTime>) {
+            value = importInstant; // the modification time: the instant of the import
+        } else if constexpr (std::is_same_v<T, std::optional<QDateTime>>) {
+            value = instant(json, key);
+        } else if constexpr (std::is_same_v<T, std::optional<QString>>) {
+            value = text(json, key);
+        } else if constexpr (std::is_same_v<T, QString>) {
+            std::optional<QString> read = text(json, key);
+            if (read)
+                value = std::move(*read);
+            else if (std::strcmp(key, "id") == 0 && newIdWhenMissing)
+                value = newUuid();
+            else
+                value = textDefault(defaults, key);
+        } else if constexpr (std::is_same_v<T, qint64>) {
+            value = integer(json, key).value_or(valueDefault<qint64>(defaults, key));
+        } else if constexpr (std::is_same_v<T, bool>) {
+            value = boolean(json, key).value_or(valueDefault<bool>(defaults, key));
+        } else {
+            static_assert(sizeof(T) == 0, "a column kind the backup reader does not know");
+        }
+    });
+    // Not read from the file: every imported row is sent at the next sync.
+    row.dirty = true;
+    return row;
 }
 
 } // namespace
 
 TaskList list(const Json& row, const QDateTime& importInstant)
 {
-    TaskList list;
-    list.modifiedAtUtc = importInstant;
-    list.dirty = true;
-    list.deleted = boolean(row, "deleted").value_or(false);
-    list.id = text(row, "id").value_or(QString());
-    list.title = text(row, "title").value_or(QString());
-    list.type = text(row, "type").value_or(QStringLiteral("todo"));
-    return list;
+    static const std::vector<BackupDefault> defaults = {{"type", "todo"}};
+    return readRow<TaskList>(row, importInstant, defaults, false);
 }
 
 Task task(const Json& row, const QDateTime& importInstant)
 {
-    Task task;
-    task.modifiedAtUtc = importInstant;
-    task.dirty = true;
-    task.deleted = boolean(row, "deleted").value_or(false);
-    task.id = idOrNew(row);
-    task.seriesId = text(row, "seriesId");
-    task.title = text(row, "title").value_or(QString());
-    task.importance = integer(row, "importance").value_or(3);
-    task.titleBold = boolean(row, "titleBold").value_or(true);
-    task.listId = text(row, "listId").value_or(QString());
-    task.type = text(row, "type").value_or(QStringLiteral("task"));
-    task.timeToComplete = integer(row, "timeToComplete").value_or(0);
-    task.note = text(row, "note").value_or(QString());
-    task.deadlineUtc = instant(row, "deadlineUtc");
-    task.isAllDay = boolean(row, "isAllDay").value_or(false);
-    task.dateTimeCompleted = instant(row, "dateTimeCompleted");
-    task.sortOrder = integer(row, "sortOrder").value_or(0);
-    task.alertOffsets = text(row, "alertOffsets");
-    return task;
+    static const std::vector<BackupDefault> defaults = {
+        {"importance", qint64(3)}, {"titleBold", true}, {"type", "task"}};
+    return readRow<Task>(row, importInstant, defaults, true);
 }
 
 RepeatSeries series(const Json& row, const QDateTime& importInstant)
 {
-    RepeatSeries series;
-    series.modifiedAtUtc = importInstant;
-    series.dirty = true;
-    series.deleted = boolean(row, "deleted").value_or(false);
-    series.id = idOrNew(row);
-    series.repeatRule = text(row, "repeatRule").value_or(QString());
-    series.timeZone = text(row, "timeZone").value_or(QString());
-    series.deadlineTODMinutesLocal = integer(row, "deadlineTODMinutesLocal").value_or(3);
-    series.repeatExceptionsJson = text(row, "repeatExceptionsJson").value_or(QString());
-    series.templateJson = text(row, "templateJson").value_or(QString());
-    return series;
+    static const std::vector<BackupDefault> defaults = {{"deadlineTODMinutesLocal", qint64(3)}};
+    return readRow<RepeatSeries>(row, importInstant, defaults, true);
 }
 
 } // namespace BackupRows

@@ -9,9 +9,12 @@
 
 #include <optional>
 
-// The tolerant reading of the rows of a backup: a value of the expected kind, or one wrapped as
-// {"value": …}, is taken; anything else takes the column's backup default. Every row read is unsent and
-// stamped with the import instant; the file's "modifiedAtUtc" and "dirty" are not read.
+// The tolerant reading of the rows of a backup, column by column from the row definitions: a value of
+// the expected kind, or one wrapped as {"value": …}, is taken; anything else takes the column's backup
+// default (empty, 0, false or null; a list's type "todo", an item's importance 3, bold title and type
+// "task", a series' time of day 3; a new id for an item or series without one). Unlike the strict
+// Row::fromJson, a wrong kind never refuses the row. Every row read is unsent and stamped with the
+// import instant; the file's "modifiedAtUtc" and "dirty" are not read.
 namespace BackupRows {
 
 using Json = nlohmann::ordered_json;
