@@ -603,7 +603,7 @@ TEST_F(AppStateTest, ResyncSignedOutDeletesNothingAndAsksToSignIn)
     EXPECT_TRUE(state->syncScheduler().isStarted());
 }
 
-TEST_F(AppStateTest, ResyncSignedInWipesHoldsTheSchedulerOffAndReportsAFailedPull)
+TEST_F(AppStateTest, ResyncSignedInWipesAndReportsAFailedPull)
 {
     makeState();
     runTask(state->bootstrap());
@@ -621,7 +621,7 @@ TEST_F(AppStateTest, ResyncSignedInWipesHoldsTheSchedulerOffAndReportsAFailedPul
     EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 0);
     EXPECT_TRUE(state->lists().empty());
     EXPECT_FALSE(state->selectedList());
-    EXPECT_TRUE(state->syncScheduler().isStarted()) << "started again after the pull";
+    EXPECT_TRUE(state->syncScheduler().isStarted());
 }
 
 // --- pause, resume and exit through the root view ------------------------------------------------------
