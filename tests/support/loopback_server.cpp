@@ -398,8 +398,8 @@ void LoopbackServer::route()
         }
         error(res, 404, "No such device");
     };
-    s.Delete(R"(/v1/devices/([^/]+))", wrap([deviceRoute](const httplib::Request& req, httplib::Response& res) { deviceRoute(req, res, false); }));
-    s.Post(R"(/v1/devices/([^/]+)/revoke)", wrap([deviceRoute](const httplib::Request& req, httplib::Response& res) { deviceRoute(req, res, true); }));
+    s.Delete(R"(/v1/devices/(.+))", wrap([deviceRoute](const httplib::Request& req, httplib::Response& res) { deviceRoute(req, res, false); }));
+    s.Post(R"(/v1/devices/(.+)/revoke)", wrap([deviceRoute](const httplib::Request& req, httplib::Response& res) { deviceRoute(req, res, true); }));
 
     s.Post("/v1/sync/push", wrap([this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(m_mutex);
