@@ -47,14 +47,25 @@ public:
         // A reply with this status and body (JSON unless contentType says otherwise).
         static Fault status(int code, std::string body = {}, std::string contentType = "application/json")
         {
-            return Fault{Kind::Status, code, std::move(body), std::move(contentType)};
+            return make(Kind::Status, code, std::move(body), std::move(contentType));
         }
         // No reply until the server stops.
-        static Fault hang() { return Fault{Kind::Hang}; }
+        static Fault hang() { return make(Kind::Hang, 0); }
         // 302 to another address.
-        static Fault redirect() { return Fault{Kind::Redirect, 302}; }
+        static Fault redirect() { return make(Kind::Redirect, 302); }
         // Headers promise more body than is sent; the connection then closes.
-        static Fault closeMidReply() { return Fault{Kind::CloseMidReply, 200}; }
+        static Fault closeMidReply() { return make(Kind::CloseMidReply, 200); }
+
+    private:
+        static Fault make(Kind kind, int code, std::string body = {}, std::string contentType = "application/json")
+        {
+            Fault fault;
+            fault.kind = kind;
+            fault.code = code;
+            fault.body = std::move(body);
+            fault.contentType = std::move(contentType);
+            return fault;
+        }
     };
 
     struct RecordedRequest {
