@@ -15,7 +15,7 @@ packages=(
   # time zones for the app zone
   tzdata
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libical-dev
   # running without a display
   xvfb xauth
   # a default font for the UI text (the title font is bundled), and colour emoji for the help page
