@@ -88,7 +88,7 @@ MoveListPicker::MoveListPicker(const QString& title, QWidget* parent)
 
 QPushButton* MoveListPicker::addChoice(const QString& listTitle, const QString& listType, int result)
 {
-    auto* row = new QPushButton(moveListTypeIcon(listType), QString());
+    auto* row = new QPushButton(listType.isEmpty() ? QIcon() : moveListTypeIcon(listType), QString());
     // A button shows its text as it is, except '&', which is doubled to show; a long title is cut short.
     const QString shown = row->fontMetrics().elidedText(listTitle, Qt::ElideRight, kMaxTitleWidth);
     row->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));

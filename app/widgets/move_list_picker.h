@@ -20,7 +20,8 @@ class MoveListPicker : public AppDialog {
 public:
     explicit MoveListPicker(const QString& title, QWidget* parent = nullptr);
 
-    // Rows are named "moveListChoice0", "moveListChoice1", ... in order.
+    // Rows are named "moveListChoice0", "moveListChoice1", ... in order. Without a list type the row has
+    // no icon (an option that is not a list).
     QPushButton* addChoice(const QString& listTitle, const QString& listType, int result);
     int choiceCount() const { return m_count; }
 
