@@ -1,7 +1,9 @@
 #include "screens/main_menu.h"
 
 #include "screens/help_page.h"
+#include "screens/settings_page.h"
 #include "widgets/kit/app_theme.h"
+#include "widgets/kit/drawer.h"
 #include "widgets/main_app_bar.h"
 #include "widgets/manage_lists.h"
 
@@ -47,8 +49,13 @@ MainMenuDrawer::MainMenuDrawer(AppState* state, QWidget* parent)
     // The help page opens over the menu, which stays open beneath it.
     QPushButton* help = addEntry(QStringLiteral("Help && Info"), QStringLiteral("menuHelpEntry"));
     connect(help, &QPushButton::clicked, this, [] { openHelpPage(); });
-    // Their pages are not part of the app yet.
-    addEntry(QStringLiteral("Settings"), QStringLiteral("menuSettingsEntry"))->setEnabled(false);
+    QPushButton* settings = addEntry(QStringLiteral("Settings"), QStringLiteral("menuSettingsEntry"));
+    connect(settings, &QPushButton::clicked, this, [this, state] {
+        if (Drawer* drawer = Drawer::containing(this))
+            drawer->dismiss();
+        openSettingsPage(state);
+    });
+    // Its page is not part of the app yet.
     addEntry(QStringLiteral("Account"), QStringLiteral("menuAccountEntry"))->setEnabled(false);
 
     m_manageToggle->setObjectName(QStringLiteral("manageListsToggle"));

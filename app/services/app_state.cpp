@@ -72,7 +72,7 @@ QString ResyncResult::snackBarText() const
     case Kind::pullFailed:
         break;
     }
-    return QStringLiteral("Resync failed — ") + message;
+    return QStringLiteral("Resync failed: ") + message;
 }
 
 AppState::AppState(std::unique_ptr<AppDatabase> database, QObject* parent)

@@ -25,6 +25,8 @@ struct PromptButton {
     bool destructive = false;
     // One of the options of a simple dialog: a full-width row above the other buttons.
     bool option = false;
+    // Shown but not pressable: the choice exists, and there is nothing to do with it now.
+    bool disabled = false;
 };
 
 // A modal question: a title, a plain-text body and buttons. Closing it without a button (Escape, a tap

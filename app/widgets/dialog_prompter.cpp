@@ -46,6 +46,9 @@ QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
             AppDialog::makeTonal(added);
         if (button.destructive)
             AppDialog::makeDestructive(added);
+        added->setEnabled(!button.disabled);
+        if (button.disabled)
+            continue;
         if (!focused || button.initialFocus)
             focused = added;
     }
