@@ -1,56 +1,27 @@
 #include "database/row_reads.h"
 
-#include "database/sql_statement.h"
+#include <sqlite3.h>
 
-template <>
-TaskList readRow<TaskList>(const Statement& s, int c)
-{
-    TaskList row;
-    row.modifiedAtUtc = s.dateTime(c);
-    row.deleted = s.boolean(c + 1);
-    row.dirty = s.boolean(c + 2);
-    row.id = s.text(c + 3);
-    row.title = s.text(c + 4);
-    row.type = s.text(c + 5);
-    return row;
-}
+#include <cstring>
 
-template <>
-Task readRow<Task>(const Statement& s, int c)
+ColumnPositions::ColumnPositions(const Statement& statement, const TableInfo& table)
 {
-    Task row;
-    row.modifiedAtUtc = s.dateTime(c);
-    row.deleted = s.boolean(c + 1);
-    row.dirty = s.boolean(c + 2);
-    row.id = s.text(c + 3);
-    row.seriesId = s.optionalText(c + 4);
-    row.title = s.text(c + 5);
-    row.importance = s.int64(c + 6);
-    row.titleBold = s.boolean(c + 7);
-    row.listId = s.text(c + 8);
-    row.type = s.text(c + 9);
-    row.timeToComplete = s.int64(c + 10);
-    row.note = s.text(c + 11);
-    row.deadlineUtc = s.optionalDateTime(c + 12);
-    row.isAllDay = s.boolean(c + 13);
-    row.dateTimeCompleted = s.optionalDateTime(c + 14);
-    row.sortOrder = s.int64(c + 15);
-    row.alertOffsets = s.optionalText(c + 16);
-    return row;
-}
-
-template <>
-RepeatSeries readRow<RepeatSeries>(const Statement& s, int c)
-{
-    RepeatSeries row;
-    row.modifiedAtUtc = s.dateTime(c);
-    row.deleted = s.boolean(c + 1);
-    row.dirty = s.boolean(c + 2);
-    row.id = s.text(c + 3);
-    row.repeatRule = s.text(c + 4);
-    row.timeZone = s.text(c + 5);
-    row.deadlineTODMinutesLocal = s.int64(c + 6);
-    row.repeatExceptionsJson = s.text(c + 7);
-    row.templateJson = s.text(c + 8);
-    return row;
+    const int count = sqlite3_column_count(statement.handle());
+    m_positions.reserve(table.columns().size());
+    int next = 0;
+    for (const ColumnInfo& column : table.columns()) {
+        // Mostly the columns stand in table order: look there first.
+        int found = -1;
+        for (int i = 0; i < count && found < 0; ++i) {
+            const int at = (next + i) % count;
+            const char* name = sqlite3_column_name(statement.handle(), at);
+            if (name && std::strcmp(name, column.name) == 0)
+                found = at;
+        }
+        if (found < 0)
+            throw StoreError(QStringLiteral("The result has no column ") + QString::fromLatin1(column.name)
+                             + QStringLiteral(" of ") + table.name());
+        m_positions.push_back(found);
+        next = found + 1;
+    }
 }

@@ -1,16 +1,36 @@
 #pragma once
 
+#include "database/sql_statement.h"
 #include "domain/rows.h"
 
-class Statement;
+#include <vector>
 
-// Maps a result row whose columns start at `first`, in the table's column order, to a row.
+// Where each of a table's columns stands in a statement's result, found by name once per statement.
+// Throws StoreError when the result lacks one of them.
+class ColumnPositions {
+public:
+    ColumnPositions(const Statement& statement, const TableInfo& table);
+
+    int operator[](int column) const { return m_positions[std::size_t(column)]; }
+
+private:
+    std::vector<int> m_positions;
+};
+
+// One column of the current result row, by the row field's type.
+inline void readColumn(const Statement& s, int c, QDateTime& value) { value = s.dateTime(c); }
+inline void readColumn(const Statement& s, int c, bool& value) { value = s.boolean(c); }
+inline void readColumn(const Statement& s, int c, qint64& value) { value = s.int64(c); }
+inline void readColumn(const Statement& s, int c, QString& value) { value = s.text(c); }
+inline void readColumn(const Statement& s, int c, std::optional<QDateTime>& value) { value = s.optionalDateTime(c); }
+inline void readColumn(const Statement& s, int c, std::optional<qint64>& value) { value = s.optionalInt64(c); }
+inline void readColumn(const Statement& s, int c, std::optional<QString>& value) { value = s.optionalText(c); }
+
+// The current result row as a row of the table, each column read from its position and by its kind.
 template <class Row>
-Row readRow(const Statement& statement, int first = 0);
-
-template <>
-TaskList readRow<TaskList>(const Statement& statement, int first);
-template <>
-Task readRow<Task>(const Statement& statement, int first);
-template <>
-RepeatSeries readRow<RepeatSeries>(const Statement& statement, int first);
+Row readRow(const Statement& statement, const ColumnPositions& positions)
+{
+    Row row;
+    row.forEachMutable([&](int column, auto& value) { readColumn(statement, positions[column], value); });
+    return row;
+}

@@ -190,8 +190,9 @@ std::vector<Row> StoreCore::select(std::string_view condition, const SqlParams& 
     Lease lease = prepare(sql);
     lease.bindAll(params);
     std::vector<Row> rows;
+    const ColumnPositions positions(lease.row(), table);
     while (lease.step())
-        rows.push_back(readRow<Row>(lease.row()));
+        rows.push_back(readRow<Row>(lease.row(), positions));
     return rows;
 }
 

@@ -3,24 +3,149 @@
 
 #include <QStringList>
 
+#include <cstdint>
+#include <limits>
 #include <ostream>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json jsonValue(const QDateTime& value)
+// ---- Table descriptions from the column lists
+
+#define BRAMBLEWORX_COLUMN_INFO(field, sqlName, Type, nullable, value, required)                                       \
+    ColumnInfo{sqlName, #field, ColumnType<Type>::kind, nullable, sqlDefaultOf(value), required},
+
+#define BRAMBLEWORX_COPY_TO_CHANGES(field, ...) changes.field = field;
+
+// ---- Row JSON values
+
+Json jsonValue(const QDateTime& value, JsonTime time)
 {
-    return value.isValid() ? Json(value.toMSecsSinceEpoch()) : Json(nullptr);
+    if (!value.isValid())
+        return nullptr;
+    const qint64 ms = value.toMSecsSinceEpoch();
+    return time == JsonTime::Milliseconds ? ms : ms / 1000;
 }
-Json jsonValue(bool value) { return value; }
-Json jsonValue(qint64 value) { return value; }
-Json jsonValue(const QString& value) { return value.toStdString(); }
+Json jsonValue(bool value, JsonTime) { return value; }
+Json jsonValue(qint64 value, JsonTime) { return value; }
+Json jsonValue(const QString& value, JsonTime) { return value.toStdString(); }
 template <class T>
-Json jsonValue(const std::optional<T>& value)
+Json jsonValue(const std::optional<T>& value, JsonTime time)
 {
-    return value ? jsonValue(*value) : Json(nullptr);
+    return value ? jsonValue(*value, time) : Json(nullptr);
 }
+
+template <class Row>
+Json rowJson(const Row& row, JsonTime time)
+{
+    Json json = Json::object();
+    const auto& columns = Row::table().columns();
+    row.forEach([&](int index, const auto& value) { json[columns[index].field] = jsonValue(value, time); });
+    return json;
+}
+
+// Reads one value of the row JSON, or says what it should have been.
+class JsonValueReader {
+public:
+    JsonValueReader(const Json& json, JsonTime time)
+        : m_json(json)
+        , m_time(time)
+    {
+    }
+
+    const char* read(QString& out) const
+    {
+        if (!m_json.is_string())
+            return "a string";
+        out = QString::fromStdString(m_json.get<std::string>());
+        return nullptr;
+    }
+    const char* read(bool& out) const
+    {
+        if (!m_json.is_boolean())
+            return "a boolean";
+        out = m_json.get<bool>();
+        return nullptr;
+    }
+    const char* read(qint64& out) const
+    {
+        if (m_json.is_number_unsigned()) {
+            const auto value = m_json.get<std::uint64_t>();
+            if (value > std::uint64_t(std::numeric_limits<qint64>::max()))
+                return "an integer in range";
+            out = qint64(value);
+            return nullptr;
+        }
+        if (!m_json.is_number_integer())
+            return "an integer";
+        out = m_json.get<qint64>();
+        return nullptr;
+    }
+    const char* read(QDateTime& out) const
+    {
+        // Beyond about 292 million years either way QDateTime cannot hold the instant.
+        constexpr qint64 kMaxMs = qint64(9'000'000'000'000'000);
+        const char* expected = m_time == JsonTime::Milliseconds ? "an integer of milliseconds since 1970"
+                                                                : "an integer of seconds since 1970";
+        qint64 value = 0;
+        if (read(value))
+            return expected;
+        const qint64 limit = m_time == JsonTime::Milliseconds ? kMaxMs : kMaxMs / 1000;
+        if (value > limit || value < -limit)
+            return expected;
+        out = QDateTime::fromMSecsSinceEpoch(m_time == JsonTime::Milliseconds ? value : value * 1000, Qt::UTC);
+        return nullptr;
+    }
+    template <class T>
+    const char* read(std::optional<T>& out) const
+    {
+        T value{};
+        if (const char* expected = read(value))
+            return expected;
+        out = std::move(value);
+        return nullptr;
+    }
+
+private:
+    const Json& m_json;
+    JsonTime m_time;
+};
+
+template <class Row>
+Row rowFromJson(const Json& json, JsonTime time)
+{
+    const TableInfo& table = Row::table();
+    const auto fail = [&](const std::string& problem) {
+        throw RowJsonError("Cannot read a row of " + std::string(table.sqlName()) + ": " + problem);
+    };
+    if (!json.is_object())
+        fail(std::string("expected a JSON object, not ") + json.type_name());
+    Row row;
+    const auto& columns = table.columns();
+    row.forEachMutable([&](int index, auto& value) {
+        const ColumnInfo& column = columns[index];
+        const std::string key = std::string("\"") + column.field + "\" ";
+        const auto found = json.find(column.field);
+        if (found == json.end()) {
+            if (!column.mayBeLeftOut())
+                fail(key + "is missing");
+            return;
+        }
+        if (found->is_null()) {
+            if (!column.nullable)
+                fail(key + "must not be null");
+            value = std::remove_cvref_t<decltype(value)>{};
+            return;
+        }
+        if (const char* expected = JsonValueReader(*found, time).read(value))
+            fail(key + "must be " + expected + (column.nullable ? " or null" : "") + ", not " + found->type_name()
+                 + (found->is_number() ? " " + found->dump() : std::string()));
+    });
+    return row;
+}
+
+// ---- Readable texts
 
 QString textOf(const QDateTime& value)
 {
@@ -40,16 +165,8 @@ QString textOf(const Field<T>& field)
 {
     if (field.isAbsent())
         return QStringLiteral("Value.absent()");
-    return QStringLiteral("Value(%1)").arg(field.isNull() ? QStringLiteral("null") : textOf(field.value()));
-}
-
-template <class Row>
-Json rowJson(const Row& row)
-{
-    Json json = Json::object();
-    const auto& columns = Row::table().columns();
-    row.forEach([&](int index, const auto& value) { json[columns[index].field] = jsonValue(value); });
-    return json;
+    return QStringLiteral("Value(") + (field.isNull() ? QStringLiteral("null") : textOf(field.value()))
+        + QLatin1Char(')');
 }
 
 template <class Value>
@@ -67,59 +184,61 @@ QString describe(const char* className, const Value& value, bool withRowid)
 
 } // namespace
 
+const TableInfo& taskListsTable()
+{
+    static const TableInfo table(0, "task_lists", {BRAMBLEWORX_TASK_LIST_COLUMNS(BRAMBLEWORX_COLUMN_INFO)});
+    return table;
+}
+
+const TableInfo& tasksTable()
+{
+    static const TableInfo table(1, "tasks", {BRAMBLEWORX_TASK_COLUMNS(BRAMBLEWORX_COLUMN_INFO)});
+    return table;
+}
+
+const TableInfo& repeatSeriessTable()
+{
+    static const TableInfo table(2, "repeat_seriess", {BRAMBLEWORX_REPEAT_SERIES_COLUMNS(BRAMBLEWORX_COLUMN_INFO)});
+    return table;
+}
+
+const std::vector<const TableInfo*>& allTables()
+{
+    static const std::vector<const TableInfo*> tables{&taskListsTable(), &tasksTable(), &repeatSeriessTable()};
+    return tables;
+}
+
 TaskListsCompanion TaskList::toCompanion() const
 {
-    TaskListsCompanion c;
-    c.modifiedAtUtc = modifiedAtUtc;
-    c.deleted = deleted;
-    c.dirty = dirty;
-    c.id = id;
-    c.title = title;
-    c.type = type;
-    return c;
+    TaskListsCompanion changes;
+    BRAMBLEWORX_TASK_LIST_COLUMNS(BRAMBLEWORX_COPY_TO_CHANGES)
+    return changes;
 }
 
 TasksCompanion Task::toCompanion() const
 {
-    TasksCompanion c;
-    c.modifiedAtUtc = modifiedAtUtc;
-    c.deleted = deleted;
-    c.dirty = dirty;
-    c.id = id;
-    c.seriesId = seriesId;
-    c.title = title;
-    c.importance = importance;
-    c.titleBold = titleBold;
-    c.listId = listId;
-    c.type = type;
-    c.timeToComplete = timeToComplete;
-    c.note = note;
-    c.deadlineUtc = deadlineUtc;
-    c.isAllDay = isAllDay;
-    c.dateTimeCompleted = dateTimeCompleted;
-    c.sortOrder = sortOrder;
-    c.alertOffsets = alertOffsets;
-    return c;
+    TasksCompanion changes;
+    BRAMBLEWORX_TASK_COLUMNS(BRAMBLEWORX_COPY_TO_CHANGES)
+    return changes;
 }
 
 RepeatSeriessCompanion RepeatSeries::toCompanion() const
 {
-    RepeatSeriessCompanion c;
-    c.modifiedAtUtc = modifiedAtUtc;
-    c.deleted = deleted;
-    c.dirty = dirty;
-    c.id = id;
-    c.repeatRule = repeatRule;
-    c.timeZone = timeZone;
-    c.deadlineTODMinutesLocal = deadlineTODMinutesLocal;
-    c.repeatExceptionsJson = repeatExceptionsJson;
-    c.templateJson = templateJson;
-    return c;
+    RepeatSeriessCompanion changes;
+    BRAMBLEWORX_REPEAT_SERIES_COLUMNS(BRAMBLEWORX_COPY_TO_CHANGES)
+    return changes;
 }
 
-nlohmann::ordered_json TaskList::toJson() const { return rowJson(*this); }
-nlohmann::ordered_json Task::toJson() const { return rowJson(*this); }
-nlohmann::ordered_json RepeatSeries::toJson() const { return rowJson(*this); }
+nlohmann::ordered_json TaskList::toJson(JsonTime time) const { return rowJson(*this, time); }
+nlohmann::ordered_json Task::toJson(JsonTime time) const { return rowJson(*this, time); }
+nlohmann::ordered_json RepeatSeries::toJson(JsonTime time) const { return rowJson(*this, time); }
+
+TaskList TaskList::fromJson(const nlohmann::ordered_json& json, JsonTime time) { return rowFromJson<TaskList>(json, time); }
+Task Task::fromJson(const nlohmann::ordered_json& json, JsonTime time) { return rowFromJson<Task>(json, time); }
+RepeatSeries RepeatSeries::fromJson(const nlohmann::ordered_json& json, JsonTime time)
+{
+    return rowFromJson<RepeatSeries>(json, time);
+}
 
 QString TaskList::toString() const { return describe("TaskList", *this, false); }
 QString Task::toString() const { return describe("Task", *this, false); }

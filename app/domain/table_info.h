@@ -2,10 +2,13 @@
 
 #include "domain/store_error.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -13,13 +16,72 @@
 enum class ColumnKind { DateTime, Bool, Int, Text };
 
 struct ColumnInfo {
-    const char* name;       // SQL column name
-    const char* field;      // row field name, used in validation failures and the row JSON
+    const char* name;                      // SQL column name
+    const char* field;                     // row field name: its key in the row JSON and in validation failures
     ColumnKind kind;
     bool nullable;
-    const char* sqlDefault; // SQL default expression, or nullptr
-    bool required;          // an insert must give it
+    std::optional<std::string> sqlDefault; // SQL default expression
+    bool required;                         // an insert must give it
+
+    // A value may be left out of an insert or a row JSON: it then takes its SQL default or NULL.
+    bool mayBeLeftOut() const { return sqlDefault.has_value() || nullable; }
 };
+
+// ---- Words of the column lists in rows.h: X(field, sqlName, Type, nullability, default, requirement)
+
+inline constexpr bool kNotNull = false;
+inline constexpr bool kNullable = true;
+inline constexpr bool kRequired = true;
+inline constexpr bool kNotRequired = false;
+struct NoColumnDefault {};
+inline constexpr NoColumnDefault kNoDefault{};
+
+// A column's value type: its kind, and the type its row field holds (an optional where it is nullable).
+template <class T>
+struct ColumnType;
+template <>
+struct ColumnType<QDateTime> {
+    static constexpr ColumnKind kind = ColumnKind::DateTime;
+};
+template <>
+struct ColumnType<bool> {
+    static constexpr ColumnKind kind = ColumnKind::Bool;
+};
+template <>
+struct ColumnType<qint64> {
+    static constexpr ColumnKind kind = ColumnKind::Int;
+};
+template <>
+struct ColumnType<QString> {
+    static constexpr ColumnKind kind = ColumnKind::Text;
+};
+
+template <class T, bool nullable>
+using RowValue = std::conditional_t<nullable, std::optional<T>, T>;
+
+// The row's initial value of a column: its default, or the type's empty value.
+template <class T>
+T initialValue(NoColumnDefault)
+{
+    return T{};
+}
+template <class T, class D>
+T initialValue(const D& value)
+{
+    return T(value);
+}
+
+// The SQL text of a column default.
+inline std::optional<std::string> sqlDefaultOf(NoColumnDefault) { return std::nullopt; }
+inline std::optional<std::string> sqlDefaultOf(bool value) { return value ? "1" : "0"; }
+inline std::optional<std::string> sqlDefaultOf(int value) { return std::to_string(value); }
+inline std::optional<std::string> sqlDefaultOf(qint64 value) { return std::to_string(value); }
+inline std::optional<std::string> sqlDefaultOf(const QString& value)
+{
+    return "'" + QString(value).replace(QLatin1Char('\''), QStringLiteral("''")).toStdString() + "'";
+}
+
+// ---- Table descriptions
 
 // The description of one table: its name, columns in order and its primary key (always "id").
 class TableInfo {
@@ -44,6 +106,7 @@ private:
     std::string m_columnList;
 };
 
+// Defined with the rows (rows.cpp), from their column lists.
 const TableInfo& taskListsTable();
 const TableInfo& tasksTable();
 const TableInfo& repeatSeriessTable();

@@ -1,3 +1,5 @@
+#include "database/row_reads.h"
+#include "support/sample_rows.h"
 #include "support/store_fixture.h"
 
 namespace {
@@ -147,6 +149,35 @@ TEST_F(StoreCoreTest, ValuesAreBoundNeverSpliced)
     const QString id = core().insert(newTask(m_listId, hostile));
     EXPECT_EQ(getTaskById(core(), id)->title, hostile);
     EXPECT_EQ(getTasksForList(core(), hostile).size(), 0u);
+}
+
+TEST_F(StoreCoreTest, EveryColumnRoundTripsThroughTheStoreWhereverTheResultPutsIt)
+{
+    Task task = sampleTask();
+    core().insert(task.toCompanion());
+    EXPECT_EQ(core().selectFirst<Task>("id = ?", {task.id}), task);
+    const TaskList list = sampleTaskList();
+    core().insert(list.toCompanion());
+    EXPECT_EQ(core().selectFirst<TaskList>("id = ?", {list.id}), list);
+    const RepeatSeries series = sampleSeries();
+    core().insert(series.toCompanion());
+    EXPECT_EQ(core().selectFirst<RepeatSeries>("id = ?", {series.id}), series);
+
+    // Columns are found by name: another order and a column more read the same row.
+    std::vector<Task> read;
+    core().query("SELECT 1 AS extra, alert_offsets, " + tasksTable().columnList() + " FROM tasks WHERE id = ?",
+                 {task.id}, [&](const Statement& row) { read.push_back(readRow<Task>(row, ColumnPositions(row, tasksTable()))); });
+    EXPECT_EQ(read, std::vector<Task>{task});
+
+    bool refused = false;
+    core().query("SELECT id, title FROM tasks", {}, [&](const Statement& row) {
+        try {
+            ColumnPositions(row, tasksTable());
+        } catch (const StoreError& e) {
+            refused = e.message().contains(QStringLiteral("modified_at_utc"));
+        }
+    });
+    EXPECT_TRUE(refused);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "domain/ids.h"
 #include "domain/urgency.h"
 #include "domain/local_time.h"
+#include "support/sample_rows.h"
 #include "support/store_fixture.h"
 
 #include <QRegularExpression>
@@ -119,6 +120,81 @@ TEST_F(RowsTest, ToCompanionKeepsNullsAsPresentNulls)
     EXPECT_TRUE(changes.deadlineUtc.hasValue());
     EXPECT_TRUE(changes.alertOffsets.isNull());
     EXPECT_TRUE(changes.title.hasValue());
+}
+
+template <class Row>
+void expectJsonRoundTrip(const Row& row)
+{
+    EXPECT_EQ(Row::fromJson(row.toJson()), row);
+    EXPECT_EQ(Row::fromJson(nlohmann::ordered_json::parse(row.toJson().dump())), row);
+    EXPECT_EQ(Row::fromJson(row.toJson(JsonTime::Seconds), JsonTime::Seconds), row);
+}
+
+TEST(RowJson, EveryFieldSurvivesTheRoundTripBothWays)
+{
+    expectJsonRoundTrip(sampleTaskList());
+    expectJsonRoundTrip(sampleTask());
+    expectJsonRoundTrip(sampleSeries());
+    Task bare;
+    bare.modifiedAtUtc = sampleInstant(1);
+    expectJsonRoundTrip(bare);
+    EXPECT_EQ(sampleTask().toJson(JsonTime::Seconds)["deadlineUtc"], sampleInstant(2).toSecsSinceEpoch());
+}
+
+TEST(RowJson, MissingKeysOfColumnsWithDefaultsTakeThemAndUnknownKeysAreIgnored)
+{
+    const auto json = nlohmann::ordered_json::parse(
+        R"({"modifiedAtUtc":1000,"id":"t","title":"T","importance":1,"listId":"l","type":"memo",)"
+        R"("timeToComplete":0,"future":{"x":1}})");
+    const Task task = Task::fromJson(json);
+    EXPECT_EQ(task.id, QStringLiteral("t"));
+    EXPECT_EQ(task.modifiedAtUtc, QDateTime::fromSecsSinceEpoch(1, Qt::UTC));
+    EXPECT_TRUE(task.titleBold);
+    EXPECT_TRUE(task.dirty);
+    EXPECT_FALSE(task.deleted);
+    EXPECT_EQ(task.sortOrder, 1000000000);
+    EXPECT_EQ(task.note, QString());
+    EXPECT_EQ(task.seriesId, std::nullopt);
+    EXPECT_EQ(RepeatSeries::fromJson(nlohmann::ordered_json::parse(
+                  R"({"modifiedAtUtc":0,"id":"s","repeatRule":"{}","timeZone":"UTC","deadlineTODMinutesLocal":0})"))
+                  .repeatExceptionsJson,
+              QStringLiteral("[]"));
+}
+
+TEST(RowJson, WrongKindsNullsAndMissingRequiredKeysAreRefusedNamingTheKey)
+{
+    struct Case {
+        const char* change; // merged into the full task's JSON
+        const char* remove; // a key taken out, or nullptr
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"importance":"3"})", nullptr, R"("importance" must be an integer, not string)"},
+        {R"({"importance":2.5})", nullptr, R"("importance" must be an integer, not number 2.5)"},
+        {R"({"title":null})", nullptr, R"("title" must not be null)"},
+        {R"({"titleBold":1})", nullptr, R"("titleBold" must be a boolean, not number 1)"},
+        {R"({"seriesId":7})", nullptr, R"("seriesId" must be a string or null, not number 7)"},
+        {R"({"deadlineUtc":"2026-03-04"})", nullptr, R"("deadlineUtc" must be an integer of milliseconds)"},
+        {R"({"deadlineUtc":9223372036854775807})", nullptr, R"("deadlineUtc" must be an integer of milliseconds)"},
+        {R"({"sortOrder":18446744073709551615})", nullptr, R"("sortOrder" must be an integer in range)"},
+        {"{}", "listId", R"("listId" is missing)"},
+        {"{}", "id", R"("id" is missing)"},
+        {"{}", "modifiedAtUtc", R"("modifiedAtUtc" is missing)"},
+    };
+    for (const Case& c : cases) {
+        auto json = sampleTask().toJson();
+        json.update(nlohmann::ordered_json::parse(c.change));
+        if (c.remove)
+            json.erase(c.remove);
+        try {
+            Task::fromJson(json);
+            ADD_FAILURE() << "accepted " << c.change << " without " << (c.remove ? c.remove : "nothing");
+        } catch (const RowJsonError& e) {
+            EXPECT_NE(std::string(e.what()).find("Cannot read a row of tasks: "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(TaskList::fromJson(nlohmann::ordered_json::array()), RowJsonError);
 }
 
 TEST(Ids, NewUuidIsCanonicalVersion4)
