@@ -101,9 +101,12 @@ QPushButton* MoveListPicker::addChoice(const QString& listTitle, const QString& 
     row->setIconSize(QSize(24, 24));
     row->setMinimumHeight(kRowHeight);
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0px 12px; border: none; color: %1; }"
+    // The row's own height, also in the sheet: the app's style sheet gives buttons a smaller one.
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0px 12px; border: none; color: %1;"
+                                      " min-height: %3px; }"
                                       "QPushButton:hover, QPushButton:focus { background: %2; border-radius: 8px; }")
-                           .arg(QColor(AppColors::onSurface).name(), QColor(AppColors::surfaceContainerHigh).name()));
+                           .arg(QColor(AppColors::onSurface).name(), QColor(AppColors::surfaceContainerHigh).name(),
+                                QString::number(kRowHeight)));
     connect(row, &QPushButton::clicked, this, [this, result] { done(result); });
     m_rows->addWidget(row);
     return row;
