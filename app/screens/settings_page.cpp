@@ -14,6 +14,7 @@
 #include "services/settings_manager.h"
 #include "services/task_animations.h"
 #include "screens/auto_backups_dialog.h"
+#include "screens/debug_db_viewer.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
@@ -459,10 +460,9 @@ void SettingsPage::buildAdminRows()
     m_downloadsFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     block->addWidget(m_downloadsFolder);
 
-    // A7: the database viewer is not part of the app yet.
+    // A7.
     QPushButton* viewDb = actionButton(QStringLiteral("View DB"), QStringLiteral("settingsViewDb"));
-    viewDb->setEnabled(false);
-    viewDb->setToolTip(QStringLiteral("Not available in this version"));
+    connect(viewDb, &QPushButton::clicked, this, [this] { openDebugDbViewer(m_state); });
     block->addWidget(row(boldLabel(QStringLiteral("View database")), {viewDb}));
 
     // A8-A10.

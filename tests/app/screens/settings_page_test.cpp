@@ -2,6 +2,7 @@
 
 #include "app/widgets/list_widgets_fixture.h"
 #include "screens/auto_backups_dialog.h"
+#include "screens/debug_db_viewer.h"
 #include "screens/main_menu.h"
 #include "services/app_snack_bar.h"
 #include "services/backup_manager.h"
@@ -395,6 +396,9 @@ TEST_F(SettingsPageTest, DeleteResetAndResyncAskFirstAndTellWhatTheyDid)
     EXPECT_EQ(prompter.asked().back().title, QStringLiteral("Reset Database"));
     EXPECT_EQ(snacks, (std::vector<Snack>{told("Database recreated")}));
     EXPECT_EQ(runTask(db().getAllTaskLists()).size(), 3u);
+
+    find<QPushButton>("settingsViewDb")->click();
+    EXPECT_NE(qobject_cast<DebugDbViewer*>(navigator->currentPage()), nullptr);
 }
 
 TEST_F(SettingsPageTest, ResyncSignedInDownloadsAgainFromTheServer)
