@@ -41,7 +41,7 @@ namespace {
 
 constexpr int kTitleSize = 28;
 constexpr int kMargin = 16;
-constexpr int kControlWidth = 200;
+constexpr int kControlWidth = 170;
 
 qint64 monotonicNowUs()
 {
@@ -84,9 +84,8 @@ QComboBox* dropDown(const QString& objectName)
 {
     auto* box = new QComboBox;
     box->setObjectName(objectName);
-    box->setMinimumWidth(120);
-    box->setMaximumWidth(kControlWidth);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    // One width for every drop-down, so that they line up.
+    box->setFixedWidth(kControlWidth);
     return box;
 }
 
@@ -432,6 +431,7 @@ void SettingsPage::buildAdminRows()
         auto* help = new QLabel(helper);
         help->setObjectName(objectName + QStringLiteral("Helper"));
         help->setWordWrap(true);
+        help->setContentsMargins(0, 0, 0, 8);
         block->addWidget(help);
         if (helperLabel)
             *helperLabel = help;
@@ -447,17 +447,20 @@ void SettingsPage::buildAdminRows()
     connect(m_prodUrl, &QLineEdit::editingFinished, this, &SettingsPage::storeProdServerUrlIfEdited);
 
     // A5, A6.
+    block->addSpacing(8);
     block->addWidget(boldLabel(QStringLiteral("Database file")));
     m_databaseFile = new QLabel(QStringLiteral("Loading..."));
     m_databaseFile->setObjectName(QStringLiteral("settingsDatabaseFile"));
     m_databaseFile->setWordWrap(true);
     m_databaseFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_databaseFile->setContentsMargins(0, 0, 0, 8);
     block->addWidget(m_databaseFile);
     block->addWidget(boldLabel(QStringLiteral("Backup dir")));
     m_downloadsFolder = new QLabel(QStringLiteral("Loading..."));
     m_downloadsFolder->setObjectName(QStringLiteral("settingsDownloadsFolder"));
     m_downloadsFolder->setWordWrap(true);
     m_downloadsFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_downloadsFolder->setContentsMargins(0, 0, 0, 8);
     block->addWidget(m_downloadsFolder);
 
     // A7.

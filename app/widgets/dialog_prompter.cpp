@@ -44,7 +44,8 @@ QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
         QPushButton* added = dialog->addButton(button.label, kFirstButton + int(i), QStringLiteral("promptButton%1").arg(i));
         if (button.tonal)
             AppDialog::makeTonal(added);
-        if (button.destructive)
+        // A disabled button keeps the disabled look, whatever it would destroy.
+        if (button.destructive && !button.disabled)
             AppDialog::makeDestructive(added);
         added->setEnabled(!button.disabled);
         if (button.disabled)
