@@ -13,7 +13,6 @@
 #include "widgets/kit/virtual_list.h"
 #include "widgets/search_rows.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>

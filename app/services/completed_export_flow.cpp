@@ -5,8 +5,8 @@
 #include "presentation/completed_export.h"
 #include "services/app_snack_bar.h"
 #include "services/app_state.h"
+#include "services/backup_manager.h"
 #include "services/export_dialogs.h"
-#include "services/save_file_dialog.h"
 
 #include <QPointer>
 
@@ -47,7 +47,7 @@ QCoro::Task<void> exportCompletedItems(AppState* stateArg, std::function<bool()>
         }
         const QByteArray content =
             co_await completedExportContent(state->database(), *format, std::move(chosen), std::move(tasks));
-        const std::optional<QString> path = co_await saveFileWithDialog(
+        const std::optional<QString> path = co_await BackupManager::saveFileWithDialog(
             content, exportFormat(*format).mimeType, exportFileName(Clock::nowUtc(), *format));
         if (path)
             tell(QStringLiteral("File '") + *path + QStringLiteral("' saved."));

@@ -215,7 +215,7 @@ TEST_F(CompletedExportFlowTest, FailuresAreToldWithTheirCause)
     prompter.queue("Text (.txt)");
     run();
     ASSERT_EQ(snacks.size(), 1u);
-    EXPECT_TRUE(snacks[0].text.startsWith("Export failed: The save dialog could not be shown")) << snacks[0].text.toStdString();
+    EXPECT_EQ(snacks[0].text, "Export failed: file_panels.saveFile failed (panel-broken): no panel");
 
     snacks.clear();
     const std::size_t formatQuestions = prompter.asked().size();
