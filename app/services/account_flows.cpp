@@ -11,6 +11,8 @@
 #include "services/sync_service.h"
 #include "domain/detached_task.h"
 
+#include <QPointer>
+
 #include <exception>
 
 const QString AccountFlows::kPlatform = QStringLiteral("linux");
@@ -73,6 +75,19 @@ void AccountFlows::pageClosed()
         --m_pagesShown;
 }
 
+void AccountFlows::detach(QCoro::Task<void> task)
+{
+    ++m_detached;
+    runDetached([](QPointer<AccountFlows> self, QCoro::Task<void> work) -> QCoro::Task<void> {
+        try {
+            co_await std::move(work);
+        } catch (...) {
+        }
+        if (self)
+            --self->m_detached;
+    }(QPointer<AccountFlows>(this), std::move(task)));
+}
+
 void AccountFlows::update(const std::function<void(AccountView&)>& change)
 {
     if (!pageShown())
@@ -112,7 +127,7 @@ QCoro::Task<void> AccountFlows::load()
             v.errorText = failureText(QStringLiteral("Couldn't read the account settings"), failure);
     });
     if (signedIn)
-        runDetached(refreshDevices());
+        detach(refreshDevices());
 }
 
 QCoro::Task<void> AccountFlows::exclusiveFlow(QString failure, Action flow)
@@ -329,9 +344,9 @@ QCoro::Task<void> AccountFlows::enterLoggedIn()
             v.accountEmail = email;
         });
         emit passwordCleared();
-        runDetached(refreshDevices());
+        detach(refreshDevices());
     }
-    runDetached(SyncService::syncInBackground(m_database));
+    detach(SyncService::syncInBackground(m_database));
 }
 
 QCoro::Task<bool> AccountFlows::ifSignedOutElsewhere(const AuthApiException& error)

@@ -52,6 +52,8 @@ public:
     const AccountView& view() const { return m_view; }
     const QString& serverUrl() const { return m_serverUrl; }
     bool flowRunning() const { return m_flowRunning; }
+    // No work started without being awaited (the device list, the first sync) is still running.
+    bool idle() const { return m_detached == 0; }
 
     // The page's life: the view follows the flows only between these.
     void pageOpened();
@@ -105,6 +107,7 @@ private:
     QCoro::Task<void> createAccountFlow(AccountForm form);
     QCoro::Task<void> changeDevice(DeviceInfo device, bool revoke);
 
+    void detach(QCoro::Task<void> task);
     // Applies change to the view and tells the page, while one is shown.
     void update(const std::function<void(AccountView&)>& change);
     void setError(const QString& text);
@@ -115,4 +118,5 @@ private:
     QString m_serverUrl;
     int m_pagesShown = 0;
     bool m_flowRunning = false;
+    int m_detached = 0;
 };
