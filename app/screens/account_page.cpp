@@ -8,6 +8,7 @@
 #include "widgets/account_fields.h"
 #include "widgets/account_icons.h"
 #include "widgets/kit/app_bar.h"
+#include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/button_spinner.h"
@@ -127,10 +128,9 @@ AccountPage::AccountPage(AppState* state, QWidget* parent)
     auto* body = new QWidget;
     auto* bodyLayout = new QHBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->addStretch(0);
-    bodyLayout->addWidget(column, 1);
-    bodyLayout->addStretch(0);
-    bodyLayout->setAlignment(column, Qt::AlignHCenter | Qt::AlignTop);
+    bodyLayout->addStretch(1);
+    bodyLayout->addWidget(column, 100);
+    bodyLayout->addStretch(1);
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("accountScroll"));
@@ -190,6 +190,7 @@ QWidget* AccountPage::buildSignedOut()
     m_createAccount = pushButton(QStringLiteral("Create account"), QStringLiteral("accountCreateButton"));
     m_forgotPassword = pushButton(QStringLiteral("Forgot password?"), QStringLiteral("accountForgotButton"));
     m_forgotPassword->setFlat(true);
+    AppDialog::makeTonal(m_signIn);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(m_signIn);
@@ -241,6 +242,7 @@ QWidget* AccountPage::buildSignedIn()
     m_syncNow = pushButton(QStringLiteral("Sync now"), QStringLiteral("accountSyncButton"), accountIcon(AccountIcon::Sync));
     m_signOut =
         pushButton(QStringLiteral("Sign out"), QStringLiteral("accountSignOutButton"), accountIcon(AccountIcon::SignOut));
+    AppDialog::makeTonal(m_syncNow);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(m_syncNow);

@@ -514,13 +514,16 @@ QCoro::Task<void> AccountFlows::refreshDevices()
             throw AuthApiException(0, kNoServer);
         std::vector<DeviceInfo> devices = co_await AuthApi::listDevices(m_serverUrl, *token);
         DeviceList::sort(devices);
-        update([&](AccountView& v) { v.devices = std::move(devices); });
+        if (m_view.signedIn)
+            update([&](AccountView& v) { v.devices = std::move(devices); });
     } catch (const AuthApiException& e) {
         apiError = e;
     } catch (...) {
         otherError = std::current_exception();
     }
-    if (apiError) {
+    if (!m_view.signedIn) {
+        // Signed out meanwhile: what the list request met no longer matters.
+    } else if (apiError) {
         bool signedOut = false;
         try {
             signedOut = co_await ifSignedOutElsewhere(*apiError);

@@ -69,8 +69,8 @@ TEST_F(ManageListsTest, TheMenuStartsCollapsedWithThePagesOfLaterPartsDisabled)
     EXPECT_FALSE(fresh->isManageListsExpanded());
     EXPECT_EQ(fresh->findChild<QLabel*>("mainMenuHeader")->text(), QStringLiteral("Menu"));
     EXPECT_TRUE(fresh->findChild<QPushButton*>("menuHelpEntry")->isEnabled());
-    for (const char* name : {"menuSettingsEntry", "menuAccountEntry"})
-        EXPECT_FALSE(fresh->findChild<QPushButton*>(name)->isEnabled()) << name;
+    EXPECT_FALSE(fresh->findChild<QPushButton*>("menuSettingsEntry")->isEnabled());
+    EXPECT_TRUE(fresh->findChild<QPushButton*>("menuAccountEntry")->isEnabled());
     QTest::mouseClick(fresh->manageListsToggle(), Qt::LeftButton);
     EXPECT_TRUE(fresh->isManageListsExpanded());
     EXPECT_EQ(fresh->manageLists()->rowList()->height(), 3 * ListLabelRow::kHeight) << "the rows do not scroll";
