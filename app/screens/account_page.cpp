@@ -327,6 +327,7 @@ QWidget* AccountPage::buildDeviceTile(const DeviceInfo& device)
     QToolButton* actions = AppBar::iconButton(kitIcon(KitIcon::MoreVertical), QStringLiteral("Device actions"),
                                               QStringLiteral("deviceActions"));
     actions->setPopupMode(QToolButton::InstantPopup);
+    actions->setStyleSheet(actions->styleSheet() + QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(actions);
     menu->setObjectName(QStringLiteral("deviceActionsMenu"));
     if (!device.revoked) {
