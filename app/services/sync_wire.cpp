@@ -34,24 +34,6 @@ void requireObject(const json& value, const char* what)
         throw SyncWireError(std::string("a ") + what + " row is not an object");
 }
 
-QString str(const json& object, const char* key)
-{
-    const json& value = member(object, key);
-    if (!value.is_string())
-        wrong(key, "a string");
-    return q(value.get<std::string>());
-}
-
-std::optional<QString> strN(const json& object, const char* key)
-{
-    const json& value = member(object, key);
-    if (value.is_null())
-        return std::nullopt;
-    if (!value.is_string())
-        wrong(key, "a string");
-    return q(value.get<std::string>());
-}
-
 qint64 integer(const json& object, const char* key)
 {
     const std::optional<qint64> n = truncatedInteger(member(object, key));
@@ -60,12 +42,51 @@ qint64 integer(const json& object, const char* key)
     return *n;
 }
 
-bool boolean(const json& object, const char* key)
+// The key of a field on the wire: the row JSON's, but for one spelled with "Tod".
+std::string wireKey(const ColumnInfo& column)
 {
-    const json& value = member(object, key);
-    if (!value.is_boolean())
-        wrong(key, "true or false");
-    return value.get<bool>();
+    const std::string field = column.field;
+    return field == "deadlineTODMinutesLocal" ? std::string("deadlineTodMinutesLocal") : field;
+}
+
+// A server row read by the row JSON reader: wire keys mapped to fields, any number truncated to an
+// integer, every key but the nullable ones and "templateJson" (absent or null is no template) required,
+// "dirty" never read: a received row is stored as sent.
+template <class Row>
+typename Row::Companion rowFromWire(const json& value, const char* what)
+{
+    requireObject(value, what);
+    json row = json::object();
+    for (const ColumnInfo& column : Row::table().columns()) {
+        const std::string field = column.field;
+        if (field == "dirty")
+            continue;
+        const std::string key = wireKey(column);
+        const json& item = member(value, key.c_str());
+        if (field == "templateJson" && item.is_null()) {
+            row[field] = "";
+            continue;
+        }
+        if (!value.contains(key)) {
+            if (!column.nullable)
+                throw SyncWireError("\"" + key + "\" is missing");
+            continue;
+        }
+        if (item.is_number_float() && (column.kind == ColumnKind::Int || column.kind == ColumnKind::DateTime)) {
+            const std::optional<qint64> n = truncatedInteger(item);
+            if (!n)
+                wrong(key.c_str(), "a number");
+            row[field] = *n;
+        } else {
+            row[field] = item;
+        }
+    }
+    row["dirty"] = false;
+    try {
+        return Row::fromJson(row, JsonTime::Seconds).toCompanion();
+    } catch (const RowJsonError& e) {
+        throw SyncWireError(e.what());
+    }
 }
 
 json strOrNull(const std::optional<QString>& text)
@@ -147,55 +168,17 @@ json seriesToJson(const RepeatSeries& row)
 
 TaskListsCompanion listFromJson(const json& value)
 {
-    requireObject(value, "list");
-    TaskListsCompanion row;
-    row.id = str(value, "id");
-    row.title = str(value, "title");
-    row.type = str(value, "type");
-    row.modifiedAtUtc = dt(value, "modifiedAtUtc");
-    row.deleted = boolean(value, "deleted");
-    row.dirty = false;
-    return row;
+    return rowFromWire<TaskList>(value, "list");
 }
 
 TasksCompanion taskFromJson(const json& value)
 {
-    requireObject(value, "task");
-    TasksCompanion row;
-    row.id = str(value, "id");
-    row.seriesId = strN(value, "seriesId");
-    row.title = str(value, "title");
-    row.importance = integer(value, "importance");
-    row.titleBold = boolean(value, "titleBold");
-    row.listId = str(value, "listId");
-    row.type = str(value, "type");
-    row.timeToComplete = integer(value, "timeToComplete");
-    row.note = str(value, "note");
-    row.deadlineUtc = dtN(value, "deadlineUtc");
-    row.isAllDay = boolean(value, "isAllDay");
-    row.dateTimeCompleted = dtN(value, "dateTimeCompleted");
-    row.sortOrder = integer(value, "sortOrder");
-    row.alertOffsets = strN(value, "alertOffsets");
-    row.modifiedAtUtc = dt(value, "modifiedAtUtc");
-    row.deleted = boolean(value, "deleted");
-    row.dirty = false;
-    return row;
+    return rowFromWire<Task>(value, "task");
 }
 
 RepeatSeriessCompanion seriesFromJson(const json& value)
 {
-    requireObject(value, "series");
-    RepeatSeriessCompanion row;
-    row.id = str(value, "id");
-    row.repeatRule = str(value, "repeatRule");
-    row.timeZone = str(value, "timeZone");
-    row.deadlineTODMinutesLocal = integer(value, "deadlineTodMinutesLocal");
-    row.repeatExceptionsJson = str(value, "repeatExceptionsJson");
-    row.templateJson = strN(value, "templateJson").value_or(QString());
-    row.modifiedAtUtc = dt(value, "modifiedAtUtc");
-    row.deleted = boolean(value, "deleted");
-    row.dirty = false;
-    return row;
+    return rowFromWire<RepeatSeries>(value, "series");
 }
 
 QSet<QString> idSet(const json& value, const char* what)

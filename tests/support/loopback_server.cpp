@@ -62,7 +62,6 @@ std::optional<std::string> LoopbackServer::RecordedRequest::header(const std::st
 LoopbackServer::LoopbackServer()
     : m_server(std::make_unique<httplib::Server>())
 {
-    m_server->set_keep_alive_max_count(1);
     route();
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
@@ -296,6 +295,11 @@ void LoopbackServer::storeRow(Account& account, const std::string& kind, json ro
 void LoopbackServer::route()
 {
     httplib::Server& s = *m_server;
+    // Replies go uncompressed: this library's brotli at its highest quality takes seconds for a large pull.
+    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     // Requests are recorded, and faults applied, once their body is read.
     const auto wrap = [this](auto handler) {
         return [this, handler](const httplib::Request& req, httplib::Response& res) {

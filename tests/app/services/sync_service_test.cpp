@@ -168,10 +168,12 @@ TEST_P(SyncFailures, EndTheRunAsTheServerAnswered)
     EXPECT_EQ(signedIn(), !c.signsOut);
     EXPECT_EQ(SyncService::signedOutByServer().value(), signedOutBefore + (c.signsOut ? 1 : 0));
     EXPECT_EQ(targets().size(), c.pulls ? 2u : 1u);
-    if (!c.pulls)
+    if (!c.pulls) {
         EXPECT_EQ(runTask(db().countUnsentChanges()), (UnsentChanges{0, 1})) << "nothing was marked sent";
-    if (!c.signsOut)
+    }
+    if (!c.signsOut) {
         EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 0);
+    }
 }
 
 using Fault = LoopbackServer::Fault;
@@ -199,8 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AppliedIdsNotStrings", "", Fault::status(200, R"({"appliedIds":{"tasks":[1]}})"), 0,
                     "Unexpected server response (\"appliedIds.tasks\" is not an array of ids)", false, false},
         FailureCase{"BadRow", "/v1/sync/pull",
-                    Fault::status(200, R"({"cursor":9,"taskLists":[{"id":"x","title":3}]})"), 0,
-                    "Unexpected server response (\"title\" is not a string)", false, true},
+                    Fault::status(200, R"({"cursor":9,"taskLists":[{"id":"x","title":3,"type":"todo","modifiedAtUtc":1,"deleted":false}]})"),
+                    0, "Unexpected server response (Cannot read a row of task_lists: \"title\" must be a string, not number 3)",
+                    false, true},
+        FailureCase{"MissingKey", "/v1/sync/pull", Fault::status(200, R"({"cursor":9,"repeatSeries":[{"id":"x"}]})"), 0,
+                    "Unexpected server response (\"modifiedAtUtc\" is missing)", false, true},
         FailureCase{"RowNotAnObject", "/v1/sync/pull", Fault::status(200, R"({"cursor":9,"tasks":[7]})"), 0,
                     "Unexpected server response (a task row is not an object)", false, true},
         FailureCase{"HugeNumber", "/v1/sync/pull", Fault::status(200, R"({"cursor":1e300})"), 0,
@@ -215,6 +220,31 @@ TEST_F(SyncServiceTest, APullWithoutACursorKeepsTheMergeButNotTheCursor)
     EXPECT_EQ(syncFailure().error(), QStringLiteral("Unexpected server response (no cursor)"));
     EXPECT_EQ(runTask(db().getTaskListById(QStringLiteral("new")))->title, QStringLiteral("From afar"));
     EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 4);
+}
+
+TEST_F(SyncServiceTest, ServerRowsAreReadAsTheWireSays)
+{
+    runTask(SettingsManager::setSyncCursor(4));
+    m_server.failPath("/v1/sync/pull", Fault::status(200, R"({"cursor":6,
+        "tasks":[{"id":"t","title":"T","importance":2.7,"titleBold":false,"listId":"l","type":"task","timeToComplete":60,
+                  "note":"","deadlineUtc":1714557600.9,"isAllDay":false,"sortOrder":5,"modifiedAtUtc":1714557600,
+                  "deleted":false,"dirty":true}],
+        "repeatSeries":[{"id":"s","repeatRule":"{}","timeZone":"UTC","deadlineTodMinutesLocal":540,"repeatExceptionsJson":"[3]",
+                         "templateJson":null,"modifiedAtUtc":1714557600,"deleted":false}]})"));
+    const SyncOutcome outcome = sync();
+    EXPECT_EQ(outcome.pulledTasks, 1);
+    EXPECT_EQ(outcome.pulledSeries, 1);
+    EXPECT_EQ(outcome.pulledLists, 0);
+    const Task task = *core().selectFirst<Task>("id = ?", {QStringLiteral("t")});
+    EXPECT_EQ(task.importance, 2);
+    EXPECT_EQ(task.deadlineUtc, utc("2024-05-01T10:00:00"));
+    EXPECT_FALSE(task.seriesId);
+    EXPECT_FALSE(task.alertOffsets);
+    EXPECT_FALSE(task.dirty) << "a received row is stored as sent";
+    const RepeatSeries series = *core().selectFirst<RepeatSeries>("id = ?", {QStringLiteral("s")});
+    EXPECT_EQ(series.templateJson, QString());
+    EXPECT_EQ(series.deadlineTODMinutesLocal, 540);
+    EXPECT_EQ(series.repeatExceptionsJson, QStringLiteral("[3]"));
 }
 
 TEST_F(SyncServiceTest, RepliesAreReadInTheirCharset)
