@@ -1,9 +1,11 @@
 #include "screens/main_menu.h"
 
+#include "screens/account_page.h"
 #include "screens/help_page.h"
 #include "screens/settings_page.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/drawer.h"
+#include "widgets/kit/modal_overlay.h"
 #include "widgets/main_app_bar.h"
 #include "widgets/manage_lists.h"
 
@@ -55,8 +57,17 @@ MainMenuDrawer::MainMenuDrawer(AppState* state, QWidget* parent)
             drawer->dismiss();
         openSettingsPage(state);
     });
-    // Its page is not part of the app yet.
-    addEntry(QStringLiteral("Account"), QStringLiteral("menuAccountEntry"))->setEnabled(false);
+    QPushButton* account = addEntry(QStringLiteral("Account"), QStringLiteral("menuAccountEntry"));
+    connect(account, &QPushButton::clicked, this, [this, state] {
+        // The menu closes first: the page takes the whole window.
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* drawer = qobject_cast<ModalOverlay*>(w)) {
+                drawer->dismiss();
+                break;
+            }
+        }
+        openAccountPage(state);
+    });
 
     m_manageToggle->setObjectName(QStringLiteral("manageListsToggle"));
     m_manageToggle->setText(QStringLiteral("Manage Lists"));
