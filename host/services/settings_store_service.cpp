@@ -215,8 +215,20 @@ void SettingsStoreService::load()
         return;
     }
     const engine::JsonLimits limits{.maxBytes = m_maxFileBytes};
-    // One byte more than allowed is enough to know; the file may grow while it is read.
-    const QByteArray bytes = file.size() > limits.maxBytes ? QByteArray() : file.read(limits.maxBytes + 1);
+    // One byte more than allowed is enough to know; the file may grow while it is read. Read in chunks:
+    // QIODevice::read(n) allocates n bytes up front, the whole limit for a file of a few kilobytes.
+    QByteArray bytes;
+    if (file.size() <= limits.maxBytes) {
+        bytes.reserve(file.size());
+        char chunk[64 * 1024];
+        while (bytes.size() <= limits.maxBytes) {
+            const qint64 wanted = qMin<qint64>(qint64(sizeof chunk), limits.maxBytes + 1 - bytes.size());
+            const qint64 got = file.read(chunk, wanted);
+            if (got <= 0)
+                break;
+            bytes.append(chunk, got);
+        }
+    }
     const bool tooLarge = file.size() > limits.maxBytes || bytes.size() > limits.maxBytes;
     file.close();
 
