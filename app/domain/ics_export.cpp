@@ -59,30 +59,31 @@ QString icsLine(const QString& line)
     out.reserve(line.size() + line.size() / 32 + 2);
     int octets = 0;
     for (qsizetype i = 0; i < line.size();) {
-        QString unit;
-        char32_t codePoint;
+        // Appended in place: a string per character made the export mostly allocation.
         const QChar c = line.at(i);
+        char32_t codePoint = c.unicode();
+        qsizetype units = 1;
+        bool halfPair = false;
         if (c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate()) {
             codePoint = QChar::surrogateToUcs4(c, line.at(i + 1));
-            unit = line.mid(i, 2);
-            i += 2;
+            units = 2;
         } else if (c.isSurrogate()) {
             // Half a pair is not a character: written as the replacement character, as UTF-8 would.
             codePoint = 0xFFFD;
-            unit = QChar(QChar::ReplacementCharacter);
-            i += 1;
-        } else {
-            codePoint = c.unicode();
-            unit = c;
-            i += 1;
+            halfPair = true;
         }
         const int length = utf8Length(codePoint);
         if (octets + length > kMaxLineOctets) {
-            out += kCrLf + QLatin1Char(' ');
+            out += kCrLf;
+            out += QLatin1Char(' ');
             octets = 1;
         }
-        out += unit;
+        if (halfPair)
+            out += QChar(QChar::ReplacementCharacter);
+        else
+            out.append(line.constData() + i, units);
         octets += length;
+        i += units;
     }
     out += kCrLf;
     return out;
