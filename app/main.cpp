@@ -7,6 +7,7 @@
 #include "engine/channels.h"
 #include "screens/root_view.h"
 #include "services/app_lifecycle.h"
+#include "services/auto_backup_service.h"
 #include "services/notification_manager.h"
 #include "services/notification_service.h"
 #include "services/settings_manager.h"
@@ -54,6 +55,7 @@ AppComposition::AppComposition(QWidget* contentParent)
 AppComposition::~AppComposition()
 {
     NotificationService::setTapHandler({});
+    AutoBackupService::instance().stop();
     // The root view belongs to the host's window but is made of this library's classes.
     delete m_rootView.data();
 }
@@ -134,6 +136,8 @@ QCoro::Task<void> AppComposition::main()
 
     // 15.
     m_appState->syncScheduler().start();
+    // 16. Its first check is not awaited.
+    AutoBackupService::instance().start(m_appState->database());
 
     // A settings file that had to be moved aside is told once the window is up.
     std::optional<BrokenSettingsFile> brokenSettings;

@@ -16,6 +16,8 @@ packages=(
   tzdata
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  # the SQLite shell: the yardstick of the backup benchmark
+  sqlite3
   # running without a display
   xvfb xauth
   # a default font for the UI text (the title font is bundled), and colour emoji for the help page

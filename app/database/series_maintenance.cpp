@@ -212,7 +212,15 @@ int tombstoneOrphanedSeries(StoreCore& core)
 
 void normaliseMaterialisedSeries(StoreCore& core)
 {
+    // One pass over the items finds the series that have members, instead of one pass per series.
+    QSet<QString> withMembers;
+    core.query("SELECT DISTINCT series_id FROM tasks WHERE series_id IS NOT NULL AND deleted = 0", {},
+               [&](const Statement& row) { withMembers.insert(row.text(0)); });
+    if (withMembers.isEmpty())
+        return;
     for (const RepeatSeries& series : core.select<RepeatSeries>()) {
+        if (!withMembers.contains(series.id))
+            continue;
         const std::vector<Task> members =
             core.select<Task>("series_id = ? AND deleted = 0 ORDER BY deadline_utc ASC", {series.id});
         if (members.empty())

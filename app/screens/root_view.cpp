@@ -7,6 +7,7 @@
 #include "screens/home_page.h"
 #include "services/app_lifecycle.h"
 #include "services/app_snack_bar.h"
+#include "services/auto_backup_service.h"
 #include "services/entry_fades.h"
 #include "services/settings_manager.h"
 #include "services/sync_scheduler.h"
@@ -162,8 +163,10 @@ void TheBrambleworx::onPaused()
 
 void TheBrambleworx::onResumed()
 {
-    if (m_appState)
-        m_appState->syncScheduler().start();
+    if (!m_appState)
+        return;
+    m_appState->syncScheduler().start();
+    runDetached(AutoBackupService::instance().maybeAutoBackup(m_appState->database()));
 }
 
 void TheBrambleworx::resizeEvent(QResizeEvent* event)

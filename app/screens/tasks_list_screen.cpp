@@ -6,6 +6,7 @@
 #include "domain/store_error.h"
 #include "services/entry_fades.h"
 #include "services/move_operations.h"
+#include "services/selection_actions.h"
 #include "services/task_animations.h"
 #include "presentation/series_rule_lines.h"
 #include "widgets/app_messages.h"
@@ -83,20 +84,6 @@ private:
     TaskCardWrapper* m_card;
     QLabel* m_handle;
 };
-
-// All cards fade together: every fade is started, then each is joined in turn unless it has ended
-// meanwhile (a second fadeOut of an ended fade would start it again).
-QCoro::Task<void> fadeOutTogether(QPointer<EntryFades> fades, QSet<QString> ids)
-{
-    if (!fades)
-        co_return;
-    for (const QString& id : ids)
-        fades->fadeOut(id);
-    for (const QString& id : ids) {
-        if (fades && fades->opacity(id) > 0.0)
-            co_await fades->fadeOut(id);
-    }
-}
 
 // Before the selection's move writes: while the view is shown, the move animation, then the moving
 // cards fade out.
@@ -731,53 +718,26 @@ void TaskListView::notifySelection()
 
 void TaskListView::completeMultiSelected()
 {
-    runMultiSelectionAction(MultiAction::Complete);
+    runMultiSelectionAction(SelectionAction::complete);
 }
 
 void TaskListView::deleteMultiSelected()
 {
-    runMultiSelectionAction(MultiAction::Delete);
+    runMultiSelectionAction(SelectionAction::remove);
 }
 
-void TaskListView::runMultiSelectionAction(MultiAction action)
+void TaskListView::runMultiSelectionAction(SelectionAction action)
 {
     // Copied before anything plays: the write reaches exactly these, whatever the view shows meanwhile.
     QSet<QString> ids = m_selection.ids();
     if (ids.isEmpty())
         return;
-    // The operation runs on its own: the database and the fades outlive the view, the view may not.
+    // The action runs on its own: the database and the fades outlive the view, the view may not.
     [](QPointer<TaskListView> view, AppDatabase* database, QPointer<EntryFades> fades, QSet<QString> ids,
-       MultiAction action) -> QCoro::Task<void> {
-        const bool complete = action == MultiAction::Complete;
-        try {
-            if (complete)
-                co_await showTaskAnimationCompleted(view.data());
-            else
-                co_await showTaskAnimationDeleted(view.data());
-        } catch (const std::exception&) {
-            // No animation: the items still go.
-        }
-        co_await fadeOutTogether(fades, ids);
-        QString failure;
-        try {
-            if (complete)
-                co_await database->completeMultiSelected(ids);
-            else
-                co_await database->deleteMultiSelected(ids);
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        if (!failure.isEmpty()) {
-            // Nothing was written: the cards come back.
-            if (fades) {
-                for (const QString& id : ids)
-                    fades->clear(id);
-            }
-            showAppSnackBar((complete ? QStringLiteral("Could not complete the selected items: ")
-                                        : QStringLiteral("Could not delete the selected items: "))
-                              + failure,
-                            true);
-        }
+       SelectionAction action) -> QCoro::Task<void> {
+        const QString failure = co_await runSelectionAction(*database, fades, view.data(), action, std::move(ids));
+        if (!failure.isEmpty())
+            showAppSnackBar(failure, true);
         if (view) {
             view->clearMultiSelection();
             if (!failure.isEmpty())

@@ -30,6 +30,7 @@ class QLabel;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
+enum class SelectionAction;
 class SwipeGroup;
 class VirtualList;
 template <class T>
@@ -77,9 +78,9 @@ public:
     bool selectionMode() const { return m_selection.isActive(); }
     const QSet<QString>& selectedIds() const { return m_selection.ids(); }
     void clearMultiSelection();
-    // The selection's complete and delete: the animation, one fade of all its cards, then one awaited
-    // write; a failure is reported in a snack bar. The ids are copied first, so the write reaches them
-    // whatever the view shows meanwhile.
+    // The selection's complete and delete (runSelectionAction: the animation, one fade of all its cards,
+    // then one awaited write); a failure is reported in a snack bar. The ids are copied first, so the
+    // write reaches them whatever the view shows meanwhile.
     void completeMultiSelected();
     void deleteMultiSelected();
     // The selection's move (the operations belong to the application state; without them Move does
@@ -110,8 +111,6 @@ private:
     class Delegate;
     friend class Delegate;
 
-    enum class MultiAction { Complete, Delete };
-
     void openWatches();
     void rebuild();
     void rebuildRows();
@@ -129,7 +128,7 @@ private:
     void selectionChanged();
     void onCardSelectionToggled(const QString& entryId, bool selected);
     void notifySelection();
-    void runMultiSelectionAction(MultiAction action);
+    void runMultiSelectionAction(SelectionAction action);
     void addForDay(const QDate& day);
     void checkBenchExit();
 

@@ -103,3 +103,15 @@ void EntryFades::tick()
             handle.resume();
     }
 }
+
+QCoro::Task<void> fadeOutTogether(QPointer<EntryFades> fades, QSet<QString> ids)
+{
+    if (!fades)
+        co_return;
+    for (const QString& id : ids)
+        fades->fadeOut(id);
+    for (const QString& id : ids) {
+        if (fades && fades->opacity(id) > 0.0)
+            co_await fades->fadeOut(id);
+    }
+}

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -56,3 +58,7 @@ private:
     QTimer m_frameTimer;
     ShownCheck m_shownCheck;
 };
+
+// All the entries' cards fade together: every fade is started, then each is joined in turn unless it has
+// ended meanwhile (a second fadeOut of an ended fade would start it again). Nothing once fades is gone.
+QCoro::Task<void> fadeOutTogether(QPointer<EntryFades> fades, QSet<QString> ids);

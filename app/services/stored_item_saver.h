@@ -35,7 +35,8 @@ struct StoredItemSaveOutcome {
 // From the row the editor opened (`stored`: the stored row read by id, or the occurrence's substitute
 // row; never an unsaved working copy) and the working copy it decides: a plain update, a new repeat
 // series, taking the item out of its series or changing the whole series, asking the user where a series
-// member is concerned (every question closed without a button counts as its Cancel). Every write reads
+// member is concerned (every question closed without a button counts as its Cancel). The answers decide
+// a plan (decideStoredItemSave), which one store operation writes (applyStoredItemSavePlan). Every write reads
 // the item (and its series) again first: an item deleted meanwhile is not brought back, and the user is
 // told. Only after the "List deleted" question, where the user chose to keep the item, is it stored even
 // if it was deleted along with its list.

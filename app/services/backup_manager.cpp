@@ -1,0 +1,237 @@
+#include "services/backup_manager.h"
+
+#include "database/app_database.h"
+#include "database/backup_body.h"
+#include "database/backup_reader.h"
+#include "domain/clock.h"
+#include "domain/local_time.h"
+#include "engine/bounded_json.h"
+#include "engine/private_files.h"
+#include "engine/whole_file_writer.h"
+#include "services/backup_import.h"
+#include "services/file_panels.h"
+#include "services/package_info.h"
+#include "services/snack_bar_queue.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QString kRestoreTitle = QStringLiteral("Restore backup");
+const QString kSaveTitle = QStringLiteral("Save file");
+const QString kJsonLabel = QStringLiteral("JSON");
+const QString kJsonExtension = QStringLiteral("json");
+const QString kRestoreError = QStringLiteral("Error restoring backup: ");
+
+QString homeFolder()
+{
+    for (const char* variable : {"HOME", "USERPROFILE"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    throw std::runtime_error("Could not determine home directory");
+}
+
+bool removeFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (file.remove())
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+BackupManager::Remover& remover()
+{
+    static BackupManager::Remover installed;
+    return installed;
+}
+
+void appendJsonText(QByteArray& out, const QString& text)
+{
+    const std::string encoded = Json(text.toStdString()).dump(-1, ' ', false, Json::error_handler_t::replace);
+    out.append(encoded.data(), qsizetype(encoded.size()));
+}
+
+// The file's text: UTF-8, malformed sequences replaced. Throws when it cannot be read.
+QString readTextFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
+    if (file.size() > kBackupMaxBytes) {
+        throw std::runtime_error((QFileInfo(path).fileName() + " is larger than "
+                                  + engine::byteCountText(kBackupMaxBytes) + ", too large for a backup")
+                                     .toStdString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
+    return QString::fromUtf8(bytes);
+}
+
+// The text of a file that must be JSON. Throws when it cannot be read or is not JSON within the limits.
+QString readJsonFile(const QString& path)
+{
+    const QString text = readTextFile(path);
+    const QByteArray utf8 = text.toUtf8();
+    QString why;
+    if (!engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())), &why,
+                                  engine::JsonLimits{64, kBackupMaxBytes}))
+        throw std::runtime_error((QFileInfo(path).fileName() + " cannot be read because " + why).toStdString());
+    return text;
+}
+
+std::vector<FilePanels::FileGroup> jsonGroups()
+{
+    return {FilePanels::FileGroup{kJsonLabel, {kJsonExtension}}};
+}
+
+void reportRestoreError(const QString& error, bool screenShown)
+{
+    qWarning().noquote() << QStringLiteral("❌ ") + kRestoreError + error;
+    if (screenShown)
+        SnackBarQueue::show(kRestoreError + error, true);
+}
+
+} // namespace
+
+QByteArray BackupManager::buildBackupJson(const DatabaseJson& body, const QString& version, const QString& build)
+{
+    QByteArray out;
+    out.append("{\"version\":");
+    appendJsonText(out, version);
+    out.append(",\"build\":");
+    appendJsonText(out, build);
+    out.append(",\"appName\":");
+    appendJsonText(out, QString::fromLatin1(kBackupAppName));
+    out.append(",\"data\":");
+    body.appendTo(out);
+    out.append('}');
+    return out;
+}
+
+QString BackupManager::getAutoBackupDir()
+{
+    const QString folder = homeFolder() + QLatin1Char('/') + kAutoBackupFolderName;
+    QString error;
+    if (!engine::makePrivateFolder(folder, &error))
+        throw std::runtime_error(("Could not make the backup folder: " + error).toStdString());
+    return folder;
+}
+
+QCoro::Task<QString> BackupManager::performAutoBackup(AppDatabase& database)
+{
+    const PackageInfo package = co_await PackageInfo::fromPlatform();
+    const QByteArray text = buildBackupJson(databaseAsJSONFromDb(database), package.version, package.buildNumber);
+    const QString name = kAutoBackupPrefix + toLocal(Clock::nowUtc()).toString(QStringLiteral("yyyy-MM-dd'T'HH-mm"))
+                         + QStringLiteral(".json");
+    const QString path = getAutoBackupDir() + QLatin1Char('/') + name;
+    QString error;
+    if (!engine::writeWholeFile(path, text, &error, engine::FileAccess::Private))
+        throw std::runtime_error(error.toStdString());
+    pruneAutoBackups();
+    co_return path;
+}
+
+void BackupManager::pruneAutoBackups()
+{
+    const QList<QFileInfo> backups = listAutoBackups();
+    for (qsizetype i = kAutoBackupsKept; i < backups.size(); ++i) {
+        const QString path = backups[i].absoluteFilePath();
+        QString error;
+        const bool removed = remover() ? remover()(path, &error) : removeFile(path, &error);
+        if (!removed)
+            qWarning().noquote() << QStringLiteral("Auto-backup prune: could not delete ") + path + QStringLiteral(": ")
+                                        + error;
+    }
+}
+
+QList<QFileInfo> BackupManager::listAutoBackups()
+{
+    const QDir folder(getAutoBackupDir());
+    QList<QFileInfo> backups;
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
+        if (entry.fileName().startsWith(kAutoBackupPrefix) && entry.fileName().endsWith(QStringLiteral(".json")))
+            backups.push_back(entry);
+    }
+    std::sort(backups.begin(), backups.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() > b.fileName(); });
+    return backups;
+}
+
+QString BackupManager::autoBackupLabel(const QFileInfo& file)
+{
+    const QString base = file.completeBaseName();
+    if (!base.startsWith(kAutoBackupPrefix))
+        return file.fileName();
+    const QString stamp = base.mid(kAutoBackupPrefix.size());
+    const QStringList parts = stamp.split(u'T');
+    if (parts.size() != 2)
+        return stamp;
+    QString time = parts[1];
+    const qsizetype dash = time.indexOf(u'-');
+    if (dash >= 0)
+        time.replace(dash, 1, u':');
+    return parts[0] + QLatin1Char(' ') + time;
+}
+
+QCoro::Task<bool> BackupManager::restoreBackupFile(QObject* context, AppDatabase& database)
+{
+    const QPointer<QObject> screen(context);
+    const QPointer<AppDatabase> store(&database);
+    QString error;
+    try {
+        const std::optional<QString> chosen = co_await FilePanels::instance().openFile(kRestoreTitle, jsonGroups());
+        if (!chosen || !screen || !store)
+            co_return false;
+        const QString text = readJsonFile(*chosen);
+        if (!screen || !store)
+            co_return false;
+        co_return co_await importDatabaseFromJSON(screen, *store, text, QFileInfo(*chosen).fileName());
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    reportRestoreError(error, bool(screen));
+    co_return false;
+}
+
+QCoro::Task<std::optional<QString>> BackupManager::saveFileWithDialog(QByteArray content, QString mimeType,
+                                                                      QString suggestedName)
+{
+    const QString extension = QFileInfo(suggestedName).suffix();
+    std::vector<FilePanels::FileGroup> groups(1);
+    groups[0].label = mimeType;
+    if (!extension.isEmpty())
+        groups[0].extensions << extension;
+    const std::optional<QString> path = co_await FilePanels::instance().saveFile(kSaveTitle, suggestedName, groups);
+    if (!path)
+        co_return std::nullopt;
+    QString error;
+    if (!engine::writeWholeFile(*path, content, &error, engine::FileAccess::Usual))
+        throw std::runtime_error(error.toStdString());
+    co_return path;
+}
+
+void BackupManager::setRemover(Remover remover)
+{
+    ::remover() = std::move(remover);
+}
+
+QString getCrossPlatformDownloadsDirectory()
+{
+    const QString home = homeFolder();
+    const QString downloads = home + QStringLiteral("/Downloads");
+    return QFileInfo(downloads).isDir() ? downloads : home;
+}
