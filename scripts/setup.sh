@@ -15,7 +15,7 @@ packages=(
   # time zones for the app zone
   tzdata
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libical-dev
   # the SQLite shell: the yardstick of the backup benchmark
   sqlite3
   # running without a display

@@ -50,6 +50,11 @@ QCoro::Task<std::vector<RepeatSeries>> AppDatabase::getAllSeriess()
     co_return ::getAllSeriess(core());
 }
 
+QCoro::Task<std::vector<RepeatSeries>> AppDatabase::getAllSeriesRowsIncludingDeleted()
+{
+    co_return ::getAllSeriesRowsIncludingDeleted(core());
+}
+
 QCoro::Task<std::optional<TaskList>> AppDatabase::getTaskListById(QString id)
 {
     co_return ::getTaskListById(core(), id);

@@ -52,6 +52,8 @@ public:
     QCoro::Task<std::vector<TaskList>> getAllTaskLists();
     QCoro::Task<std::vector<Task>> getAllTasks();
     QCoro::Task<std::vector<RepeatSeries>> getAllSeriess();
+    // Tombstones included, ordered by id.
+    QCoro::Task<std::vector<RepeatSeries>> getAllSeriesRowsIncludingDeleted();
     QCoro::Task<std::optional<TaskList>> getTaskListById(QString id);
     QCoro::Task<std::optional<Task>> getTaskById(QString id);
     QCoro::Task<std::vector<Task>> getTasksForList(QString listId);

@@ -74,6 +74,11 @@ std::vector<RepeatSeries> getAllSeriess(StoreCore& core)
     return core.select<RepeatSeries>("deleted = 0");
 }
 
+std::vector<RepeatSeries> getAllSeriesRowsIncludingDeleted(StoreCore& core)
+{
+    return core.select<RepeatSeries>("1 = 1 ORDER BY id");
+}
+
 std::optional<TaskList> getTaskListById(StoreCore& core, const QString& id)
 {
     return core.selectFirst<TaskList>("id = ? AND deleted = 0", {id});

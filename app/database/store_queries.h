@@ -33,6 +33,8 @@ struct UnsentChanges {
 std::vector<TaskList> getAllTaskLists(StoreCore& core);
 std::vector<Task> getAllTasks(StoreCore& core);
 std::vector<RepeatSeries> getAllSeriess(StoreCore& core);
+// Every series row as stored, tombstones included, ordered by id (for diagnosis).
+std::vector<RepeatSeries> getAllSeriesRowsIncludingDeleted(StoreCore& core);
 std::optional<TaskList> getTaskListById(StoreCore& core, const QString& id);
 std::optional<Task> getTaskById(StoreCore& core, const QString& id);
 std::vector<Task> getTasksForList(StoreCore& core, const QString& listId);

@@ -7,6 +7,7 @@
 #include "screens/editor_sheets.h"
 #include "screens/list_area.h"
 #include "screens/multi_task_add_widget.h"
+#include "screens/search_page.h"
 #include "presentation/saved_draft.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_bar.h"
@@ -213,7 +214,7 @@ void AppHomePage::rebuild()
 {
     const std::optional<TaskList> selected = m_state ? m_state->selectedList() : std::nullopt;
     for (QShortcut* shortcut : m_searchShortcuts)
-        shortcut->setEnabled(selected.has_value() && isSearchAvailable());
+        shortcut->setEnabled(selected.has_value());
 
     if (!selected) {
         dropListArea();
@@ -287,7 +288,7 @@ void AppHomePage::rebuildAppBar()
         connect(complete, &QToolButton::clicked, this, onSelection(&ListAreaSelection::completeMultiSelected));
         connect(remove, &QToolButton::clicked, this, onSelection(&ListAreaSelection::deleteMultiSelected));
     } else {
-        bar = buildMainAppBar(m_state, selected, m_editorKey, [this] { openMenu(); },
+        bar = buildMainAppBar(selected, [this] { openMenu(); }, [this] { openSearchPage(m_state, m_editorKey); },
                               [this](const TaskList& shown) { openDonePageOf(shown); });
     }
     if (m_appBar) {
@@ -402,11 +403,11 @@ void AppHomePage::addMultiTasks()
 
 void AppHomePage::searchFromKeyboard()
 {
-    if (!m_state || !m_state->selectedList() || m_selection.selectionMode || !isSearchAvailable())
+    if (!m_state || !m_state->selectedList() || m_selection.selectionMode)
         return;
     if (Navigator* navigator = AppKeys::navigator(); navigator && navigator->hasModalOpen())
         return;
-    runDetached(openSearch(m_state, m_editorKey));
+    openSearchPage(m_state, m_editorKey);
 }
 
 void AppHomePage::openDonePageOf(const TaskList& shown)

@@ -1,7 +1,11 @@
 #include "screens/main_menu.h"
 
+#include "screens/account_page.h"
 #include "screens/help_page.h"
+#include "screens/settings_page.h"
 #include "widgets/kit/app_theme.h"
+#include "widgets/kit/drawer.h"
+#include "widgets/kit/modal_overlay.h"
 #include "widgets/main_app_bar.h"
 #include "widgets/manage_lists.h"
 
@@ -47,9 +51,23 @@ MainMenuDrawer::MainMenuDrawer(AppState* state, QWidget* parent)
     // The help page opens over the menu, which stays open beneath it.
     QPushButton* help = addEntry(QStringLiteral("Help && Info"), QStringLiteral("menuHelpEntry"));
     connect(help, &QPushButton::clicked, this, [] { openHelpPage(); });
-    // Their pages are not part of the app yet.
-    addEntry(QStringLiteral("Settings"), QStringLiteral("menuSettingsEntry"))->setEnabled(false);
-    addEntry(QStringLiteral("Account"), QStringLiteral("menuAccountEntry"))->setEnabled(false);
+    QPushButton* settings = addEntry(QStringLiteral("Settings"), QStringLiteral("menuSettingsEntry"));
+    connect(settings, &QPushButton::clicked, this, [this, state] {
+        if (Drawer* drawer = Drawer::containing(this))
+            drawer->dismiss();
+        openSettingsPage(state);
+    });
+    QPushButton* account = addEntry(QStringLiteral("Account"), QStringLiteral("menuAccountEntry"));
+    connect(account, &QPushButton::clicked, this, [this, state] {
+        // The menu closes first: the page takes the whole window.
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* drawer = qobject_cast<ModalOverlay*>(w)) {
+                drawer->dismiss();
+                break;
+            }
+        }
+        openAccountPage(state);
+    });
 
     m_manageToggle->setObjectName(QStringLiteral("manageListsToggle"));
     m_manageToggle->setText(QStringLiteral("Manage Lists"));

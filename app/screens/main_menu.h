@@ -9,7 +9,8 @@ class QPushButton;
 class QToolButton;
 
 // The main menu, the content of the home page's start drawer: a "Menu" header, "Help & Info" (the help
-// page, over the menu), "Settings", "Account" (disabled while their pages are not part of the app), and
+// page, over the menu), "Settings" (disabled while its page is not part of the app), "Account" (closes the
+// menu and opens the account page), and
 // the "Manage Lists" section, collapsed at the start. The menu scrolls as a whole.
 class MainMenuDrawer : public QWidget {
     Q_OBJECT

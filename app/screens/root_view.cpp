@@ -15,6 +15,7 @@
 #include "widgets/app_messages.h"
 #include "widgets/animation_overlay.h"
 #include "widgets/dialog_prompter.h"
+#include "widgets/account_dialogs.h"
 #include "widgets/window_dialogs.h"
 #include "widgets/kit/admin_banner.h"
 #include "widgets/kit/app_keys.h"
@@ -34,6 +35,12 @@ WindowDialogs& windowDialogs()
 {
     static WindowDialogs dialogs;
     return dialogs;
+}
+
+WindowAccountPrompts& windowAccountPrompts()
+{
+    static WindowAccountPrompts prompts;
+    return prompts;
 }
 
 
@@ -67,6 +74,7 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
     AppKeys::install(m_navigator, m_snackBarHost);
     Prompter::install(new DialogPrompter(this));
     AppDialogs::install(&windowDialogs());
+    AccountPrompts::install(&windowAccountPrompts());
     AppSnackBar::install([](const QString& text, bool isError, int durationMs) {
         if (SnackBarHost* host = AppKeys::snackBarHost())
             host->show(text, isError, durationMs);
@@ -109,6 +117,7 @@ TheBrambleworx::~TheBrambleworx()
     AppKeys::install(nullptr, nullptr);
     Prompter::install(nullptr);
     AppDialogs::install(nullptr);
+    AccountPrompts::install(nullptr);
     TaskEditorPickers::install({});
     AppSnackBar::install({});
     delete m_editorKey;

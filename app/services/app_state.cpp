@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "database/series_maintenance.h"
 #include "domain/detached_task.h"
+#include "services/account_flows.h"
 #include "services/app_dialogs.h"
 #include "services/app_snack_bar.h"
 #include "services/auth_api_exception.h"
@@ -72,7 +73,7 @@ QString ResyncResult::snackBarText() const
     case Kind::pullFailed:
         break;
     }
-    return QStringLiteral("Resync failed — ") + message;
+    return QStringLiteral("Resync failed: ") + message;
 }
 
 AppState::AppState(std::unique_ptr<AppDatabase> database, QObject* parent)
@@ -91,6 +92,11 @@ AppState::AppState(std::unique_ptr<AppDatabase> database, QObject* parent)
     m_storedItemSaver = std::make_unique<StoredItemSaver>(*m_database, *m_taskOperations);
     m_moveOperations =
         std::make_unique<MoveOperations>(*m_database, *m_taskOperations, m_entryFades, [this] { return m_listOrder; });
+    m_accountFlows = std::make_unique<AccountFlows>(*m_database, [this] {
+        m_selectedList.reset();
+        m_lists.clear();
+        notify();
+    });
 }
 
 AppState::~AppState() = default;

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class AccountFlows;
 class AppDatabase;
 class MoveOperations;
 class MultiTaskAddSaver;
@@ -70,6 +71,8 @@ public:
     MoveOperations& moveOperations() const { return *m_moveOperations; }
     // The save of the sheet that adds many items at once.
     MultiTaskAddSaver& multiTaskAddSaver() const { return *m_multiTaskAddSaver; }
+    // The account page's flows: they outlive the page, so a sign-in runs to its end.
+    AccountFlows& accountFlows() const { return *m_accountFlows; }
     bool adminMode() const { return m_adminMode; }
     const std::vector<TaskList>& lists() const { return m_lists; }
     const std::optional<TaskList>& selectedList() const { return m_selectedList; }
@@ -128,6 +131,7 @@ private:
     std::unique_ptr<StoredItemSaver> m_storedItemSaver;
     std::unique_ptr<MoveOperations> m_moveOperations;
     std::unique_ptr<MultiTaskAddSaver> m_multiTaskAddSaver;
+    std::unique_ptr<AccountFlows> m_accountFlows;
     std::unique_ptr<Watch<std::vector<TaskList>>> m_listsWatch;
     bool m_adminMode = false;
     std::vector<TaskList> m_lists;

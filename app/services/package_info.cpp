@@ -18,8 +18,11 @@ std::optional<PackageInfo>& cached()
 
 QCoro::Task<PackageInfo> PackageInfo::fromPlatform()
 {
-    if (cached())
-        co_return *cached();
+    if (cached()) {
+        // A copy: co_return of an lvalue would move the cached texts out, leaving them empty.
+        PackageInfo copy = *cached();
+        co_return copy;
+    }
     PackageInfo info{QStringLiteral(BRAMBLEWORX_VERSION), QStringLiteral(BRAMBLEWORX_BUILD_NUMBER)};
     try {
         const engine::Value reply = co_await engine::ChannelClient::invoke(engine::channels::AppInfo,

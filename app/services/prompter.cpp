@@ -16,6 +16,11 @@ Prompter*& installed()
 
 } // namespace
 
+QCoro::Task<std::optional<QSet<QString>>> Prompter::askLists(ListsPromptRequest)
+{
+    co_return std::nullopt;
+}
+
 Prompter& Prompter::instance()
 {
     static DismissingPrompter dismissing;

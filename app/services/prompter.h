@@ -2,9 +2,11 @@
 
 #include "domain/kinds.h"
 
+#include <QSet>
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +25,10 @@ struct PromptButton {
     bool tonal = false;
     // Drawn in red: the choice destroys something.
     bool destructive = false;
+    // One of the options of a simple dialog: a full-width row above the other buttons.
+    bool option = false;
+    // Shown but not pressable: the choice exists, and there is nothing to do with it now.
+    bool disabled = false;
 };
 
 // A modal question: a title, a plain-text body and buttons. Closing it without a button (Escape, a tap
@@ -37,12 +43,23 @@ struct PromptRequest {
     bool dismissible = true;
 };
 
+// A choice of some of several lists, each a check box (all ticked at first) under a three-state
+// "Select all / none"; the accepting button is enabled only while at least one list is ticked.
+struct ListsPromptRequest {
+    QString title;
+    std::vector<std::pair<QString, QString>> lists; // id and title, in the order shown
+    QString acceptLabel;
+};
+
 // The one seam for every question the user is asked. The app installs the dialog-backed prompter at
 // start; tests install one that hands back queued answers and records the questions.
 class Prompter {
 public:
     virtual ~Prompter() = default;
     virtual QCoro::Task<int> ask(PromptRequest request) = 0;
+    // The ids of the lists ticked when the accepting button was pressed (never empty); none when the
+    // question was cancelled or dismissed. Unless a prompter can ask it, it is dismissed.
+    virtual QCoro::Task<std::optional<QSet<QString>>> askLists(ListsPromptRequest request);
 
     // The installed prompter; never null after start (until then, questions are dismissed).
     static Prompter& instance();

@@ -1,12 +1,14 @@
 #include "widgets/dialog_prompter.h"
 
 #include "widgets/app_messages.h"
+#include "widgets/export_lists_dialog.h"
 #include "widgets/kit/app_dialog.h"
 #include "widgets/move_list_picker.h"
 
 #include <QPushButton>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -22,8 +24,9 @@ DialogPrompter::DialogPrompter(QObject* parent)
 
 QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
 {
-    const bool picksAList = std::any_of(request.buttons.begin(), request.buttons.end(),
-                                        [](const PromptButton& button) { return button.listType.has_value(); });
+    const bool picksAList = std::any_of(request.buttons.begin(), request.buttons.end(), [](const PromptButton& button) {
+        return button.listType.has_value() || button.option;
+    });
     MoveListPicker* picker = picksAList ? new MoveListPicker(request.title) : nullptr;
     AppDialog* dialog = picker ? picker : new AppDialog(request.title);
     dialog->setObjectName(QStringLiteral("promptDialog"));
@@ -34,15 +37,19 @@ QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
     QPushButton* focused = nullptr;
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
         const PromptButton& button = request.buttons[i];
-        if (picker && button.listType) {
-            picker->addChoice(button.label, *button.listType, kFirstButton + int(i));
+        if (picker && (button.listType || button.option)) {
+            picker->addChoice(button.label, button.listType, kFirstButton + int(i));
             continue;
         }
         QPushButton* added = dialog->addButton(button.label, kFirstButton + int(i), QStringLiteral("promptButton%1").arg(i));
         if (button.tonal)
             AppDialog::makeTonal(added);
-        if (button.destructive)
+        // A disabled button keeps the disabled look, whatever it would destroy.
+        if (button.destructive && !button.disabled)
             AppDialog::makeDestructive(added);
+        added->setEnabled(!button.disabled);
+        if (button.disabled)
+            continue;
         if (!focused || button.initialFocus)
             focused = added;
     }
@@ -53,4 +60,19 @@ QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
     if (index < 0 || index >= int(request.buttons.size()))
         co_return request.dismissResult;
     co_return request.buttons[std::size_t(index)].result;
+}
+
+QCoro::Task<std::optional<QSet<QString>>> DialogPrompter::askLists(ListsPromptRequest request)
+{
+    auto* dialog = new ExportListsDialog(request);
+    // The answer is read when the dialog closes: the navigator deletes it only after that.
+    auto chosen = std::make_shared<std::optional<QSet<QString>>>();
+    connect(dialog, &QDialog::finished, dialog, [dialog, chosen](int result) {
+        if (result == QDialog::Accepted)
+            *chosen = dialog->chosen();
+    });
+    const int answer = co_await openAppDialog(dialog);
+    if (answer != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *chosen;
 }

@@ -11,4 +11,5 @@ class DialogPrompter : public QObject, public Prompter {
 public:
     explicit DialogPrompter(QObject* parent = nullptr);
     QCoro::Task<int> ask(PromptRequest request) override;
+    QCoro::Task<std::optional<QSet<QString>>> askLists(ListsPromptRequest request) override;
 };

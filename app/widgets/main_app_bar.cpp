@@ -1,7 +1,5 @@
 #include "widgets/main_app_bar.h"
 
-#include "services/app_state.h"
-#include "domain/detached_task.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"
@@ -9,7 +7,6 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPainterPath>
-#include <QPointer>
 #include <QStringList>
 #include <QToolButton>
 
@@ -100,20 +97,8 @@ QLabel* makeDrawerHeader(const QString& text, int pixelSize, const QString& obje
     return label;
 }
 
-bool isSearchAvailable()
-{
-    return false;
-}
-
-QCoro::Task<void> openSearch(AppState* state, EditorKey* editorKey)
-{
-    Q_UNUSED(state);
-    Q_UNUSED(editorKey);
-    co_return;
-}
-
-AppBar* buildMainAppBar(AppState* state, const std::optional<TaskList>& list, EditorKey* editorKey,
-                        std::function<void()> openMenu, std::function<void(const TaskList& list)> openDonePage)
+AppBar* buildMainAppBar(const std::optional<TaskList>& list, std::function<void()> openMenu,
+                        std::function<void()> openSearch, std::function<void(const TaskList& list)> openDonePage)
 {
     auto* bar = new AppBar;
     bar->setObjectName(QStringLiteral("mainAppBar"));
@@ -130,10 +115,10 @@ AppBar* buildMainAppBar(AppState* state, const std::optional<TaskList>& list, Ed
     QList<QWidget*> actions;
     QToolButton* search =
         AppBar::iconButton(kitIcon(KitIcon::Search), QStringLiteral("Search"), QStringLiteral("searchButton"));
-    search->setEnabled(isSearchAvailable());
-    QPointer<AppState> statePtr(state);
-    QObject::connect(search, &QToolButton::clicked, search, [statePtr, editorKey] {
-        runDetached(openSearch(statePtr.data(), editorKey));
+    search->setEnabled(openSearch != nullptr);
+    QObject::connect(search, &QToolButton::clicked, search, [openSearch = std::move(openSearch)] {
+        if (openSearch)
+            openSearch();
     });
     actions << search;
     if (list) {

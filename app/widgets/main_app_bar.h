@@ -8,12 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include <qcoro/qcorotask.h>
-
 class AppBar;
 class QLabel;
-class AppState;
-class EditorKey;
 
 // The home page's own line icons, drawn like the kit's.
 enum class HomeIcon {
@@ -30,17 +26,9 @@ QFont appTitleFont(int pixelSize);
 // A drawer's header: the text in the title font on the primary container colour, 80 high.
 QLabel* makeDrawerHeader(const QString& text, int pixelSize, const QString& objectName);
 
-// Whether the search page is part of the app; while it is not, the search button is disabled and the
-// search shortcut does nothing.
-bool isSearchAvailable();
-
-// The search flow: the search page, then the editor of the item picked there, in its list. Does nothing
-// while the search page is not available.
-QCoro::Task<void> openSearch(AppState* state, EditorKey* editorKey);
-
-// The home page's app bar: a menu button (runs openMenu), the title "The Brambleworx", a search button,
-// and for a given list a button for its page of done items (runs openDonePage with the list; disabled
-// without one).
-AppBar* buildMainAppBar(AppState* state, const std::optional<TaskList>& list, EditorKey* editorKey,
-                        std::function<void()> openMenu,
+// The home page's app bar: a menu button (runs openMenu), the title "The Brambleworx", a search button
+// (runs openSearch; disabled without one), and for a given list a button for its page of done items (runs
+// openDonePage with the list; disabled without one).
+AppBar* buildMainAppBar(const std::optional<TaskList>& list, std::function<void()> openMenu,
+                        std::function<void()> openSearch = {},
                         std::function<void(const TaskList& list)> openDonePage = {});

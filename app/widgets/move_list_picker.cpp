@@ -86,9 +86,9 @@ MoveListPicker::MoveListPicker(const QString& title, QWidget* parent)
     addBodyWidget(new ChoiceArea(rows));
 }
 
-QPushButton* MoveListPicker::addChoice(const QString& listTitle, const ListKind& listType, int result)
+QPushButton* MoveListPicker::addChoice(const QString& listTitle, const std::optional<ListKind>& listType, int result)
 {
-    auto* row = new QPushButton(moveListTypeIcon(listType), QString());
+    auto* row = new QPushButton(listType ? moveListTypeIcon(*listType) : QIcon(), QString());
     // A button shows its text as it is, except '&', which is doubled to show; a long title is cut short.
     const QString shown = row->fontMetrics().elidedText(listTitle, Qt::ElideRight, kMaxTitleWidth);
     row->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -101,9 +101,12 @@ QPushButton* MoveListPicker::addChoice(const QString& listTitle, const ListKind&
     row->setIconSize(QSize(24, 24));
     row->setMinimumHeight(kRowHeight);
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0px 12px; border: none; color: %1; }"
+    // The row's own height, also in the sheet: the app's style sheet gives buttons a smaller one.
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0px 12px; border: none; color: %1;"
+                                      " min-height: %3px; }"
                                       "QPushButton:hover, QPushButton:focus { background: %2; border-radius: 8px; }")
-                           .arg(QColor(AppColors::onSurface).name(), QColor(AppColors::surfaceContainerHigh).name()));
+                           .arg(QColor(AppColors::onSurface).name(), QColor(AppColors::surfaceContainerHigh).name(),
+                                QString::number(kRowHeight)));
     connect(row, &QPushButton::clicked, this, [this, result] { done(result); });
     m_rows->addWidget(row);
     return row;

@@ -22,8 +22,9 @@ class MoveListPicker : public AppDialog {
 public:
     explicit MoveListPicker(const QString& title, QWidget* parent = nullptr);
 
-    // Rows are named "moveListChoice0", "moveListChoice1", ... in order.
-    QPushButton* addChoice(const QString& listTitle, const ListKind& listType, int result);
+    // Rows are named "moveListChoice0", "moveListChoice1", ... in order. Without a list type the row has
+    // no icon (an option that is not a list).
+    QPushButton* addChoice(const QString& listTitle, const std::optional<ListKind>& listType, int result);
     int choiceCount() const { return m_count; }
 
 private:

@@ -6,6 +6,7 @@
 //
 //   LabelPrompter prompter;
 //   prompter.queue("Entire series.");
+//   prompter.queueLists({"list-1"});  // a choice of lists answers with these ids
 
 #include "services/prompter.h"
 
@@ -27,6 +28,20 @@ public:
     }
     void queueDismissal() { m_answers.push_back({std::nullopt, {}}); }
     const std::vector<PromptRequest>& asked() const { return m_asked; }
+
+    // The next choice of lists answers these ids (none: dismissed; also when nothing is queued).
+    void queueLists(std::optional<QSet<QString>> ids) { m_listAnswers.push_back(std::move(ids)); }
+    const std::vector<ListsPromptRequest>& listsAsked() const { return m_listsAsked; }
+
+    QCoro::Task<std::optional<QSet<QString>>> askLists(ListsPromptRequest request) override
+    {
+        m_listsAsked.push_back(request);
+        if (m_listAnswers.empty())
+            co_return std::nullopt;
+        std::optional<QSet<QString>> answer = std::move(m_listAnswers.front());
+        m_listAnswers.pop_front();
+        co_return answer;
+    }
 
     QCoro::Task<int> ask(PromptRequest request) override
     {
@@ -54,4 +69,6 @@ private:
     };
     std::deque<Answer> m_answers;
     std::vector<PromptRequest> m_asked;
+    std::deque<std::optional<QSet<QString>>> m_listAnswers;
+    std::vector<ListsPromptRequest> m_listsAsked;
 };

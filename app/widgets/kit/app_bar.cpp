@@ -96,6 +96,12 @@ void AppBar::setTitleFont(const QFont& font)
     m_title->updateGeometry();
 }
 
+void AppBar::setTitleWidget(QWidget* widget)
+{
+    m_title->hide();
+    m_layout->insertWidget(m_layout->indexOf(m_title), widget, 1);
+}
+
 void AppBar::setLeading(QWidget* leading)
 {
     delete m_leading;

@@ -20,6 +20,8 @@ public:
     void setTitle(const QString& title);
     QString title() const;
     void setTitleFont(const QFont& font);
+    // A widget in the title's place (a search field); takes ownership.
+    void setTitleWidget(QWidget* widget);
     // Takes ownership; null removes it.
     void setLeading(QWidget* leading);
     QWidget* leading() const { return m_leading; }

@@ -138,11 +138,15 @@ void DateTimeSpinnerDialog::redraw()
     const QDate today = todayLocal();
     const DateTimeSpinnerModel& m = m_model;
     m_year->setEntries(m.years(), m.year());
-    m_month->setEntries(range(1, 12), m.month(), shortMonthName,
-                        [&m, today](int month) { return m.isMonthSelectable(month, today); });
+    const bool past = m_options.pastDatesOnly;
+    m_month->setEntries(range(1, 12), m.month(), shortMonthName, [&m, today, past](int month) {
+        return past ? QDate(m.year(), month, 1) <= today : m.isMonthSelectable(month, today);
+    });
     m_day->setEntries(
         range(1, m.daysInMonth()), m.day(), [&m](int day) { return spinnerDayLabel(QDate(m.year(), m.month(), day)); },
-        [&m, today](int day) { return m.isDaySelectable(day, today); });
+        [&m, today, past](int day) {
+            return past ? QDate(m.year(), m.month(), day) <= today : m.isDaySelectable(day, today);
+        });
 
     const QList<QDate> days = quickDays(today);
     for (int i = 0; i < m_chips.size(); ++i) {

@@ -26,6 +26,8 @@ struct DateTimeSpinnerOptions {
     bool showQuickDays = true;
     QString title;
     QString message; // shown above the lists when not empty
+    // Greys the dates after today instead of those before it: a question about the past.
+    bool pastDatesOnly = false;
 };
 
 // A local date, optionally with a time of day or "All day", picked with drop-down lists. Dates before

@@ -224,6 +224,17 @@ TEST_F(BackupManagerTest, ASecondBackupInTheSameMinuteReplacesTheFirst)
     EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, 0);
 }
 
+TEST_F(BackupManagerTest, EveryBackupOfARunCarriesTheVersion)
+{
+    // The version is asked of the host once and then served from memory, any number of times.
+    for (int minute = 45; minute < 48; ++minute) {
+        setNow(utc(QStringLiteral("2024-05-01T17:%1:00Z").arg(minute).toLatin1().constData()));
+        const nlohmann::ordered_json backup = readJson(runTask(BackupManager::performAutoBackup(db())));
+        EXPECT_EQ(backup["version"], "2.1.0") << minute;
+        EXPECT_EQ(backup["build"], "42") << minute;
+    }
+}
+
 TEST_F(BackupManagerTest, LabelsAndFolders)
 {
     EXPECT_EQ(BackupManager::autoBackupLabel(QFileInfo(QStringLiteral("/x/Brambleworx_auto_backup_2024-05-01T13-45.json"))),

@@ -63,14 +63,14 @@ protected:
     QueuedPrompter prompter;
 };
 
-TEST_F(ManageListsTest, TheMenuStartsCollapsedWithThePagesOfLaterPartsDisabled)
+TEST_F(ManageListsTest, TheMenuStartsCollapsedWithEveryPageEntryEnabled)
 {
     auto* fresh = place(new MainMenuDrawer(state.get()));
     EXPECT_FALSE(fresh->isManageListsExpanded());
     EXPECT_EQ(fresh->findChild<QLabel*>("mainMenuHeader")->text(), QStringLiteral("Menu"));
     EXPECT_TRUE(fresh->findChild<QPushButton*>("menuHelpEntry")->isEnabled());
     for (const char* name : {"menuSettingsEntry", "menuAccountEntry"})
-        EXPECT_FALSE(fresh->findChild<QPushButton*>(name)->isEnabled()) << name;
+        EXPECT_TRUE(fresh->findChild<QPushButton*>(name)->isEnabled()) << name;
     QTest::mouseClick(fresh->manageListsToggle(), Qt::LeftButton);
     EXPECT_TRUE(fresh->isManageListsExpanded());
     EXPECT_EQ(fresh->manageLists()->rowList()->height(), 3 * ListLabelRow::kHeight) << "the rows do not scroll";
