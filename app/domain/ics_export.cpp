@@ -100,7 +100,7 @@ QString taskAsIcs(const Task& task)
     out += icsLine(QStringLiteral("DTSTAMP:") + instant);
     out += icsLine(QStringLiteral("DTSTART:") + instant);
     out += icsLine(QStringLiteral("SUMMARY:")
-                   + icsText(QStringLiteral("Brambleworx (") + task.type + QStringLiteral("): ") + task.title));
+                   + icsText(QStringLiteral("Brambleworx (") + task.type.text() + QStringLiteral("): ") + task.title));
     out += icsLine(QStringLiteral("DESCRIPTION:") + icsText(task.note));
     out += icsLine(QStringLiteral("STATUS:CONFIRMED"));
     out += icsLine(QStringLiteral("END:VEVENT"));

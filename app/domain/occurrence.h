@@ -24,7 +24,7 @@ struct Occurrence {
     bool isVirtual = false;
     std::optional<Task> task; // the stored row behind a real entry
     QString listId;
-    QString type;
+    ItemKind type;
     QString title;
     QString note;
     qint64 importance = 0;

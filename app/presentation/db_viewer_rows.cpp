@@ -29,7 +29,7 @@ QString dbViewerDateTime(const std::optional<QDateTime>& value)
 
 QString dbViewerListTitle(const TaskList& list)
 {
-    return list.title + QStringLiteral(" [list type: '") + list.type + QStringLiteral("'] (id: ") + list.id
+    return list.title + QStringLiteral(" [list type: '") + list.type.text() + QStringLiteral("'] (id: ") + list.id
            + QStringLiteral(")");
 }
 
@@ -42,7 +42,7 @@ QStringList dbViewerTaskLines(const Task& task)
 {
     const std::optional<QDateTime>& deadline = task.deadlineUtc;
     return {
-        QStringLiteral("Type: ") + task.type,
+        QStringLiteral("Type: ") + task.type.text(),
         QStringLiteral("ID: ") + task.id,
         QStringLiteral("deadline isUtc: ") + (deadline ? boolText(deadline->timeSpec() == Qt::UTC) : kNull),
         QStringLiteral("deadline (UTC): ") + dbViewerDateTime(deadline),

@@ -74,15 +74,15 @@ SearchPageContent searchPageContent(const std::optional<std::vector<Occurrence>>
     return content;
 }
 
-QString searchIconForType(const QString& type)
+QString searchIconForType(const ItemKind& type)
 {
-    if (type == QLatin1String("task"))
+    if (type == ItemKind::Task)
         return QStringLiteral(":/assets/icon/list-icon-todo.png");
-    if (type == QLatin1String("appointment"))
+    if (type == ItemKind::Appointment)
         return QStringLiteral(":/assets/icon/list-icon-appointment.png");
-    if (type == QLatin1String("bucket"))
+    if (type == ItemKind::Bucket)
         return QStringLiteral(":/assets/icon/list-icon-bucket.png");
-    if (type == QLatin1String("memo"))
+    if (type == ItemKind::Memo)
         return QStringLiteral(":/assets/icon/list-icon-memo.png");
     return QStringLiteral(":/assets/icon/list-icon-default.png");
 }

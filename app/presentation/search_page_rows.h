@@ -51,7 +51,7 @@ SearchPageContent searchPageContent(const std::optional<std::vector<Occurrence>>
                                     const QString& fieldText);
 
 // The list-type icon of an item type.
-QString searchIconForType(const QString& type);
+QString searchIconForType(const ItemKind& type);
 
 // The match as the store holds it now: its live row read again by id, or for a generated occurrence the
 // one of its live series' current occurrences with the same id. None when it is gone. Throws what the

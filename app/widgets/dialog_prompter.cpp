@@ -25,7 +25,7 @@ DialogPrompter::DialogPrompter(QObject* parent)
 QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
 {
     const bool picksAList = std::any_of(request.buttons.begin(), request.buttons.end(), [](const PromptButton& button) {
-        return !button.listType.isEmpty() || button.option;
+        return button.listType.has_value() || button.option;
     });
     MoveListPicker* picker = picksAList ? new MoveListPicker(request.title) : nullptr;
     AppDialog* dialog = picker ? picker : new AppDialog(request.title);
@@ -37,7 +37,7 @@ QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
     QPushButton* focused = nullptr;
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
         const PromptButton& button = request.buttons[i];
-        if (picker && (!button.listType.isEmpty() || button.option)) {
+        if (picker && (button.listType || button.option)) {
             picker->addChoice(button.label, button.listType, kFirstButton + int(i));
             continue;
         }

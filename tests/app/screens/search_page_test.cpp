@@ -35,7 +35,7 @@ protected:
     QString addItem(const TaskList& list, const QString& title, const QString& note = {})
     {
         TasksCompanion task = newTask(list.id, title);
-        task.type = list.type == QLatin1String("todo") ? QStringLiteral("task") : list.type;
+        task.type = newItemKindIn(list.type);
         task.note = note;
         return runTask(db().insertTask(task));
     }

@@ -54,7 +54,7 @@ protected:
     void complete(const TaskList& list, const QString& title, const QDateTime& at)
     {
         TasksCompanion task = newTask(list.id, title);
-        task.type = list.type == QLatin1String("todo") ? QStringLiteral("task") : list.type;
+        task.type = newItemKindIn(list.type);
         task.dateTimeCompleted = at.toUTC();
         runTask(state->database().insertTask(task));
     }
