@@ -1,5 +1,6 @@
 #include "database/series_maintenance.h"
 
+#include "domain/item_fields.h"
 #include "database/app_database.h"
 #include "domain/ids.h"
 #include "database/store_core.h"
@@ -74,15 +75,7 @@ bool collapseSeriesToSingleOccurrence(StoreCore& core, const RepeatSeries& serie
             task.dirty = true;
             task.modifiedAtUtc = now;
             task.seriesId = std::nullopt;
-            task.title = t.title;
-            task.importance = t.importance;
-            task.titleBold = t.titleBold;
-            task.listId = t.listId;
-            task.type = t.type;
-            task.timeToComplete = t.timeToComplete;
-            task.note = t.note;
-            task.isAllDay = t.isAllDay;
-            task.alertOffsets = t.alertOffsets;
+            copyItemFields(task, t);
             task.deadlineUtc = deadlineUtc;
             task.dateTimeCompleted = std::nullopt;
             // No sort order: a new row takes the default, an existing one keeps its own.

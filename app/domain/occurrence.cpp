@@ -1,5 +1,6 @@
 #include "domain/occurrence.h"
 
+#include "domain/item_fields.h"
 #include "domain/ids.h"
 #include "domain/clock.h"
 #include "domain/exception_days.h"
@@ -53,15 +54,7 @@ void generateInto(std::vector<Occurrence>& entries, const QSet<qint64>& exceptio
     Occurrence shared;
     shared.seriesId = seriesId;
     shared.isVirtual = true;
-    shared.listId = seriesTemplate.listId;
-    shared.type = seriesTemplate.type;
-    shared.title = seriesTemplate.title;
-    shared.note = seriesTemplate.note;
-    shared.importance = seriesTemplate.importance;
-    shared.titleBold = seriesTemplate.titleBold;
-    shared.timeToComplete = seriesTemplate.timeToComplete;
-    shared.isAllDay = seriesTemplate.isAllDay;
-    shared.alertOffsets = seriesTemplate.alertOffsets;
+    copyItemFields(shared, seriesTemplate);
     shared.sortOrder = Occurrence::kVirtualSortOrder;
     rule.forEachRepeatDt(from, to, [&](const QDateTime& t) {
         // Every occurrence is made in the app zone, so its own date is its local date.
@@ -110,22 +103,9 @@ std::vector<Occurrence> assemble(const QDateTime& from, const std::vector<Repeat
 Occurrence Occurrence::fromTask(const Task& task)
 {
     Occurrence o;
-    o.id = task.id;
-    o.seriesId = task.seriesId;
     o.isVirtual = false;
     o.task = task;
-    o.listId = task.listId;
-    o.type = task.type;
-    o.title = task.title;
-    o.note = task.note;
-    o.importance = task.importance;
-    o.titleBold = task.titleBold;
-    o.timeToComplete = task.timeToComplete;
-    o.isAllDay = task.isAllDay;
-    o.alertOffsets = task.alertOffsets;
-    o.deadlineUtc = task.deadlineUtc;
-    o.dateTimeCompleted = task.dateTimeCompleted;
-    o.sortOrder = task.sortOrder;
+    copyEntryFields(o, task);
     return o;
 }
 
@@ -237,19 +217,6 @@ Task syntheticTaskForOccurrence(const Occurrence& o)
     task.modifiedAtUtc = Clock::nowUtc();
     task.deleted = false;
     task.dirty = true;
-    task.id = o.id;
-    task.seriesId = o.seriesId;
-    task.title = o.title;
-    task.importance = o.importance;
-    task.titleBold = o.titleBold;
-    task.listId = o.listId;
-    task.type = o.type;
-    task.timeToComplete = o.timeToComplete;
-    task.note = o.note;
-    task.deadlineUtc = o.deadlineUtc;
-    task.isAllDay = o.isAllDay;
-    task.dateTimeCompleted = o.dateTimeCompleted;
-    task.sortOrder = o.sortOrder;
-    task.alertOffsets = o.alertOffsets;
+    copyEntryFields(task, o);
     return task;
 }

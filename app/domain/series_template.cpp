@@ -1,5 +1,6 @@
 #include "domain/series_template.h"
 
+#include "domain/item_fields.h"
 #include "domain/rows.h"
 
 #include <nlohmann/json.hpp>
@@ -104,14 +105,6 @@ SeriesTemplate SeriesTemplate::decode(const QString& text)
 SeriesTemplate seriesTemplateFromTask(const Task& task)
 {
     SeriesTemplate result;
-    result.listId = task.listId;
-    result.type = task.type;
-    result.title = task.title;
-    result.note = task.note;
-    result.importance = task.importance;
-    result.titleBold = task.titleBold;
-    result.timeToComplete = task.timeToComplete;
-    result.isAllDay = task.isAllDay;
-    result.alertOffsets = task.alertOffsets;
+    copyItemFields(result, task);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "operations/occurrence_actions.h"
 
+#include "domain/item_fields.h"
 #include "domain/ids.h"
 #include "database/series_maintenance.h"
 #include "database/store_core.h"
@@ -32,15 +33,7 @@ std::optional<RepeatSeries> seriesStillGenerating(StoreCore& core, const Occurre
 
 Occurrence withEditedFields(Occurrence o, const Task& edited)
 {
-    o.listId = edited.listId;
-    o.type = edited.type;
-    o.title = edited.title;
-    o.note = edited.note;
-    o.importance = edited.importance;
-    o.titleBold = edited.titleBold;
-    o.timeToComplete = edited.timeToComplete;
-    o.isAllDay = edited.isAllDay;
-    o.alertOffsets = edited.alertOffsets;
+    copyItemFields(o, edited);
     return o;
 }
 
@@ -55,17 +48,9 @@ Task materialiseOccurrence(StoreCore& core, const QDateTime& completedUtc, const
     row.dirty = true;
     row.id = id;
     row.seriesId = std::nullopt;
-    row.title = o.title;
-    row.importance = o.importance;
-    row.titleBold = o.titleBold;
-    row.listId = o.listId;
-    row.type = o.type;
-    row.timeToComplete = o.timeToComplete;
-    row.note = o.note;
+    copyItemFields(row, o);
     row.deadlineUtc = o.deadlineUtc;
-    row.isAllDay = o.isAllDay;
     row.dateTimeCompleted = completedUtc;
-    row.alertOffsets = o.alertOffsets;
     core.insert(row, StoreCore::InsertMode::InsertOrUpdate);
     std::optional<Task> stored = core.selectFirst<Task>("id = ?", {id});
     if (!stored)

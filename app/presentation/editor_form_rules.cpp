@@ -1,5 +1,6 @@
 #include "presentation/editor_form_rules.h"
 
+#include "domain/item_fields.h"
 #include "domain/rows.h"
 #include "domain/friendly_text.h"
 #include "domain/local_time.h"
@@ -272,16 +273,8 @@ int sheetContentHeightLimit(int windowHeight)
 TaskEditorData draftFormData(const TaskEditorData& draft)
 {
     TaskEditorData data;
-    data.listId = draft.listId;
-    data.type = draft.type;
-    data.title = draft.title;
-    data.note = draft.note;
-    data.importance = draft.importance;
-    data.titleBold = draft.titleBold;
-    data.timeToComplete = draft.timeToComplete;
+    copyItemFields(data, draft);
     data.deadlineUtc = draft.deadlineUtc;
-    data.isAllDay = draft.isAllDay;
-    data.alertOffsets = draft.alertOffsets;
     data.recurrenceJson = draft.recurrenceJson;
     data.sortOrder = 1000000000;
     data.isDone = false;

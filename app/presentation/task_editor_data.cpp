@@ -1,5 +1,6 @@
 #include "presentation/task_editor_data.h"
 
+#include "domain/item_fields.h"
 #include "domain/alert_offsets.h"
 #include "domain/clock.h"
 #include "domain/iso_time.h"
@@ -133,18 +134,10 @@ TaskEditorData TaskEditorData::copy() const
 TaskEditorData TaskEditorData::fromDbTask(const Task& t)
 {
     TaskEditorData d;
-    d.listId = t.listId;
+    copyItemFields(d, t);
     d.seriesId = t.seriesId;
     d.sortOrder = t.sortOrder;
-    d.type = t.type;
-    d.title = t.title;
-    d.note = t.note;
-    d.importance = t.importance;
-    d.titleBold = t.titleBold;
-    d.timeToComplete = t.timeToComplete;
     d.deadlineUtc = t.deadlineUtc;
-    d.isAllDay = t.isAllDay;
-    d.alertOffsets = deserializeOffsets(t.alertOffsets);
     d.isDone = t.dateTimeCompleted.has_value();
     d.completedUtc = t.dateTimeCompleted;
     d.recurrenceJson = QString();
@@ -159,19 +152,11 @@ Task TaskEditorData::toDbTask(const QString& id) const
     t.deleted = false;
     t.dirty = true;
     t.id = id;
+    copyItemFields(t, *this);
     t.seriesId = seriesId;
-    t.title = title;
-    t.importance = importance;
-    t.titleBold = titleBold;
-    t.listId = listId;
-    t.type = type;
-    t.timeToComplete = timeToComplete;
-    t.note = note;
     t.deadlineUtc = deadlineUtc;
-    t.isAllDay = isAllDay;
     t.dateTimeCompleted = completedUtc;
     t.sortOrder = sortOrder;
-    t.alertOffsets = serializeOffsets(alertOffsets);
     return t;
 }
 
@@ -188,14 +173,6 @@ QString TaskEditorData::ruleStrHr() const
 SeriesTemplate seriesTemplateFromEditorData(const TaskEditorData& d)
 {
     SeriesTemplate t;
-    t.listId = d.listId;
-    t.type = d.type;
-    t.title = d.title;
-    t.note = d.note;
-    t.importance = d.importance;
-    t.titleBold = d.titleBold;
-    t.timeToComplete = d.timeToComplete;
-    t.isAllDay = d.isAllDay;
-    t.alertOffsets = serializeOffsets(d.alertOffsets);
+    copyItemFields(t, d);
     return t;
 }

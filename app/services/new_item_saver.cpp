@@ -1,5 +1,6 @@
 #include "services/new_item_saver.h"
 
+#include "domain/item_fields.h"
 #include "database/app_database.h"
 #include "services/list_to_save_into.h"
 #include "services/notification_manager.h"
@@ -105,16 +106,8 @@ QCoro::Task<void> NewItemSaver::storeSeries(const TaskEditorData& result)
 QCoro::Task<void> NewItemSaver::storeItem(const TaskEditorData& result)
 {
     TasksCompanion changes;
-    changes.listId = result.listId;
-    changes.type = result.type;
-    changes.title = result.title;
-    changes.note = result.note;
-    changes.importance = result.importance;
-    changes.titleBold = result.titleBold;
-    changes.timeToComplete = result.timeToComplete;
+    copyItemFields(changes, result);
     changes.deadlineUtc = result.deadlineUtc;
-    changes.isAllDay = result.isAllDay;
-    changes.alertOffsets = serializeOffsets(result.alertOffsets);
     const QString id = co_await m_database.insertTask(std::move(changes));
 
     const bool hasAlarm = std::any_of(result.alertOffsets.cbegin(), result.alertOffsets.cend(),

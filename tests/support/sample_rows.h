@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <vector>
+
 // Rows with every field set to a value unlike its default, for round trips that must lose nothing.
 inline QDateTime sampleInstant(int hour)
 {
@@ -50,4 +52,13 @@ inline RepeatSeries sampleSeries()
                         480,
                         QStringLiteral("[\"2026-03-05\"]"),
                         QStringLiteral("{\"title\":\"t\"}")};
+}
+
+// The samples of item copies: every item field unlike its default, once with titleBold false (unlike a
+// row's default) and once true (unlike a template's, an entry's and the editor's).
+inline std::vector<Task> sampleItems()
+{
+    Task bold = sampleTask();
+    bold.titleBold = true;
+    return {sampleTask(), bold};
 }

@@ -7,6 +7,7 @@
 #include "database/series_maintenance.h"
 #include "database/store_core.h"
 #include "domain/store_error.h"
+#include "support/sample_rows.h"
 #include "support/series_rows.h"
 #include "database/store_queries.h"
 #include "domain/exception_days.h"
@@ -224,6 +225,28 @@ TEST_F(TzSeriesMaintenance, OneLeftWithoutAMemberBecomesATaskFromTheTemplate)
     EXPECT_FALSE(revived->deleted);
     EXPECT_FALSE(revived->dateTimeCompleted);
     EXPECT_EQ(revived->sortOrder, 42);
+}
+
+TEST_F(TzSeriesMaintenance, ATaskFromTheTemplateTakesEveryItemField)
+{
+    const QDateTime anchor = wall(2026, 5, 30, 9, 0);
+    for (const Task& item : sampleItems()) {
+        const QString seriesId = item.titleBold ? QStringLiteral("bold") : QStringLiteral("plain");
+        addSeries(seriesId, countRule(anchor, 1), seriesTemplateFromTask(item).encode());
+        ASSERT_TRUE(cullSeriesById(m_core, seriesId));
+        const std::optional<Task> task = anyTask(occurrenceId(seriesId, anchor));
+        ASSERT_TRUE(task);
+        Task expected = item;
+        expected.modifiedAtUtc = task->modifiedAtUtc;
+        expected.deleted = false;
+        expected.dirty = true;
+        expected.id = occurrenceId(seriesId, anchor);
+        expected.seriesId = std::nullopt;
+        expected.deadlineUtc = anchor.toUTC();
+        expected.dateTimeCompleted = std::nullopt;
+        expected.sortOrder = 1000000000;
+        EXPECT_EQ(*task, expected);
+    }
 }
 
 TEST_F(TzSeriesMaintenance, OneLeftWithoutMemberOrTemplateChangesNothing)

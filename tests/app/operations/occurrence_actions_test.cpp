@@ -2,6 +2,8 @@
 
 #include "database/store_queries.h"
 #include "operations/occurrence_actions.h"
+#include "domain/item_fields.h"
+#include "support/sample_rows.h"
 
 #include <functional>
 
@@ -184,6 +186,30 @@ TEST_F(TzOccurrenceWrites, TheSameOccurrenceCompletedTwiceIsOneRowThatKeepsItsOr
     loose.seriesId.reset();
     const Task other = materialiseOccurrence(m_core, m_now, loose);
     EXPECT_NE(other.id, first.id);
+}
+
+TEST_F(TzOccurrenceWrites, CompletingWithEditsStoresEveryEditedItemField)
+{
+    int day = 13;
+    for (const Task& item : sampleItems()) {
+        const QDateTime start = wall(2025, 3, day++, 9, 0);
+        const Occurrence o = generatedOccurrence(*this, "daily", start);
+        Task edited = syntheticTaskForOccurrence(o);
+        copyItemFields(edited, item);
+        ASSERT_EQ(completeVirtualOccurrence(m_core, o, edited), WriteResult::written);
+        const std::optional<Task> row = materialised("daily", start);
+        ASSERT_TRUE(row);
+        Task expected = item;
+        expected.modifiedAtUtc = row->modifiedAtUtc;
+        expected.deleted = false;
+        expected.dirty = true;
+        expected.id = occurrenceId("daily", start);
+        expected.seriesId = std::nullopt;
+        expected.deadlineUtc = start;
+        expected.dateTimeCompleted = m_now;
+        expected.sortOrder = 1000000000;
+        EXPECT_EQ(*row, expected);
+    }
 }
 
 TEST_F(TzOccurrenceWrites, AnOccurrenceWithoutSeriesOrStartWritesNothing)

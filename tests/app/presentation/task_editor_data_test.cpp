@@ -1,6 +1,8 @@
 #include "support/time_fixtures.h"
 
 #include "presentation/task_editor_data.h"
+#include "presentation/editor_form_rules.h"
+#include "support/sample_rows.h"
 #include "domain/recurrence_rule.h"
 #include "domain/series_template.h"
 
@@ -145,6 +147,26 @@ TEST(TaskEditorDataRows, FromAndToAStoredRow)
     EXPECT_EQ(d.alertOffsets.size(), 3);
     // A "None" offset means no alarms at all.
     EXPECT_FALSE(copy.toDbTask("T").alertOffsets.has_value());
+}
+
+TEST(TaskEditorDataRows, EveryItemFieldTravelsToTheEditorItsDraftAndItsTemplate)
+{
+    ClockGuard clock(utc(2026, 5, 20, 12));
+    for (const Task& task : sampleItems()) {
+        Task expected = task;
+        expected.modifiedAtUtc = utc(2026, 5, 20, 12);
+        expected.deleted = false;
+        expected.dirty = true;
+        const TaskEditorData d = TaskEditorData::fromDbTask(task);
+        EXPECT_EQ(d.toDbTask(task.id), expected);
+        EXPECT_EQ(seriesTemplateFromEditorData(d), seriesTemplateFromTask(task));
+
+        // A draft keeps the item and its start, not its place, series or completion.
+        expected.seriesId = std::nullopt;
+        expected.sortOrder = 1000000000;
+        expected.dateTimeCompleted = std::nullopt;
+        EXPECT_EQ(draftFormData(d).toDbTask(task.id), expected);
+    }
 }
 
 TEST(TzTaskEditorDataRule, SentenceTakesTheDeadlineAsAnchorWhenTheRuleHasNone)
