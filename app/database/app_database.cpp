@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 
+#include "database/sync_merge.h"
 #include "domain/urgency.h"
 #include "domain/start_time.h"
 
@@ -179,6 +180,46 @@ QCoro::Task<int> AppDatabase::deleteCompletedOlderThan(QDateTime cutoff)
 QCoro::Task<bool> AppDatabase::deleteTaskList(QString id)
 {
     co_return ::deleteTaskList(core(), id);
+}
+
+QCoro::Task<std::vector<TaskList>> AppDatabase::getDirtyTaskLists()
+{
+    co_return ::getDirtyTaskLists(core());
+}
+
+QCoro::Task<std::vector<Task>> AppDatabase::getDirtyTasks()
+{
+    co_return ::getDirtyTasks(core());
+}
+
+QCoro::Task<std::vector<RepeatSeries>> AppDatabase::getDirtySeries()
+{
+    co_return ::getDirtySeries(core());
+}
+
+QCoro::Task<void> AppDatabase::markPushed(std::vector<TaskList> lists, std::vector<RepeatSeries> series,
+                                          std::vector<Task> tasks)
+{
+    ::markPushed(core(), lists, series, tasks);
+    co_return;
+}
+
+QCoro::Task<QStringList> AppDatabase::applyRemoteRows(std::vector<TaskListsCompanion> lists,
+                                                      std::vector<RepeatSeriessCompanion> series,
+                                                      std::vector<TasksCompanion> tasks)
+{
+    co_return ::applyRemoteRows(core(), lists, series, tasks);
+}
+
+QCoro::Task<int> AppDatabase::reviveListsWithLiveTasks()
+{
+    co_return ::reviveListsWithLiveTasks(core());
+}
+
+QCoro::Task<int> AppDatabase::dropRowsMissingFromFullPull(QSet<QString> listIds, QSet<QString> seriesIds,
+                                                          QSet<QString> taskIds)
+{
+    co_return ::dropRowsMissingFromFullPull(core(), listIds, seriesIds, taskIds);
 }
 
 QCoro::Task<qint64> AppDatabase::liveRowCount()

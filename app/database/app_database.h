@@ -85,6 +85,17 @@ public:
     QCoro::Task<int> deleteCompletedOlderThan(QDateTime cutoff);
     QCoro::Task<bool> deleteTaskList(QString id);
 
+    // Sync bookkeeping (see sync_merge.h)
+    QCoro::Task<std::vector<TaskList>> getDirtyTaskLists();
+    QCoro::Task<std::vector<Task>> getDirtyTasks();
+    QCoro::Task<std::vector<RepeatSeries>> getDirtySeries();
+    QCoro::Task<void> markPushed(std::vector<TaskList> lists, std::vector<RepeatSeries> series, std::vector<Task> tasks);
+    QCoro::Task<QStringList> applyRemoteRows(std::vector<TaskListsCompanion> lists,
+                                             std::vector<RepeatSeriessCompanion> series,
+                                             std::vector<TasksCompanion> tasks);
+    QCoro::Task<int> reviveListsWithLiveTasks();
+    QCoro::Task<int> dropRowsMissingFromFullPull(QSet<QString> listIds, QSet<QString> seriesIds, QSet<QString> taskIds);
+
     // Whole store
     QCoro::Task<qint64> liveRowCount();
     QCoro::Task<UnsentChanges> countUnsentChanges();

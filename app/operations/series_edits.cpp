@@ -116,7 +116,8 @@ SeriesEditResult detachTaskFromSeriesAndSave(StoreCore& core, const Task& oldRow
             if (!stored && !occurrenceStillGenerated(series, *oldRow.deadlineUtc))
                 return SeriesEditResult::gone;
         }
-        if (series && !series->deleted)
+        // Also into a tombstoned series: a device that still holds it must learn the day.
+        if (series)
             addDayToSeriesExceptions(core, series->id, *oldRow.deadlineUtc);
         Task standalone = newRow;
         standalone.seriesId.reset();

@@ -16,13 +16,13 @@ Task rowToWrite(const Task& stored, const std::optional<Task>& edited)
     return row;
 }
 
-// Excepts the member's day from its series while that series is live; a tombstoned or vanished
-// series generates nothing, so there is nothing to except.
+// Excepts the member's day from its series, also a tombstoned one: another device that still holds the
+// series must learn the day. A series row that is missing is skipped, so completing never fails for it.
 void exceptMemberDay(StoreCore& core, const Task& member)
 {
     if (!member.seriesId || !member.deadlineUtc)
         return;
-    if (!core.selectFirst<RepeatSeries>("id = ? AND deleted = 0", {*member.seriesId}))
+    if (!core.selectFirst<RepeatSeries>("id = ?", {*member.seriesId}))
         return;
     addDayToSeriesExceptions(core, *member.seriesId, *member.deadlineUtc);
 }

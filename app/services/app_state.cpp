@@ -238,32 +238,28 @@ QCoro::Task<ResyncResult> AppState::resyncRepair()
     if (!co_await SettingsManager::isLoggedIn())
         co_return ResyncResult{ResyncResult::Kind::notSignedIn, {}};
 
-    // A scheduled run in between would push or pull against a half-wiped store.
-    const bool wasStarted = m_syncScheduler->isStarted();
-    m_syncScheduler->stop();
-
+    // Between sync runs: a run in between would push or pull against a half-wiped store.
     ResyncResult result;
     std::exception_ptr wipeFailure;
-    try {
-        co_await m_database->deleteAllData();
-        co_await SettingsManager::setSyncCursor(0);
-        m_selectedList.reset();
-        m_lists.clear();
-        notify();
-    } catch (...) {
-        wipeFailure = std::current_exception();
-    }
-    if (!wipeFailure) {
+    co_await SyncService::exclusively([&]() -> QCoro::Task<void> {
         try {
-            co_await SyncService::syncNow(*m_database);
+            co_await m_database->deleteAllData();
+            co_await SettingsManager::setSyncCursor(0);
+            m_selectedList.reset();
+            m_lists.clear();
+            notify();
+        } catch (...) {
+            wipeFailure = std::current_exception();
+            co_return;
+        }
+        try {
+            co_await SyncService::syncNowExclusive(*m_database);
         } catch (const AuthApiException& e) {
             result = ResyncResult{ResyncResult::Kind::pullFailed, e.error()};
         } catch (const std::exception& e) {
             result = ResyncResult{ResyncResult::Kind::pullFailed, QString::fromUtf8(e.what())};
         }
-    }
-    if (wasStarted)
-        m_syncScheduler->start();
+    });
     if (wipeFailure)
         std::rethrow_exception(wipeFailure);
     co_return result;

@@ -104,8 +104,8 @@ public:
     QCoro::Task<void> resetDatabase();
     // Tombstones everything; no list is left.
     QCoro::Task<void> deleteDatabaseContent();
-    // Deletes every local row for good and downloads everything again from the server, with the
-    // scheduler held off meanwhile. Signed out it deletes nothing.
+    // Deletes every local row for good and downloads everything again from the server, between sync
+    // runs (none starts meanwhile). Signed out it deletes nothing.
     QCoro::Task<ResyncResult> resyncRepair();
 
     // The scheduler's callbacks.

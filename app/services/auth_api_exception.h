@@ -23,7 +23,7 @@ public:
 private:
     static QString textForm(int code, const QString& error)
     {
-        return QStringLiteral("AuthApiException(%1): %2").arg(code).arg(error);
+        return QStringLiteral("AuthApiException(") + QString::number(code) + QStringLiteral("): ") + error;
     }
 
     int m_code;

@@ -1,18 +1,80 @@
 #include "services/sync_scheduler.h"
 
-SyncScheduler::SyncScheduler(AppDatabase& database, OnResult onResult, OnError onError)
+#include "database/app_database.h"
+#include "services/sync_service.h"
+
+SyncScheduler::SyncScheduler(AppDatabase& database, OnResult onResult, OnError onError, std::chrono::milliseconds period,
+                             std::chrono::milliseconds debounce, Runner runner)
     : m_database(database)
     , m_onResult(std::move(onResult))
     , m_onError(std::move(onError))
+    , m_runner(std::move(runner))
 {
+    if (!m_runner) {
+        m_runner = [](AppDatabase& db, std::function<void(const SyncOutcome&)> result, OnError error) {
+            return SyncService::syncInBackground(db, std::move(result), std::move(error));
+        };
+    }
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(debounce);
+    m_periodic.setInterval(period);
+    QObject::connect(&m_debounce, &QTimer::timeout, [this] { runSync(true); });
+    QObject::connect(&m_periodic, &QTimer::timeout, [this] { runSync(false); });
+}
+
+SyncScheduler::~SyncScheduler()
+{
+    *m_alive = false;
+    stop();
 }
 
 void SyncScheduler::start()
 {
-    m_started = true;
+    if (!m_started) {
+        m_started = true;
+        m_sub = QObject::connect(&m_database, &AppDatabase::tableUpdates, [this] { scheduleDebouncedSync(); });
+        m_periodic.start();
+    }
+    runSync(false);
 }
 
 void SyncScheduler::stop()
 {
     m_started = false;
+    QObject::disconnect(m_sub);
+    m_sub = {};
+    m_debounce.stop();
+    m_periodic.stop();
+}
+
+void SyncScheduler::scheduleDebouncedSync()
+{
+    m_debounce.start();
+}
+
+QCoro::Task<void> SyncScheduler::runSync(bool fromLocalChange)
+{
+    if (m_running) {
+        m_rerunRequested = true;
+        co_return;
+    }
+    m_running = true;
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        do {
+            m_rerunRequested = false;
+            OnResult onResult = m_onResult;
+            co_await m_runner(
+                m_database,
+                [onResult, fromLocalChange](const SyncOutcome& outcome) {
+                    if (onResult)
+                        onResult(outcome, fromLocalChange);
+                },
+                m_onError);
+        } while (*alive && m_rerunRequested);
+    } catch (...) {
+        // A run lets nothing escape; should one, the loop ends without a further run.
+    }
+    if (*alive)
+        m_running = false;
 }

@@ -1,14 +1,284 @@
 #include "services/sync_service.h"
 
+#include "database/app_database.h"
+#include "engine/bounded_json.h"
 #include "services/auth_api_exception.h"
+#include "services/http_exchange.h"
+#include "services/settings_manager.h"
+#include "services/sync_wire.h"
 
-QCoro::Task<SyncOutcome> SyncService::syncNow(AppDatabase&)
+#include <QNetworkAccessManager>
+
+#include <qcoro/qcorosignal.h>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kUnreachable = QStringLiteral("Could not reach the server.");
+
+AuthApiException unexpected(const QString& what)
 {
-    throw AuthApiException(401, QStringLiteral("Not signed in"));
-    co_return SyncOutcome{};
+    return AuthApiException(0, QStringLiteral("Unexpected server response (") + what + QStringLiteral(")"));
 }
 
-QCoro::Task<void> SyncService::syncInBackground(AppDatabase&, OnResult, OnError)
+// One run at a time; waiters go in when the current run ends.
+class RunGate : public QObject {
+    Q_OBJECT
+
+public:
+    QCoro::Task<void> enter()
+    {
+        while (m_busy)
+            co_await qCoro(this, &RunGate::released);
+        m_busy = true;
+    }
+    void leave()
+    {
+        m_busy = false;
+        emit released();
+    }
+
+signals:
+    void released();
+
+private:
+    bool m_busy = false;
+};
+
+RunGate& runGate()
 {
-    co_return;
+    static RunGate gate;
+    return gate;
 }
+
+struct GateLease {
+    ~GateLease() { runGate().leave(); }
+};
+
+json parseReply(const HttpReply& reply)
+{
+    const QString text = reply.text();
+    if (reply.status >= 200 && reply.status <= 299) {
+        if (text.isEmpty())
+            return json::object();
+        QString why;
+        const QByteArray utf8 = text.toUtf8();
+        std::optional<json> parsed = engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())), &why);
+        if (!parsed)
+            throw unexpected(QStringLiteral("not JSON, because ") + why);
+        return parsed->is_object() ? std::move(*parsed) : json::object();
+    }
+    if (reply.status == 502 || reply.status == 503 || reply.status == 504)
+        throw AuthApiException(reply.status, kUnreachable);
+    const QByteArray utf8 = text.toUtf8();
+    const std::optional<json> parsed = engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())));
+    if (parsed && parsed->is_object()) {
+        auto error = parsed->find("error");
+        if (error != parsed->end() && error->is_string())
+            throw AuthApiException(reply.status, QString::fromStdString(error->get<std::string>()));
+    }
+    throw AuthApiException(reply.status, QStringLiteral("Sync failed (") + QString::number(reply.status) + QStringLiteral(")"));
+}
+
+QCoro::Task<json> send(QNetworkAccessManager& network, QByteArray method, const QString& address, const QString& path,
+                       const QString& token, std::optional<QByteArray> body)
+{
+    const std::optional<QUrl> url = serviceUrl(address, path);
+    if (!url)
+        throw AuthApiException(0, kUnreachable);
+    HttpHeaders headers;
+    if (body)
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token.toUtf8()));
+    HttpReply reply;
+    try {
+        reply = co_await exchange(network, method, *url, headers, std::move(body));
+    } catch (const HttpTransportError& e) {
+        if (e.tooLarge())
+            throw unexpected(QString::fromStdString(e.what()));
+        throw AuthApiException(0, kUnreachable);
+    }
+    co_return parseReply(reply);
+}
+
+const json& member(const json& object, const char* key)
+{
+    static const json null;
+    auto found = object.find(key);
+    return found == object.end() ? null : *found;
+}
+
+template <class Row>
+std::vector<Row> keepApplied(const std::vector<Row>& sent, const QSet<QString>& applied)
+{
+    std::vector<Row> kept;
+    for (const Row& row : sent) {
+        if (applied.contains(row.id))
+            kept.push_back(row);
+    }
+    return kept;
+}
+
+template <class Changes, class Reader>
+std::vector<Changes> readRows(const json& reply, const char* key, Reader read)
+{
+    const json& rows = member(reply, key);
+    std::vector<Changes> result;
+    if (rows.is_null())
+        return result;
+    if (!rows.is_array())
+        throw SyncWireError(std::string("\"") + key + "\" is not an array");
+    result.reserve(rows.size());
+    for (const json& row : rows)
+        result.push_back(read(row));
+    return result;
+}
+
+template <class Changes>
+QSet<QString> idsOf(const std::vector<Changes>& rows)
+{
+    QSet<QString> ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const Changes& row : rows)
+        ids.insert(row.id.value());
+    return ids;
+}
+
+QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
+{
+    const QString address = co_await SettingsManager::getActiveServerUrl();
+    QNetworkAccessManager network;
+    SyncOutcome outcome;
+
+    const std::vector<TaskList> lists = co_await database.getDirtyTaskLists();
+    const std::vector<Task> tasks = co_await database.getDirtyTasks();
+    const std::vector<RepeatSeries> series = co_await database.getDirtySeries();
+    if (!lists.empty() || !tasks.empty() || !series.empty()) {
+        json body = json::object();
+        body["taskLists"] = json::array();
+        body["tasks"] = json::array();
+        body["repeatSeries"] = json::array();
+        for (const TaskList& row : lists)
+            body["taskLists"].push_back(sync_wire::listToJson(row));
+        for (const Task& row : tasks)
+            body["tasks"].push_back(sync_wire::taskToJson(row));
+        for (const RepeatSeries& row : series)
+            body["repeatSeries"].push_back(sync_wire::seriesToJson(row));
+        const std::string text = body.dump();
+        const json reply = co_await send(network, "POST", address, QStringLiteral("/v1/sync/push"), token,
+                                         QByteArray(text.data(), qsizetype(text.size())));
+
+        std::vector<TaskList> keptLists = lists;
+        std::vector<Task> keptTasks = tasks;
+        std::vector<RepeatSeries> keptSeries = series;
+        int rowLimit = 0;
+        try {
+            const json& limit = member(reply, "rowLimit");
+            if (!limit.is_null()) {
+                const std::optional<qint64> n = truncatedInteger(limit);
+                if (!n || *n > std::numeric_limits<int>::max() || *n < std::numeric_limits<int>::min())
+                    throw SyncWireError("\"rowLimit\" is not a number");
+                rowLimit = int(*n);
+            }
+            const json& applied = member(reply, "appliedIds");
+            if (applied.is_object()) {
+                keptLists = keepApplied(lists, sync_wire::idSet(member(applied, "taskLists"), "appliedIds.taskLists"));
+                keptTasks = keepApplied(tasks, sync_wire::idSet(member(applied, "tasks"), "appliedIds.tasks"));
+                keptSeries = keepApplied(series, sync_wire::idSet(member(applied, "repeatSeries"), "appliedIds.repeatSeries"));
+            }
+        } catch (const SyncWireError& e) {
+            throw unexpected(QString::fromStdString(e.what()));
+        }
+        outcome.limitReached = member(reply, "limitReached") == json(true);
+        outcome.rowLimit = rowLimit;
+        co_await database.markPushed(keptLists, keptSeries, keptTasks);
+        outcome.pushed = int(keptLists.size() + keptTasks.size() + keptSeries.size());
+    }
+
+    const qint64 cursor = co_await SettingsManager::getSyncCursor();
+    const json reply = co_await send(network, "GET", address, QStringLiteral("/v1/sync/pull?since=") + QString::number(cursor),
+                                     token, std::nullopt);
+    std::vector<TaskListsCompanion> pulledLists;
+    std::vector<TasksCompanion> pulledTasks;
+    std::vector<RepeatSeriessCompanion> pulledSeries;
+    try {
+        pulledLists = readRows<TaskListsCompanion>(reply, "taskLists", sync_wire::listFromJson);
+        pulledTasks = readRows<TasksCompanion>(reply, "tasks", sync_wire::taskFromJson);
+        pulledSeries = readRows<RepeatSeriessCompanion>(reply, "repeatSeries", sync_wire::seriesFromJson);
+    } catch (const SyncWireError& e) {
+        throw unexpected(QString::fromStdString(e.what()));
+    }
+    outcome.overwritten = co_await database.applyRemoteRows(pulledLists, pulledSeries, pulledTasks);
+    co_await database.reviveListsWithLiveTasks();
+
+    const std::optional<qint64> next = truncatedInteger(member(reply, "cursor"));
+    if (!next)
+        throw unexpected(QStringLiteral("no cursor"));
+    co_await SettingsManager::setSyncCursor(*next);
+    if (cursor == 0)
+        co_await database.dropRowsMissingFromFullPull(idsOf(pulledLists), idsOf(pulledSeries), idsOf(pulledTasks));
+
+    outcome.pulledLists = int(pulledLists.size());
+    outcome.pulledTasks = int(pulledTasks.size());
+    outcome.pulledSeries = int(pulledSeries.size());
+    co_return outcome;
+}
+
+} // namespace
+
+QCoro::Task<SyncOutcome> SyncService::syncNow(AppDatabase& database)
+{
+    co_await runGate().enter();
+    GateLease lease;
+    co_return co_await syncNowExclusive(database);
+}
+
+QCoro::Task<SyncOutcome> SyncService::syncNowExclusive(AppDatabase& database)
+{
+    const std::optional<QString> token = co_await SettingsManager::getAuthToken();
+    if (!token || token->isEmpty())
+        throw AuthApiException(401, QStringLiteral("Not signed in"));
+    std::exception_ptr signedOut;
+    try {
+        co_return co_await run(database, *token);
+    } catch (const AuthApiException& e) {
+        if (e.code() != 401)
+            throw;
+        signedOut = std::current_exception();
+    }
+    // Only the session this run started with is ended.
+    if (co_await SettingsManager::getAuthToken() == token)
+        co_await SettingsManager::clearAccount();
+    signedOutByServer().increment();
+    std::rethrow_exception(signedOut);
+}
+
+QCoro::Task<void> SyncService::syncInBackground(AppDatabase& database, OnResult onResult, OnError onError)
+{
+    try {
+        if (!co_await SettingsManager::isLoggedIn())
+            co_return;
+        const SyncOutcome outcome = co_await syncNow(database);
+        if (onResult)
+            onResult(outcome);
+    } catch (...) {
+        if (onError)
+            onError(std::current_exception());
+    }
+}
+
+QCoro::Task<void> SyncService::exclusively(std::function<QCoro::Task<void>()> work)
+{
+    co_await runGate().enter();
+    GateLease lease;
+    co_await work();
+}
+
+SignedOutCounter& SyncService::signedOutByServer()
+{
+    static SignedOutCounter counter;
+    return counter;
+}
+
+#include "sync_service.moc"

@@ -202,15 +202,17 @@ TEST_F(TzSeriesEdits, DetachConfirmedAfterTheListWasDeletedStoresTheItem)
     tombstoneSeries(kSeries);
     Task edited = old;
     edited.listId = QStringLiteral("todo2");
-    const QString exceptionsBefore = anySeries(kSeries)->repeatExceptionsJson;
-
     EXPECT_EQ(detachTaskFromSeriesAndSave(m_core, old, edited, IfDeleted::store), SeriesEditResult::written);
 
     const std::optional<Task> stored = anyTask(old.id);
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->deleted);
     EXPECT_EQ(stored->listId, QStringLiteral("todo2"));
-    EXPECT_EQ(anySeries(kSeries)->repeatExceptionsJson, exceptionsBefore) << "a tombstone is not rewritten";
+    const RepeatSeries series = *anySeries(kSeries);
+    EXPECT_TRUE(decodeExceptions(series.repeatExceptionsJson).count(dayOf(wall(2025, 6, 18))))
+        << "a device that still holds the series must learn the day";
+    EXPECT_TRUE(series.deleted);
+    EXPECT_TRUE(series.dirty);
 }
 
 class TzCreateSeries : public EditStoreFixture {};

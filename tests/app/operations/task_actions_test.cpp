@@ -25,7 +25,8 @@ public:
         addSeries("pair", dailyRuleText(wall(2025, 3, 11, 9, 0), 2), standupTemplate("L").encode());
     }
 
-    void expectStamped(const Task& row) const
+    template <class Row>
+    void expectStamped(const Row& row) const
     {
         EXPECT_TRUE(row.dirty);
         EXPECT_EQ(row.modifiedAtUtc, m_now);
@@ -234,6 +235,25 @@ TEST_F(TzItemWrites, ARevivedFormerMemberStaysStandAloneAndItsDayStaysExcepted)
     const RepeatSeries daily = *anySeries("daily");
     for (const Occurrence& o : occurrencesForSeries(wall(2025, 3, 1), daily, standupTemplate("L"), wall(2025, 3, 20)))
         EXPECT_NE(localDateOf(*o.deadlineUtc), QDate(2025, 3, 11));
+}
+
+TEST_F(TzItemWrites, AMemberOfATombstonedSeriesStillExceptsItsDayAndAMissingSeriesIsSkipped)
+{
+    // A device that still holds the series must learn the day.
+    for (bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "complete" : "delete");
+        const QString series = complete ? QStringLiteral("gone-c") : QStringLiteral("gone-d");
+        addSeries(series, dailyRuleText(wall(2025, 3, 8, 9, 0)), standupTemplate("L").encode(), QStringLiteral("[]"), true);
+        const Task member = addTask(series + QStringLiteral("-member"), series, wall(2025, 3, 11, 9, 0));
+        ASSERT_EQ(complete ? completeSingleMemberOfSeries(m_core, member) : deleteSingleMemberOfSeries(m_core, member),
+                  WriteResult::written);
+        const RepeatSeries row = *anySeries(series);
+        EXPECT_TRUE(exceptionDays(series).count(localDayOf(wall(2025, 3, 11))));
+        EXPECT_TRUE(row.deleted);
+        expectStamped(row);
+    }
+    addTask("orphan", QStringLiteral("no-such-series"), wall(2025, 3, 11, 9, 0));
+    EXPECT_EQ(completeSingleMemberOfSeries(m_core, *anyTask("orphan")), WriteResult::written);
 }
 
 } // namespace

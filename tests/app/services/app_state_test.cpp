@@ -11,6 +11,7 @@
 #include "services/sync_outcome.h"
 #include "services/sync_scheduler.h"
 #include "support/label_prompter.h"
+#include "support/loopback_server.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
 #include "domain/clock.h"
@@ -603,7 +604,7 @@ TEST_F(AppStateTest, ResyncSignedOutDeletesNothingAndAsksToSignIn)
     EXPECT_TRUE(state->syncScheduler().isStarted());
 }
 
-TEST_F(AppStateTest, ResyncSignedInWipesHoldsTheSchedulerOffAndReportsAFailedPull)
+TEST_F(AppStateTest, ResyncSignedInWipesAndReportsAFailedPull)
 {
     makeState();
     runTask(state->bootstrap());
@@ -621,7 +622,44 @@ TEST_F(AppStateTest, ResyncSignedInWipesHoldsTheSchedulerOffAndReportsAFailedPul
     EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 0);
     EXPECT_TRUE(state->lists().empty());
     EXPECT_FALSE(state->selectedList());
-    EXPECT_TRUE(state->syncScheduler().isStarted()) << "started again after the pull";
+    EXPECT_TRUE(state->syncScheduler().isStarted());
+}
+
+TEST_F(AppStateTest, AScheduledRunThatTheServerSignsOutShowsTheDialogAndClearsTheAccount)
+{
+    LoopbackServer server;
+    makeState();
+    runTask(state->bootstrap());
+    runTask(SettingsManager::setProdServerUrl(server.url()));
+    runTask(SettingsManager::saveSession(QStringLiteral("device-1"), QStringLiteral("Desk"), QStringLiteral("me@example.com"),
+                                         QStringLiteral("revoked-token")));
+    state->syncScheduler().start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialogTitles().contains(QStringLiteral("Signed out")); }, 5000));
+    EXPECT_FALSE(runTask(SettingsManager::isLoggedIn()));
+    EXPECT_FALSE(runTask(SettingsManager::getAccountEmail()));
+    EXPECT_EQ(openDialogTitles().size(), 1);
+    state->syncScheduler().stop();
+}
+
+TEST_F(AppStateTest, ScheduledConflictsShowOneSnackBarAnHour)
+{
+    LoopbackServer server;
+    const std::string token = server.createAccount("me@example.com", "pw");
+    server.failPath("/v1/sync/push", LoopbackServer::Fault::status(409, R"({"error":"Too many devices at once"})"));
+    makeState();
+    runTask(state->bootstrap());
+    runTask(SettingsManager::setProdServerUrl(server.url()));
+    runTask(SettingsManager::saveSession(QStringLiteral("device-1"), QStringLiteral("Desk"), QStringLiteral("me@example.com"),
+                                         QString::fromStdString(token)));
+    setNow(utcAt(9, 0));
+    state->syncScheduler().start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1 && !state->syncScheduler().isRunning(); }, 5000));
+    setNow(utcAt(9, 30));
+    state->syncScheduler().start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2 && !state->syncScheduler().isRunning(); }, 5000));
+    state->syncScheduler().stop();
+    EXPECT_EQ(shown, (std::vector<Shown>{{"Too many devices at once", true}}));
+    EXPECT_TRUE(runTask(SettingsManager::isLoggedIn()));
 }
 
 // --- pause, resume and exit through the root view ------------------------------------------------------

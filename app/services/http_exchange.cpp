@@ -1,0 +1,155 @@
+#include "services/http_exchange.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+std::chrono::milliseconds g_timeout{30000};
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QByteArray charsetOf(const QByteArray& contentType)
+{
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray trimmed = part.trimmed();
+        if (trimmed.toLower().startsWith("charset=")) {
+            QByteArray name = trimmed.mid(8).trimmed();
+            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+                name = name.mid(1, name.size() - 2);
+            return name;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString HttpReply::text() const
+{
+    const QByteArray charset = charsetOf(contentType);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+QString trimOneSlash(const QString& address)
+{
+    return address.endsWith(QLatin1Char('/')) ? address.chopped(1) : address;
+}
+
+std::optional<QUrl> serviceUrl(const QString& address, const QString& path)
+{
+    const QUrl url(trimOneSlash(address) + path, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host())))
+        return url;
+    return std::nullopt;
+}
+
+QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, QByteArray method, QUrl url, HttpHeaders headers,
+                                std::optional<QByteArray> body)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+
+    std::unique_ptr<QNetworkReply> reply;
+    if (method == "POST")
+        reply.reset(network.post(request, body.value_or(QByteArray())));
+    else if (method == "DELETE")
+        reply.reset(network.deleteResource(request));
+    else
+        reply.reset(network.get(request));
+
+    bool tooLarge = false;
+    QNetworkReply* raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &tooLarge](qint64 received, qint64) {
+        if (received > kMaxReplyBytes) {
+            tooLarge = true;
+            raw->abort();
+        }
+    });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, raw, &QNetworkReply::abort);
+    timeout.start(g_timeout);
+
+    if (!raw->isFinished())
+        co_await qCoro(raw, &QNetworkReply::finished);
+    timeout.stop();
+
+    if (tooLarge)
+        throw HttpTransportError("the reply is larger than 64 MB", true);
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = raw->error();
+    // Statuses of 400 and above also set an error; only errors below that level are transport failures.
+    const bool httpLevel = error == QNetworkReply::NoError
+        || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError);
+    if (!status.isValid() || !httpLevel)
+        throw HttpTransportError(raw->errorString().toStdString());
+
+    HttpReply result;
+    result.status = status.toInt();
+    result.body = raw->readAll();
+    result.contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    co_return result;
+}
+
+std::chrono::milliseconds requestTimeout()
+{
+    return g_timeout;
+}
+
+void setRequestTimeout(std::chrono::milliseconds timeout)
+{
+    g_timeout = timeout;
+}
+
+QString pathSegment(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+std::optional<qint64> truncatedInteger(const nlohmann::ordered_json& value)
+{
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        if (n > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(n);
+    }
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double d = std::trunc(value.get<double>());
+        // 2^63 is exactly representable; anything at or beyond it does not fit.
+        if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
+            return std::nullopt;
+        return qint64(d);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+// One HTTP exchange of the account and sync clients: redirects are not followed, a request that has not
+// finished after requestTimeout() is cancelled, TLS is checked by Qt.
+
+struct HttpReply {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+
+    // The body decoded in the charset its Content-Type names (UTF-8 when none or unknown).
+    QString text() const;
+};
+
+// The exchange did not complete: no connection, refused, cancelled by the timeout, closed mid-reply, or a
+// reply larger than the limit (tooLarge).
+class HttpTransportError : public std::runtime_error {
+public:
+    explicit HttpTransportError(const std::string& what, bool tooLarge = false)
+        : std::runtime_error(what)
+        , m_tooLarge(tooLarge)
+    {
+    }
+    bool tooLarge() const { return m_tooLarge; }
+
+private:
+    bool m_tooLarge;
+};
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// The server address with one trailing "/" removed.
+QString trimOneSlash(const QString& address);
+// address (one trailing "/" removed) + path, when it parses as https, or http to this machine (127.0.0.1,
+// ::1, localhost: a test or development server). Anything else is refused, so that a token never travels
+// in clear.
+std::optional<QUrl> serviceUrl(const QString& address, const QString& path);
+
+// Sends one request (headers in the given order; body only when given). Throws HttpTransportError.
+QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, QByteArray method, QUrl url, HttpHeaders headers,
+                                std::optional<QByteArray> body);
+
+std::chrono::milliseconds requestTimeout();
+// Tests shorten it; 30 s by default.
+void setRequestTimeout(std::chrono::milliseconds timeout);
+// The largest reply body read.
+constexpr qint64 kMaxReplyBytes = qint64(64) * 1024 * 1024;
+
+// Percent-encodes a text as one path segment ("a/b" -> "a%2Fb").
+QString pathSegment(const QString& text);
+
+// A JSON number as an integer, truncated toward zero; nothing for a non-number or one outside 64 bits.
+std::optional<qint64> truncatedInteger(const nlohmann::ordered_json& value);

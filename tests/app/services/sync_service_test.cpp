@@ -1,0 +1,318 @@
+#include "support/loopback_server.h"
+#include "support/store_fixture.h"
+#include "support/test_host.h"
+
+#include "database/sync_merge.h"
+#include "services/auth_api_exception.h"
+#include "services/credential_store.h"
+#include "services/http_exchange.h"
+#include "services/settings_manager.h"
+#include "services/sync_service.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// A signed-in device over a store of its own, syncing with the loopback server.
+class SyncServiceTest : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        SettingsManager::reset();
+        CredentialStore::reset();
+        setNow(utc("2024-05-01T10:00:00"));
+        m_token = m_server.createAccount("a@example.com", "pw");
+        runTask(SettingsManager::setProdServerUrl(m_server.url() + QStringLiteral("/")));
+        runTask(SettingsManager::saveSession(QStringLiteral("dev"), QStringLiteral("Mac"), QStringLiteral("a@example.com"),
+                                             QString::fromStdString(m_token)));
+        runTask(db().deleteAllData());
+        m_listId = core().insert(newList(QStringLiteral("Groceries")));
+    }
+    void TearDown() override
+    {
+        setRequestTimeout(std::chrono::seconds(30));
+        SettingsManager::reset();
+        CredentialStore::reset();
+        StoreFixture::TearDown();
+    }
+
+    SyncOutcome sync() { return runTask(SyncService::syncNow(db())); }
+    AuthApiException syncFailure()
+    {
+        try {
+            sync();
+        } catch (const AuthApiException& e) {
+            return e;
+        }
+        ADD_FAILURE() << "the sync did not fail";
+        return AuthApiException(-1, {});
+    }
+    std::vector<std::string> targets() const
+    {
+        std::vector<std::string> result;
+        for (const auto& request : m_server.requests())
+            result.push_back(request.method + " " + request.target);
+        return result;
+    }
+    bool signedIn() { return runTask(SettingsManager::isLoggedIn()); }
+
+    TestHost m_host;
+    LoopbackServer m_server;
+    std::string m_token;
+    QString m_listId;
+};
+
+TEST_F(SyncServiceTest, PushesEveryUnsentRowAsTheWireFormatSaysThenPullsFromTheStart)
+{
+    TasksCompanion task = newTask(m_listId, QStringLiteral("Käse \"bio\""));
+    task.id = QStringLiteral("t1");
+    task.deadlineUtc = QDateTime::fromMSecsSinceEpoch(1714557600999, Qt::UTC);
+    task.alertOffsets = QStringLiteral("[600]");
+    core().insert(task);
+    RepeatSeriessCompanion series;
+    series.id = QStringLiteral("s1");
+    series.repeatRule = QStringLiteral("{}");
+    series.timeZone = QStringLiteral("UTC");
+    series.deadlineTODMinutesLocal = 540;
+    core().insert(series);
+
+    const SyncOutcome outcome = sync();
+
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method + " " + requests[0].target, "POST /v1/sync/push");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + m_token);
+    const std::string expected =
+        R"({"taskLists":[{"id":")" + m_listId.toStdString()
+        + R"(","title":"Groceries","type":"todo","modifiedAtUtc":1714557600,"deleted":false}],)"
+          R"("tasks":[{"id":"t1","seriesId":null,"title":"Käse \"bio\"","importance":0,"titleBold":true,"listId":")"
+        + m_listId.toStdString()
+        + R"(","type":"task","timeToComplete":0,"note":"","deadlineUtc":1714557600,"isAllDay":false,)"
+          R"("dateTimeCompleted":null,"sortOrder":1000000000,"alertOffsets":"[600]","modifiedAtUtc":1714557600,"deleted":false}],)"
+          R"("repeatSeries":[{"id":"s1","repeatRule":"{}","timeZone":"UTC","deadlineTodMinutesLocal":540,)"
+          R"("repeatExceptionsJson":"[]","templateJson":"","modifiedAtUtc":1714557600,"deleted":false}]})";
+    EXPECT_EQ(requests[0].body, expected);
+    EXPECT_EQ(requests[1].method + " " + requests[1].target, "GET /v1/sync/pull?since=0");
+    EXPECT_FALSE(requests[1].header("Content-Type"));
+    EXPECT_EQ(requests[1].header("Authorization"), "Bearer " + m_token);
+
+    EXPECT_EQ(outcome.pushed, 3);
+    EXPECT_EQ(outcome.pulledLists + outcome.pulledTasks + outcome.pulledSeries, 3);
+    EXPECT_FALSE(outcome.limitReached);
+    EXPECT_EQ(runTask(db().countUnsentChanges()), (UnsentChanges{0, 0}));
+    EXPECT_GT(runTask(SettingsManager::getSyncCursor()), 0);
+    EXPECT_EQ(runTask(db().getTaskById(QStringLiteral("t1")))->title, QStringLiteral("Käse \"bio\""));
+
+    // Nothing new: no push, and the pull asks only for later changes.
+    m_server.clearRequests();
+    const SyncOutcome quiet = sync();
+    EXPECT_EQ(quiet.pushed, 0);
+    EXPECT_FALSE(quiet.changedLocalData());
+    ASSERT_EQ(targets().size(), 1u);
+    EXPECT_NE(targets()[0], "GET /v1/sync/pull?since=0");
+}
+
+TEST_F(SyncServiceTest, OnlyRowsTheServerListsAsAppliedAreMarkedSent)
+{
+    core().insert(newList(QStringLiteral("Second")));
+    TasksCompanion a = newTask(m_listId, QStringLiteral("a"));
+    a.id = QStringLiteral("ta");
+    core().insert(a);
+    TasksCompanion b = newTask(m_listId, QStringLiteral("b"));
+    b.id = QStringLiteral("tb");
+    core().insert(b);
+    m_server.failPath("/v1/sync/push", LoopbackServer::Fault::status(200, R"({"appliedIds":{"tasks":["ta"]},"limitReached":1,"rowLimit":7.9})"));
+    m_server.failPath("/v1/sync/pull", LoopbackServer::Fault::status(200, R"({"cursor":5})"));
+
+    const SyncOutcome outcome = sync();
+
+    EXPECT_EQ(outcome.pushed, 1);
+    EXPECT_FALSE(outcome.limitReached) << "only JSON true counts";
+    EXPECT_EQ(outcome.rowLimit, 7);
+    EXPECT_EQ(runTask(db().countUnsentChanges()), (UnsentChanges{0, 3}));
+    EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 5);
+}
+
+struct FailureCase {
+    const char* name;
+    std::string path; // "" for the next request
+    LoopbackServer::Fault fault;
+    int code;
+    const char* message;
+    bool signsOut;
+    bool pulls;
+};
+
+class SyncFailures : public SyncServiceTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SyncFailures, EndTheRunAsTheServerAnswered)
+{
+    const FailureCase& c = GetParam();
+    setRequestTimeout(std::chrono::milliseconds(500));
+    if (c.path.empty())
+        m_server.failNext(c.fault);
+    else
+        m_server.failPath(c.path, c.fault);
+    const int signedOutBefore = SyncService::signedOutByServer().value();
+
+    const AuthApiException e = syncFailure();
+
+    EXPECT_EQ(e.code(), c.code);
+    const QString message = QString::fromUtf8(c.message);
+    if (message.endsWith(QLatin1Char('(')))
+        EXPECT_TRUE(e.error().startsWith(message)) << e.error().toStdString();
+    else
+        EXPECT_EQ(e.error(), message);
+    EXPECT_EQ(signedIn(), !c.signsOut);
+    EXPECT_EQ(SyncService::signedOutByServer().value(), signedOutBefore + (c.signsOut ? 1 : 0));
+    EXPECT_EQ(targets().size(), c.pulls ? 2u : 1u);
+    if (!c.pulls) {
+        EXPECT_EQ(runTask(db().countUnsentChanges()), (UnsentChanges{0, 1})) << "nothing was marked sent";
+    }
+    if (!c.signsOut) {
+        EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 0);
+    }
+}
+
+using Fault = LoopbackServer::Fault;
+const char* const kUnreachable = "Could not reach the server.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SyncFailures,
+    ::testing::Values(
+        FailureCase{"SignedOutOnPush", "", Fault::status(401, R"({"error":"Session revoked"})"), 401, "Session revoked", true, false},
+        FailureCase{"SignedOutOnPull", "/v1/sync/pull", Fault::status(401), 401, "Sync failed (401)", true, true},
+        FailureCase{"ConflictMessage", "", Fault::status(409, R"({"error":"Conflict ü"})"), 409, "Conflict ü", false, false},
+        FailureCase{"ServerErrorWithJson", "", Fault::status(500, R"({"error":"boom"})"), 500, "boom", false, false},
+        FailureCase{"ServerErrorPlain", "", Fault::status(500, "<html>oops</html>", "text/html"), 500, "Sync failed (500)", false, false},
+        FailureCase{"ErrorNotAString", "", Fault::status(500, R"({"error":5})"), 500, "Sync failed (500)", false, false},
+        FailureCase{"BadGateway", "", Fault::status(502, R"({"error":"x"})"), 502, kUnreachable, false, false},
+        FailureCase{"Unavailable", "", Fault::status(503), 503, kUnreachable, false, false},
+        FailureCase{"GatewayTimeout", "", Fault::status(504), 504, kUnreachable, false, false},
+        FailureCase{"Hang", "", Fault::hang(), 0, kUnreachable, false, false},
+        FailureCase{"RedirectNotFollowed", "", Fault::redirect(), 302, "Sync failed (302)", false, false},
+        FailureCase{"ClosedMidReply", "", Fault::closeMidReply(), 0, kUnreachable, false, false},
+        FailureCase{"PushNotJson", "", Fault::status(200, "{oops"), 0,
+                    "Unexpected server response (not JSON, because it is not valid JSON (", false, false},
+        FailureCase{"RowLimitNotANumber", "", Fault::status(200, R"({"rowLimit":"9"})"), 0,
+                    "Unexpected server response (\"rowLimit\" is not a number)", false, false},
+        FailureCase{"AppliedIdsNotStrings", "", Fault::status(200, R"({"appliedIds":{"tasks":[1]}})"), 0,
+                    "Unexpected server response (\"appliedIds.tasks\" is not an array of ids)", false, false},
+        FailureCase{"BadRow", "/v1/sync/pull",
+                    Fault::status(200, R"({"cursor":9,"taskLists":[{"id":"x","title":3,"type":"todo","modifiedAtUtc":1,"deleted":false}]})"),
+                    0, "Unexpected server response (Cannot read a row of task_lists: \"title\" must be a string, not number 3)",
+                    false, true},
+        FailureCase{"MissingKey", "/v1/sync/pull", Fault::status(200, R"({"cursor":9,"repeatSeries":[{"id":"x"}]})"), 0,
+                    "Unexpected server response (\"modifiedAtUtc\" is missing)", false, true},
+        FailureCase{"RowNotAnObject", "/v1/sync/pull", Fault::status(200, R"({"cursor":9,"tasks":[7]})"), 0,
+                    "Unexpected server response (a task row is not an object)", false, true},
+        FailureCase{"HugeNumber", "/v1/sync/pull", Fault::status(200, R"({"cursor":1e300})"), 0,
+                    "Unexpected server response (no cursor)", false, true}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SyncServiceTest, APullWithoutACursorKeepsTheMergeButNotTheCursor)
+{
+    runTask(SettingsManager::setSyncCursor(4));
+    m_server.failPath("/v1/sync/pull", Fault::status(200, R"({"taskLists":[{"id":"new","title":"From afar","type":"todo",)"
+                                                          R"("modifiedAtUtc":1714557600.7,"deleted":false}]})"));
+    EXPECT_EQ(syncFailure().error(), QStringLiteral("Unexpected server response (no cursor)"));
+    EXPECT_EQ(runTask(db().getTaskListById(QStringLiteral("new")))->title, QStringLiteral("From afar"));
+    EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 4);
+}
+
+TEST_F(SyncServiceTest, ServerRowsAreReadAsTheWireSays)
+{
+    runTask(SettingsManager::setSyncCursor(4));
+    m_server.failPath("/v1/sync/pull", Fault::status(200, R"({"cursor":6,
+        "tasks":[{"id":"t","title":"T","importance":2.7,"titleBold":false,"listId":"l","type":"task","timeToComplete":60,
+                  "note":"","deadlineUtc":1714557600.9,"isAllDay":false,"sortOrder":5,"modifiedAtUtc":1714557600,
+                  "deleted":false,"dirty":true}],
+        "repeatSeries":[{"id":"s","repeatRule":"{}","timeZone":"UTC","deadlineTodMinutesLocal":540,"repeatExceptionsJson":"[3]",
+                         "templateJson":null,"modifiedAtUtc":1714557600,"deleted":false}]})"));
+    const SyncOutcome outcome = sync();
+    EXPECT_EQ(outcome.pulledTasks, 1);
+    EXPECT_EQ(outcome.pulledSeries, 1);
+    EXPECT_EQ(outcome.pulledLists, 0);
+    const Task task = *core().selectFirst<Task>("id = ?", {QStringLiteral("t")});
+    EXPECT_EQ(task.importance, 2);
+    EXPECT_EQ(task.deadlineUtc, utc("2024-05-01T10:00:00"));
+    EXPECT_FALSE(task.seriesId);
+    EXPECT_FALSE(task.alertOffsets);
+    EXPECT_FALSE(task.dirty) << "a received row is stored as sent";
+    const RepeatSeries series = *core().selectFirst<RepeatSeries>("id = ?", {QStringLiteral("s")});
+    EXPECT_EQ(series.templateJson, QString());
+    EXPECT_EQ(series.deadlineTODMinutesLocal, 540);
+    EXPECT_EQ(series.repeatExceptionsJson, QStringLiteral("[3]"));
+}
+
+TEST_F(SyncServiceTest, RepliesAreReadInTheirCharset)
+{
+    m_server.failPath("/v1/sync/push", Fault::status(200, "{}"));
+    std::string latin1 = R"({"cursor":3,"taskLists":[{"id":"l","title":"Caf)";
+    latin1 += char(0xE9);
+    latin1 += R"(","type":"todo","modifiedAtUtc":1,"deleted":false}]})";
+    m_server.failPath("/v1/sync/pull", Fault::status(200, latin1, "application/json; charset=ISO-8859-1"));
+    sync();
+    EXPECT_EQ(runTask(db().getTaskListById(QStringLiteral("l")))->title, QStringLiteral("Café"));
+}
+
+TEST_F(SyncServiceTest, RefusesWithoutATokenOrASafeAddressBeforeAnyRequest)
+{
+    runTask(SettingsManager::setProdServerUrl(QStringLiteral("http://example.com")));
+    EXPECT_EQ(syncFailure().error(), QString::fromUtf8(kUnreachable));
+    runTask(SettingsManager::setProdServerUrl(QStringLiteral("::not a url")));
+    EXPECT_EQ(syncFailure().code(), 0);
+    runTask(SettingsManager::clearAccount());
+    const AuthApiException e = syncFailure();
+    EXPECT_EQ(e.code(), 401);
+    EXPECT_EQ(e.error(), QStringLiteral("Not signed in"));
+    EXPECT_TRUE(m_server.requests().empty());
+}
+
+TEST_F(SyncServiceTest, AStoppedServerIsUnreachable)
+{
+    m_server.stop();
+    EXPECT_EQ(syncFailure().error(), QString::fromUtf8(kUnreachable));
+}
+
+TEST_F(SyncServiceTest, ABackgroundRunHandsItsOutcomeOrErrorToTheCallbacks)
+{
+    std::optional<SyncOutcome> result;
+    std::exception_ptr error;
+    runTask(SyncService::syncInBackground(db(), [&](const SyncOutcome& o) { result = o; }, [&](std::exception_ptr e) { error = e; }));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->pushed, 1);
+
+    m_server.failNext(Fault::status(500));
+    result.reset();
+    core().insert(newList(QStringLiteral("More")));
+    runTask(SyncService::syncInBackground(db(), [&](const SyncOutcome& o) { result = o; }, [&](std::exception_ptr e) { error = e; }));
+    EXPECT_FALSE(result);
+    ASSERT_TRUE(error);
+
+    runTask(SettingsManager::clearAccount());
+    m_server.clearRequests();
+    error = nullptr;
+    runTask(SyncService::syncInBackground(db(), [&](const SyncOutcome& o) { result = o; }, [&](std::exception_ptr e) { error = e; }));
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(m_server.requests().empty());
+}
+
+TEST_F(SyncServiceTest, RunsStartedTogetherTakeTurns)
+{
+    auto first = SyncService::syncNow(db());
+    auto second = SyncService::syncNow(db());
+    const SyncOutcome a = runTask(std::move(first));
+    const SyncOutcome b = runTask(std::move(second));
+    EXPECT_EQ(a.pushed, 1);
+    EXPECT_EQ(b.pushed, 0);
+    const auto all = targets();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1], "GET /v1/sync/pull?since=0");
+    EXPECT_NE(all[2], "GET /v1/sync/pull?since=0") << "the second run waited for the first one's cursor";
+}
+
+} // namespace
