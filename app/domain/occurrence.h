@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/rows.h"
+#include "domain/shared_row.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -23,7 +24,7 @@ struct Occurrence {
     QString id; // the task's id, or the occurrence id of the series id and the start
     std::optional<QString> seriesId;
     bool isVirtual = false;
-    std::optional<Task> task; // the stored row behind a real entry
+    SharedRow<Task> task; // the stored row behind a real entry
     QString listId;
     QString type;
     QString title;
