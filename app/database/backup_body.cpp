@@ -74,6 +74,8 @@ void appendValue(QByteArray& out, const QString& value)
     out.append(data + plainFrom, size - plainFrom);
     out.append('"');
 }
+void appendValue(QByteArray& out, const ItemKind& value) { appendValue(out, value.text()); }
+void appendValue(QByteArray& out, const ListKind& value) { appendValue(out, value.text()); }
 template <class T>
 void appendValue(QByteArray& out, const std::optional<T>& value)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/field.h"
+#include "domain/kinds.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -26,6 +27,9 @@ public:
     SqlParam(const QString& value) : m_value(value) {}
     SqlParam(const char* value) : m_value(QString::fromUtf8(value)) {}
     SqlParam(const QByteArray& value) : m_value(value) {}
+    // A kind as its stored text.
+    template <class Derived, class Value, std::size_t count>
+    SqlParam(const TextKind<Derived, Value, count>& kind) : m_value(kind.text()) {}
     SqlParam(const QDateTime& value)
     {
         if (value.isValid())

@@ -121,6 +121,8 @@ public:
         void bindValue(int index, bool value) { bindValue(index, qint64(value ? 1 : 0)); }
         void bindValue(int index, const QString& value);
         void bindValue(int index, const QDateTime& value);
+        void bindValue(int index, const ItemKind& value) { bindValue(index, value.text()); }
+        void bindValue(int index, const ListKind& value) { bindValue(index, value.text()); }
         template <class T>
         void bindField(int index, const Field<T>& field)
         {

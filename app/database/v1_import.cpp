@@ -160,7 +160,7 @@ void importFromV1(StoreCore& core, const QString& path)
         TaskListsCompanion list;
         list.id = newUuid();
         list.title = row.text("title").value_or(QString());
-        list.type = row.text("type").value_or(QString());
+        list.type = ListKind::fromText(row.text("type").value_or(QString()));
         list.modifiedAtUtc = now;
         list.deleted = false;
         listIds.insert(requireId(row, "id", "task_lists", number), list.id.value());
@@ -200,7 +200,7 @@ void importFromV1(StoreCore& core, const QString& path)
         if (auto bold = row.boolean("title_bold"))
             task.titleBold = *bold;
         task.listId = listId;
-        task.type = row.text("type").value_or(QString());
+        task.type = ItemKind::fromText(row.text("type").value_or(QString()));
         task.timeToComplete = row.integer("time_to_complete").value_or(0);
         if (auto note = row.text("note"))
             task.note = *note;

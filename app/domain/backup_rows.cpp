@@ -140,6 +140,9 @@ Row readRow(const Json& json, const QDateTime& importInstant, const std::vector<
                 value = newUuid();
             else
                 value = textDefault(defaults, key);
+        } else if constexpr (std::is_same_v<T, ItemKind> || std::is_same_v<T, ListKind>) {
+            const std::optional<QString> read = text(json, key);
+            value = T::fromText(read ? *read : textDefault(defaults, key));
         } else if constexpr (std::is_same_v<T, qint64>) {
             value = integer(json, key).value_or(valueDefault<qint64>(defaults, key));
         } else if constexpr (std::is_same_v<T, bool>) {

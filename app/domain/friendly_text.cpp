@@ -182,17 +182,17 @@ QString notePreview(const QString& note)
     return text;
 }
 
-QString typeWord(const QString& type)
+QString typeWord(const ItemKind& type)
 {
-    return type == QLatin1String("appointment") ? QStringLiteral("appointment") : QStringLiteral("task");
+    return type == ItemKind::Appointment ? QStringLiteral("appointment") : QStringLiteral("task");
 }
 
-QString typeWordWithArticle(const QString& type)
+QString typeWordWithArticle(const ItemKind& type)
 {
-    return type == QLatin1String("appointment") ? QStringLiteral("an appointment") : QStringLiteral("a task");
+    return type == ItemKind::Appointment ? QStringLiteral("an appointment") : QStringLiteral("a task");
 }
 
-QString typeWordCapitalised(const QString& type)
+QString typeWordCapitalised(const ItemKind& type)
 {
-    return type == QLatin1String("appointment") ? QStringLiteral("Appointment") : QStringLiteral("Task");
+    return type == ItemKind::Appointment ? QStringLiteral("Appointment") : QStringLiteral("Task");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/duration.h"
+#include "domain/kinds.h"
 
 #include <QDateTime>
 #include <QString>
@@ -36,6 +37,6 @@ bool isSameDay(const QDateTime& a, const QDateTime& b);
 QString notePreview(const QString& note);
 
 // "appointment" for an appointment, "task" for anything else; with an article; capitalised.
-QString typeWord(const QString& type);
-QString typeWordWithArticle(const QString& type);
-QString typeWordCapitalised(const QString& type);
+QString typeWord(const ItemKind& type);
+QString typeWordWithArticle(const ItemKind& type);
+QString typeWordCapitalised(const ItemKind& type);

@@ -88,18 +88,18 @@ std::optional<GapMarker> clearDays(const QDate& previousDay, const QDate& start,
 
 } // namespace
 
-std::vector<Occurrence> sortOccurrencesForListType(const QString& listType, std::vector<Occurrence> entries)
+std::vector<Occurrence> sortOccurrencesForListType(const ListKind& listType, std::vector<Occurrence> entries)
 {
     entries = keepIf(std::move(entries), [](const Occurrence& o) { return !o.dateTimeCompleted; });
-    if (listType == QLatin1String("memo"))
+    if (listType == ListKind::Memo)
         return stableSortedBy(std::move(entries), [](const Occurrence& o) { return o.sortOrder; });
-    if (listType == QLatin1String("bucket")) {
-        entries = keepIf(std::move(entries), [](const Occurrence& o) { return o.type == QLatin1String("bucket"); });
+    if (listType == ListKind::Bucket) {
+        entries = keepIf(std::move(entries), [](const Occurrence& o) { return o.type == ItemKind::Bucket; });
         // Descending by comparison: negating the lowest stored value would overflow.
         return stableSortedBy(std::move(entries), [](const Occurrence& o) { return o.importance; }, std::greater<>());
     }
     entries = keepIf(std::move(entries), [](const Occurrence& o) {
-        return o.type == QLatin1String("task") || o.type == QLatin1String("appointment");
+        return o.type.isTimed();
     });
     const qint64 nowSecs = Clock::nowSecs();
     return stableSortedBy(std::move(entries), [nowSecs](const Occurrence& o) {

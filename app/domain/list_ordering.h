@@ -16,7 +16,7 @@
 // A new list of the open entries of the list's type: memos by hand order; bucket items by importance,
 // highest first; tasks and appointments of any other list by how soon work on them must start. The
 // sort is stable: equal keys keep the assembly order. "Now" is read once.
-std::vector<Occurrence> sortOccurrencesForListType(const QString& listType, std::vector<Occurrence> entries);
+std::vector<Occurrence> sortOccurrencesForListType(const ListKind& listType, std::vector<Occurrence> entries);
 
 // Heads a day's group: "Today - Tue March 10", "Mon March 16", "No deadline".
 struct DayHeader {

@@ -26,7 +26,7 @@ struct Occurrence {
     bool isVirtual = false;
     SharedRow<Task> task; // the stored row behind a real entry
     QString listId;
-    QString type;
+    ItemKind type;
     QString title;
     QString note;
     qint64 importance = 0;

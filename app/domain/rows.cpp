@@ -30,6 +30,8 @@ Json jsonValue(const QDateTime& value, JsonTime time)
 Json jsonValue(bool value, JsonTime) { return value; }
 Json jsonValue(qint64 value, JsonTime) { return value; }
 Json jsonValue(const QString& value, JsonTime) { return value.toStdString(); }
+Json jsonValue(const ItemKind& value, JsonTime) { return value.text().toStdString(); }
+Json jsonValue(const ListKind& value, JsonTime) { return value.text().toStdString(); }
 template <class T>
 Json jsonValue(const std::optional<T>& value, JsonTime time)
 {
@@ -59,6 +61,15 @@ public:
         if (!m_json.is_string())
             return "a string";
         out = QString::fromStdString(m_json.get<std::string>());
+        return nullptr;
+    }
+    template <class Kind, std::enable_if_t<std::is_same_v<Kind, ItemKind> || std::is_same_v<Kind, ListKind>, int> = 0>
+    const char* read(Kind& out) const
+    {
+        QString text;
+        if (const char* expected = read(text))
+            return expected;
+        out = Kind::fromText(text);
         return nullptr;
     }
     const char* read(bool& out) const
@@ -155,6 +166,8 @@ QString textOf(const QDateTime& value)
 QString textOf(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 QString textOf(qint64 value) { return QString::number(value); }
 QString textOf(const QString& value) { return value; }
+QString textOf(const ItemKind& value) { return value.text(); }
+QString textOf(const ListKind& value) { return value.text(); }
 template <class T>
 QString textOf(const std::optional<T>& value)
 {

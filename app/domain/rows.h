@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/field.h"
+#include "domain/kinds.h"
 #include "domain/table_info.h"
 
 #include <QDateTime>
@@ -30,7 +31,7 @@
 #define BRAMBLEWORX_TASK_LIST_COLUMNS(X)                                                                               \
     BRAMBLEWORX_SYNC_COLUMNS(X)                                                                                        \
     X(title, "title", QString, kNotNull, kNoDefault, kRequired)                                                        \
-    X(type, "type", QString, kNotNull, kNoDefault, kRequired)
+    X(type, "type", ListKind, kNotNull, kNoDefault, kRequired)
 
 #define BRAMBLEWORX_TASK_COLUMNS(X)                                                                                    \
     BRAMBLEWORX_SYNC_COLUMNS(X)                                                                                        \
@@ -39,7 +40,7 @@
     X(importance, "importance", qint64, kNotNull, kNoDefault, kRequired)                                               \
     X(titleBold, "title_bold", bool, kNotNull, true, kNotRequired)                                                     \
     X(listId, "list_id", QString, kNotNull, kNoDefault, kRequired)                                                     \
-    X(type, "type", QString, kNotNull, kNoDefault, kRequired)                                                          \
+    X(type, "type", ItemKind, kNotNull, kNoDefault, kRequired)                                                         \
     X(timeToComplete, "time_to_complete", qint64, kNotNull, kNoDefault, kRequired)                                     \
     X(note, "note", QString, kNotNull, QString(), kNotRequired)                                                        \
     X(deadlineUtc, "deadline_utc", QDateTime, kNullable, kNoDefault, kNotRequired)                                     \
@@ -79,6 +80,15 @@
     {                                                                                                                  \
         visitColumns(*this, f);                                                                                        \
     }
+
+template <>
+struct ColumnType<ItemKind> {
+    static constexpr ColumnKind kind = ColumnKind::Text;
+};
+template <>
+struct ColumnType<ListKind> {
+    static constexpr ColumnKind kind = ColumnKind::Text;
+};
 
 struct TaskList;
 struct Task;

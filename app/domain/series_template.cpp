@@ -66,7 +66,7 @@ QString SeriesTemplate::encode() const
 {
     Json json = Json::object();
     json["listId"] = listId.toStdString();
-    json["type"] = type.toStdString();
+    json["type"] = type.text().toStdString();
     json["title"] = title.toStdString();
     json["note"] = note.toStdString();
     json["importance"] = importance;
@@ -90,7 +90,7 @@ SeriesTemplate SeriesTemplate::decode(const QString& text)
 
     SeriesTemplate result;
     result.listId = textOr(json, "listId", QString());
-    result.type = textOr(json, "type", QStringLiteral("appointment"));
+    result.type = ItemKind::fromText(textOr(json, "type", result.type.text()));
     result.title = textOr(json, "title", QString());
     result.note = textOr(json, "note", QString());
     result.importance = integerOr(json, "importance", 0);

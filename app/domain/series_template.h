@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/kinds.h"
+
 #include <QString>
 
 #include <optional>
@@ -17,7 +19,7 @@ public:
 // series' templateJson (the empty text means "no template").
 struct SeriesTemplate {
     QString listId;
-    QString type = QStringLiteral("appointment");
+    ItemKind type = ItemKind::Appointment;
     QString title;
     QString note;
     qint64 importance = 0;

@@ -74,21 +74,21 @@ QString todoNote()
         .join(QStringLiteral("\n\n"));
 }
 
-QString insertList(StoreCore& core, const char* title, const char* type)
+QString insertList(StoreCore& core, const char* title, ListKind type)
 {
     TaskListsCompanion list;
     list.title = QString::fromUtf8(title);
-    list.type = QString::fromUtf8(type);
+    list.type = type;
     return insertTaskList(core, list);
 }
 
-TasksCompanion welcomeItem(const QString& listId, const char* type, qint64 importance, const QString& note)
+TasksCompanion welcomeItem(const QString& listId, ItemKind type, qint64 importance, const QString& note)
 {
     TasksCompanion item;
     item.title = kWelcomeTitle;
     item.importance = importance;
     item.listId = listId;
-    item.type = QString::fromUtf8(type);
+    item.type = type;
     item.timeToComplete = 0;
     item.note = note;
     item.isAllDay = false;
@@ -99,19 +99,19 @@ TasksCompanion welcomeItem(const QString& listId, const char* type, qint64 impor
 
 void makeDefaultLists(StoreCore& core)
 {
-    const QString memoId = insertList(core, "My memos", "memo");
-    const QString bucketId = insertList(core, "My bucket List", "bucket");
-    const QString todoId = insertList(core, "My to-do list", "todo");
+    const QString memoId = insertList(core, "My memos", ListKind::Memo);
+    const QString bucketId = insertList(core, "My bucket List", ListKind::Bucket);
+    const QString todoId = insertList(core, "My to-do list", ListKind::Todo);
 
-    TasksCompanion memo = welcomeItem(memoId, "memo", 0, memoNote());
+    TasksCompanion memo = welcomeItem(memoId, ItemKind::Memo, 0, memoNote());
     memo.titleBold = true;
     insertTask(core, memo);
 
-    insertTask(core, welcomeItem(bucketId, "bucket", 4, bucketNote()));
+    insertTask(core, welcomeItem(bucketId, ItemKind::Bucket, 4, bucketNote()));
 
     // Just due: back to the last whole five minutes of the local clock, seconds kept.
     const QDateTime now = nowLocal();
-    TasksCompanion todo = welcomeItem(todoId, "task", 0, todoNote());
+    TasksCompanion todo = welcomeItem(todoId, ItemKind::Task, 0, todoNote());
     todo.deadlineUtc = now.addSecs(-qint64(now.time().minute() % 5) * 60).toUTC();
     insertTask(core, todo);
 }

@@ -5,17 +5,6 @@
 
 namespace {
 
-const QString kTodo = QStringLiteral("todo");
-const QString kMemo = QStringLiteral("memo");
-const QString kBucket = QStringLiteral("bucket");
-const QString kTask = QStringLiteral("task");
-const QString kAppointment = QStringLiteral("appointment");
-
-bool isTimedType(const QString& itemType)
-{
-    return itemType == kTask || itemType == kAppointment;
-}
-
 MoveWriteResult moveOne(StoreCore& core, const QString& taskId, const TaskList& target)
 {
     const std::optional<Task> row = getTaskById(core, taskId);
@@ -23,25 +12,39 @@ MoveWriteResult moveOne(StoreCore& core, const QString& taskId, const TaskList& 
         return MoveWriteResult::itemGone;
     if (row->seriesId)
         return MoveWriteResult::itemInSeries;
-    const qint64 maxSortOrder = target.type == kMemo ? getMaxSortOrderForList(core, target.id) : 0;
+    const qint64 maxSortOrder = target.type == ListKind::Memo ? getMaxSortOrderForList(core, target.id) : 0;
     updateTask(core, movedTask(*row, target, maxSortOrder));
     return MoveWriteResult::moved;
 }
 
 } // namespace
 
-QString itemTypeForList(const QString& itemType, const QString& listType)
+namespace {
+
+// The item kind a memo or bucket list holds; none for a to-do list (or one of any other type).
+std::optional<ItemKind> onlyKindOf(const ListKind& listType)
 {
-    if (listType == kMemo || listType == kBucket)
-        return listType;
-    return isTimedType(itemType) ? itemType : kTask;
+    if (listType == ListKind::Memo)
+        return ItemKind(ItemKind::Memo);
+    if (listType == ListKind::Bucket)
+        return ItemKind(ItemKind::Bucket);
+    return std::nullopt;
 }
 
-bool isCrossType(const QString& itemType, const QString& listType)
+} // namespace
+
+ItemKind itemTypeForList(const ItemKind& itemType, const ListKind& listType)
 {
-    if (listType == kMemo || listType == kBucket)
-        return itemType != listType;
-    return !isTimedType(itemType);
+    if (const std::optional<ItemKind> only = onlyKindOf(listType))
+        return *only;
+    return itemType.isTimed() ? itemType : ItemKind(ItemKind::Task);
+}
+
+bool isCrossType(const ItemKind& itemType, const ListKind& listType)
+{
+    if (const std::optional<ItemKind> only = onlyKindOf(listType))
+        return itemType != *only;
+    return !itemType.isTimed();
 }
 
 Task movedTask(const Task& task, const TaskList& target, qint64 targetMaxSortOrder)
@@ -49,34 +52,36 @@ Task movedTask(const Task& task, const TaskList& target, qint64 targetMaxSortOrd
     Task moved = task;
     moved.listId = target.id;
     moved.type = itemTypeForList(task.type, target.type);
-    if (target.type == kMemo || target.type == kBucket) {
+    const bool memoTarget = target.type == ListKind::Memo;
+    const bool bucketTarget = target.type == ListKind::Bucket;
+    if (memoTarget || bucketTarget) {
         moved.deadlineUtc.reset();
         moved.timeToComplete = 0;
         moved.alertOffsets.reset();
     }
-    if (target.type == kBucket && task.type != kBucket)
+    if (bucketTarget && task.type != ItemKind::Bucket)
         moved.importance = 0;
-    else if (target.type != kMemo && target.type != kBucket && task.type == kMemo)
+    else if (!memoTarget && !bucketTarget && task.type == ItemKind::Memo)
         moved.importance = 0;
-    if (target.type == kMemo)
+    if (memoTarget)
         moved.sortOrder = targetMaxSortOrder + 1;
     return moved;
 }
 
-QString moveItemWord(const QString& itemType)
+QString moveItemWord(const ItemKind& itemType)
 {
-    if (itemType == kAppointment || itemType == kTask || itemType == kMemo)
-        return itemType;
-    if (itemType == kBucket)
+    if (itemType == ItemKind::Appointment || itemType == ItemKind::Task || itemType == ItemKind::Memo)
+        return itemType.text();
+    if (itemType == ItemKind::Bucket)
         return QStringLiteral("bucket item");
     return QStringLiteral("item");
 }
 
-QString crossTypeMoveText(const QString& what, const QString& listType)
+QString crossTypeMoveText(const QString& what, const ListKind& listType)
 {
     return QStringLiteral("You can move %1 to a %2 list, but some detail which is not supported by a %2 list will "
                           "be lost. Is this OK?")
-        .arg(what, listType);
+        .arg(what, listType.text());
 }
 
 QString seriesItemsNotMovedText(int count)

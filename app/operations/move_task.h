@@ -20,9 +20,9 @@ class StoreCore;
 // A list of any other type is treated as a to-do list.
 
 // The type the item takes in a list of that type.
-QString itemTypeForList(const QString& itemType, const QString& listType);
+ItemKind itemTypeForList(const ItemKind& itemType, const ListKind& listType);
 // The move loses details (the item is not at home in the target list) and must be confirmed.
-bool isCrossType(const QString& itemType, const QString& listType);
+bool isCrossType(const ItemKind& itemType, const ListKind& listType);
 
 // The row as it is once moved: the target's list id and item type; a memo or bucket target drops the
 // deadline, time to complete and alarms; importance is kept except for a non-bucket item going to a
@@ -32,10 +32,10 @@ Task movedTask(const Task& task, const TaskList& target, qint64 targetMaxSortOrd
 
 // What the confirmation of a cross-type move calls the item: "appointment", "task", "memo",
 // "bucket item", or "item" for any other type.
-QString moveItemWord(const QString& itemType);
+QString moveItemWord(const ItemKind& itemType);
 // "You can move <what> to a <list type> list, but some detail which is not supported by a <list type>
 // list will be lost. Is this OK?"
-QString crossTypeMoveText(const QString& what, const QString& listType);
+QString crossTypeMoveText(const QString& what, const ListKind& listType);
 // "<n> repeating item(s) was/were not moved."
 QString seriesItemsNotMovedText(int count);
 

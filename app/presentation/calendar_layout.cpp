@@ -3,9 +3,9 @@
 #include "domain/list_ordering.h"
 #include "domain/local_time.h"
 
-bool showsCalendar(const QString& listType, const QString& filter)
+bool showsCalendar(const ListKind& listType, const QString& filter)
 {
-    return listType == QLatin1String("todo") && filter == QLatin1String("appointment");
+    return listType == ListKind::Todo && filter == QLatin1String("appointment");
 }
 
 CalendarLayout buildCalendarLayout(const TaskList& list, const std::vector<RepeatSeries>& series,
@@ -16,7 +16,7 @@ CalendarLayout buildCalendarLayout(const TaskList& list, const std::vector<Repea
         sortOccurrencesForListType(list.type, mergeOccurrencesForList(window.from, list.id, series, tasks, window.to));
     CalendarLayout layout;
     layout.entryCount = int(entries.size());
-    std::erase_if(entries, [](const Occurrence& o) { return o.type != QLatin1String("appointment"); });
+    std::erase_if(entries, [](const Occurrence& o) { return o.type != ItemKind::Appointment; });
     layout.byDay = appointmentsByDay(entries);
     for (Occurrence& entry : entries) {
         if (!entry.deadlineUtc)

@@ -12,7 +12,7 @@
 // The calendar layout of the list view: a to-do list under the filter "appointment" shows a month
 // calendar of its appointments above the list of the selected day's appointments.
 
-bool showsCalendar(const QString& listType, const QString& filter);
+bool showsCalendar(const ListKind& listType, const QString& filter);
 
 struct CalendarLayout {
     std::vector<CalendarRow> rows;

@@ -11,15 +11,10 @@
 
 namespace {
 
-const QString kTask = QStringLiteral("task");
-const QString kAppointment = QStringLiteral("appointment");
-const QString kBucket = QStringLiteral("bucket");
-const QString kMemo = QStringLiteral("memo");
-
-bool isTimed(const QString& type)
-{
-    return type == kTask || type == kAppointment;
-}
+constexpr ItemKind::Value kTask = ItemKind::Task;
+constexpr ItemKind::Value kAppointment = ItemKind::Appointment;
+constexpr ItemKind::Value kBucket = ItemKind::Bucket;
+constexpr ItemKind::Value kMemo = ItemKind::Memo;
 
 bool hasNoneEntry(const QList<OptionalDuration>& offsets)
 {
@@ -46,7 +41,7 @@ constexpr ImportanceChoice kImportanceChoices[] = {
 EditorFlags editorFlags(const TaskEditorData& data)
 {
     EditorFlags f;
-    f.timed = isTimed(data.type);
+    f.timed = data.type.isTimed();
     f.appointment = data.type == kAppointment;
     f.done = data.isDone;
     f.locked = f.timed && data.seriesId.has_value();
@@ -85,7 +80,7 @@ bool saveOnEnter(bool hasChanges, bool isDraft, bool busy, bool canSave)
     return canSave && !busy && (hasChanges || isDraft);
 }
 
-QString deadlineLabel(const QString& type)
+QString deadlineLabel(const ItemKind& type)
 {
     return type == kAppointment ? QStringLiteral("Appointment at") : QStringLiteral("Deadline");
 }
@@ -246,7 +241,7 @@ bool clearRepeat(TaskEditorData& data)
     return true;
 }
 
-TaskEditorData newItemEditorData(const TaskList& list, std::optional<QDate> allDayOn, std::optional<QString> type)
+TaskEditorData newItemEditorData(const TaskList& list, std::optional<QDate> allDayOn, std::optional<ItemKind> type)
 {
     TaskEditorData data;
     data.listId = list.id;
@@ -254,7 +249,7 @@ TaskEditorData newItemEditorData(const TaskList& list, std::optional<QDate> allD
     if (type)
         data.type = *type;
     else
-        data.type = list.type == QStringLiteral("todo") ? kTask : list.type;
+        data.type = newItemKindIn(list.type);
     data.importance = 0;
     data.titleBold = false;
     data.timeToComplete = 0;
@@ -286,8 +281,9 @@ QuestionText unsavedChangesQuestion()
     return {QStringLiteral("Unsaved changes"), QStringLiteral("Do you want to save your changes?")};
 }
 
-QuestionText completeQuestion(const QString& type, const QString& title)
+QuestionText completeQuestion(const ItemKind& kind, const QString& title)
 {
+    const QString type = kind.text();
     QuestionText q;
     q.title = QStringLiteral("Complete %1?").arg(type);
     q.text = title.isEmpty() ? QStringLiteral("Mark this %1 as complete?").arg(type)
@@ -295,8 +291,9 @@ QuestionText completeQuestion(const QString& type, const QString& title)
     return q;
 }
 
-QuestionText deleteQuestion(const QString& type, const QString& title)
+QuestionText deleteQuestion(const ItemKind& kind, const QString& title)
 {
+    const QString type = kind.text();
     QuestionText q;
     q.title = QStringLiteral("Delete %1?").arg(type);
     q.text = title.isEmpty() ? QStringLiteral("Are you sure you want to delete this %1?").arg(type)

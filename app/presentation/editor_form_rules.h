@@ -91,7 +91,7 @@ struct RowText {
 };
 
 // "Deadline" for a task, "Appointment at" for an appointment.
-QString deadlineLabel(const QString& type);
+QString deadlineLabel(const ItemKind& type);
 // The deadline row's text.
 RowText deadlineRowText(const TaskEditorData& data);
 // The "Time to Complete" row's text.
@@ -144,7 +144,7 @@ bool clearRepeat(TaskEditorData& data);
 // The working copy of a new item of the list: its type, else the list's ("todo" gives "task"); for a
 // given day an all-day item at that day's local midnight.
 TaskEditorData newItemEditorData(const TaskList& list, std::optional<QDate> allDayOn = std::nullopt,
-                                 std::optional<QString> type = std::nullopt);
+                                 std::optional<ItemKind> type = std::nullopt);
 // The data a new item's form opens with: the draft's fields, never done, in no series.
 TaskEditorData draftFormData(const TaskEditorData& draft);
 
@@ -159,5 +159,5 @@ struct QuestionText {
 };
 QuestionText unsavedChangesQuestion();
 // type: the item's type as stored ("task", "memo" ...); title: the title the row was given.
-QuestionText completeQuestion(const QString& type, const QString& title);
-QuestionText deleteQuestion(const QString& type, const QString& title);
+QuestionText completeQuestion(const ItemKind& type, const QString& title);
+QuestionText deleteQuestion(const ItemKind& type, const QString& title);

@@ -40,7 +40,7 @@ bool canRenameList(const QString& title, const QString& currentTitle)
     return !trimmed.isEmpty() && trimmed != currentTitle;
 }
 
-QCoro::Task<QString> addTaskList(AppDatabase& database, QString title, QString type)
+QCoro::Task<QString> addTaskList(AppDatabase& database, QString title, ListKind type)
 {
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty())

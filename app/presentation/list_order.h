@@ -37,7 +37,7 @@ bool canRenameList(const QString& title, const QString& currentTitle);
 
 // Inserts a list with the trimmed title and the type ("todo", "bucket" or "memo"); returns its id.
 // Throws std::invalid_argument for a blank title, and the store's error when the write fails.
-QCoro::Task<QString> addTaskList(AppDatabase& database, QString title, QString type);
+QCoro::Task<QString> addTaskList(AppDatabase& database, QString title, ListKind type);
 
 // Writes the trimmed title (with the modification time and the unsent mark) to the live list, and
 // nothing else of the row, so that a change a sync made meanwhile to the rest of the row is kept and a

@@ -6,11 +6,11 @@
 #include "domain/local_time.h"
 #include "domain/start_time.h"
 
-ListLayout layoutForListType(const QString& listType)
+ListLayout layoutForListType(const ListKind& listType)
 {
-    if (listType == QLatin1String("memo"))
+    if (listType == ListKind::Memo)
         return ListLayout::Memo;
-    if (listType == QLatin1String("todo"))
+    if (listType == ListKind::Todo)
         return ListLayout::DayGrouped;
     return ListLayout::Flat;
 }
@@ -50,15 +50,15 @@ ListRows buildListRows(const TaskList& list, const std::vector<RepeatSeries>& se
     return result;
 }
 
-CardKind cardKindFor(const QString& entryType, const QString& filter)
+CardKind cardKindFor(const ItemKind& entryType, const QString& filter)
 {
-    if (entryType == QLatin1String("task"))
+    if (entryType == ItemKind::Task)
         return filter == QLatin1String("task") || filter == QLatin1String("all") ? CardKind::Todo : CardKind::None;
-    if (entryType == QLatin1String("appointment"))
+    if (entryType == ItemKind::Appointment)
         return filter == QLatin1String("appointment") || filter == QLatin1String("all") ? CardKind::Todo : CardKind::None;
-    if (entryType == QLatin1String("memo"))
+    if (entryType == ItemKind::Memo)
         return CardKind::Memo;
-    if (entryType == QLatin1String("bucket"))
+    if (entryType == ItemKind::Bucket)
         return CardKind::Bucket;
     return CardKind::None;
 }

@@ -28,7 +28,7 @@ enum class ListLayout {
     Flat,       // bucket lists and any other type
     Calendar,   // a to-do list's appointments: the rows are the day list below the calendar
 };
-ListLayout layoutForListType(const QString& listType);
+ListLayout layoutForListType(const ListKind& listType);
 
 // The rows of one list, in the order they are drawn.
 struct ListRows {
@@ -54,7 +54,7 @@ enum class CardKind {
     Bucket,
     Memo,
 };
-CardKind cardKindFor(const QString& entryType, const QString& filter);
+CardKind cardKindFor(const ItemKind& entryType, const QString& filter);
 
 // The day of the header an entry stands under: its local start in the flat and day-grouped layouts, its
 // local deadline in the calendar's day list; none without a deadline and in the memo layout.

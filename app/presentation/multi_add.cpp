@@ -7,10 +7,10 @@
 
 namespace {
 
-const QString kTask = QStringLiteral("task");
-const QString kAppointment = QStringLiteral("appointment");
-const QString kMemo = QStringLiteral("memo");
-const QString kBucket = QStringLiteral("bucket");
+constexpr ItemKind::Value kTask = ItemKind::Task;
+constexpr ItemKind::Value kAppointment = ItemKind::Appointment;
+constexpr ItemKind::Value kMemo = ItemKind::Memo;
+constexpr ItemKind::Value kBucket = ItemKind::Bucket;
 
 // Every kind of line break a pasted or typed text may hold.
 QStringList splitLines(const QString& text)
@@ -67,10 +67,10 @@ QString textAfterStoredTitles(const QString& text, int stored)
     return lines.mid(next).join(QLatin1Char('\n'));
 }
 
-MultiAddChoices multiAddDefaults(const QString& listType)
+MultiAddChoices multiAddDefaults(const ListKind& listType)
 {
     MultiAddChoices choices;
-    choices.listType = listType == QLatin1String("todo") ? kTask : listType;
+    choices.listType = newItemKindIn(listType);
     return choices;
 }
 

@@ -47,9 +47,9 @@ QString textAfterStoredTitles(const QString& text, int stored);
 // The settings every new item shares, chosen once in the sheet.
 struct MultiAddChoices {
     // The list's kind: "task" (a to-do list), "bucket" or "memo".
-    QString listType;
+    ItemKind listType;
     // To-do lists: "task" or "appointment", and one deadline (a UTC instant) for all of them.
-    QString itemType = QStringLiteral("task");
+    ItemKind itemType = ItemKind::Task;
     std::optional<QDateTime> deadlineUtc;
     bool allDay = false;
     // Bucket lists.
@@ -61,7 +61,7 @@ struct MultiAddChoices {
 };
 
 // The choices a sheet for a list of that type starts with ("todo" is taken as "task").
-MultiAddChoices multiAddDefaults(const QString& listType);
+MultiAddChoices multiAddDefaults(const ListKind& listType);
 
 // The deadline question: titled "Deadline"; it opens on the current deadline, else on today at the next
 // full hour for appointments and today at midnight otherwise; "All day" starts as the current flag,

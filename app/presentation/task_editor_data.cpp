@@ -83,7 +83,7 @@ Json TaskEditorData::toJson() const
     Json map = Json::object();
     map["listId"] = text(listId);
     map["sortOrder"] = sortOrder;
-    map["type"] = text(type);
+    map["type"] = text(type.text());
     map["title"] = text(title);
     map["note"] = text(note);
     map["importance"] = importance;
@@ -106,7 +106,7 @@ TaskEditorData TaskEditorData::fromJson(const Json& map)
     const EditorFields fields(map, "Cannot read the saved editor");
     TaskEditorData d;
     d.listId = fields.requiredText("listId");
-    d.type = fields.requiredText("type");
+    d.type = ItemKind::fromText(fields.requiredText("type"));
     d.sortOrder = fields.requiredInteger("sortOrder");
     d.title = fields.text("title").value_or(QString());
     d.note = fields.text("note").value_or(QString());

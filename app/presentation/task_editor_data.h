@@ -26,7 +26,7 @@ struct TaskEditorData {
     QString listId;
     std::optional<QString> seriesId;
     qint64 sortOrder = 1000000000;
-    QString type;
+    ItemKind type;
     QString title;
     QString note;
     qint64 importance = 0;

@@ -31,7 +31,7 @@ class EditorKey;
 // chip) makes it an all-day item at that day's local midnight; a type overrides the list's.
 struct NewItemDefaults {
     std::optional<QDate> allDayOn;
-    std::optional<QString> type;
+    std::optional<ItemKind> type;
 };
 
 // The editor for a new item of list, with the new-item defaults (the list's type, "todo" as "task").

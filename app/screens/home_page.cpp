@@ -313,7 +313,7 @@ void AppHomePage::ensureListArea(const TaskList& list)
         if (self)
             self->onSelectionChanged(mode, count);
     };
-    callbacks.addForDay = [self](QDate day, QString type) {
+    callbacks.addForDay = [self](QDate day, ItemKind type) {
         if (self)
             self->callDraftTaskEditWrapper(day, std::move(type));
     };
@@ -381,7 +381,7 @@ void AppHomePage::onSelectionChanged(bool mode, int count)
         showAppSnackBar(*outcome.snackBarText);
 }
 
-void AppHomePage::callDraftTaskEditWrapper(std::optional<QDate> allDayOn, std::optional<QString> type)
+void AppHomePage::callDraftTaskEditWrapper(std::optional<QDate> allDayOn, std::optional<ItemKind> type)
 {
     if (!m_state || !m_state->selectedList())
         return;

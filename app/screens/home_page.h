@@ -71,7 +71,7 @@ public:
     void onSelectionChanged(bool mode, int count);
     // The editor sheet for a new item in the selected list (the add button; a day of the list view).
     void callDraftTaskEditWrapper(std::optional<QDate> allDayOn = std::nullopt,
-                                  std::optional<QString> type = std::nullopt);
+                                  std::optional<ItemKind> type = std::nullopt);
     // Adding many items to the selected list.
     void addMultiTasks();
     // Control+F (Command+F): search, except in selection mode and while a sheet, drawer or dialog is open.

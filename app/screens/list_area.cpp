@@ -40,7 +40,7 @@ public:
                 report(value);
         };
         m_view->onSelectionChange = callbacks.selectionChanged;
-        m_view->onAddForDay = [report = callbacks.addForDay](const QDate& day, const QString& type) {
+        m_view->onAddForDay = [report = callbacks.addForDay](const QDate& day, const ItemKind& type) {
             if (report)
                 report(day, type);
         };

@@ -19,7 +19,7 @@ struct ListAreaCallbacks {
     // The multi-selection: whether it is on, and how many items are selected.
     std::function<void(bool selectionMode, int selectedCount)> selectionChanged;
     // Add an item on a day (a calendar day, a day header, a gap's day chip) of the given item type.
-    std::function<void(QDate day, QString type)> addForDay;
+    std::function<void(QDate day, ItemKind type)> addForDay;
 };
 
 // The selection operations of a list area that has a multi-selection; the home page's selection app bar

@@ -227,7 +227,7 @@ void MaxLinesTextEdit::onCursorMoved()
 
 // --- MultiTaskAddWidget ---
 
-MultiTaskAddWidget::MultiTaskAddWidget(QString listId, const QString& type, SaveAction save, QWidget* parent)
+MultiTaskAddWidget::MultiTaskAddWidget(QString listId, const ListKind& type, SaveAction save, QWidget* parent)
     : QWidget(parent)
     , m_listId(std::move(listId))
     , m_choices(multiAddDefaults(type))
@@ -265,9 +265,9 @@ MultiTaskAddWidget::MultiTaskAddWidget(QString listId, const QString& type, Save
     column->addWidget(m_titles);
     connect(m_titles, &QPlainTextEdit::textChanged, this, &MultiTaskAddWidget::markChanged);
 
-    if (m_choices.listType == QLatin1String("bucket"))
+    if (m_choices.listType == ItemKind::Bucket)
         column->addWidget(buildBucketControls(fields));
-    else if (m_choices.listType == QLatin1String("memo"))
+    else if (m_choices.listType == ItemKind::Memo)
         column->addWidget(buildMemoControls(fields));
     else
         column->addWidget(buildTodoControls(fields));
@@ -294,12 +294,12 @@ QWidget* MultiTaskAddWidget::buildTodoControls(QWidget* parent)
     toggleLayout->addWidget(m_typeAppointment);
     toggleLayout->addStretch(1);
     layout->addWidget(toggle);
-    const auto setType = [this](const QString& type) {
+    const auto setType = [this](ItemKind type) {
         m_choices.itemType = type;
         refresh();
     };
-    connect(m_typeTask, &QPushButton::clicked, this, [setType] { setType(QStringLiteral("task")); });
-    connect(m_typeAppointment, &QPushButton::clicked, this, [setType] { setType(QStringLiteral("appointment")); });
+    connect(m_typeTask, &QPushButton::clicked, this, [setType] { setType(ItemKind::Task); });
+    connect(m_typeAppointment, &QPushButton::clicked, this, [setType] { setType(ItemKind::Appointment); });
 
     layout->addSpacing(10);
     m_deadlineHeading = heading(QString(), block, QStringLiteral("multiAddDeadlineHeading"));
@@ -386,8 +386,8 @@ void MultiTaskAddWidget::refresh()
     m_buttons->setStates(states);
 
     if (m_typeTask) {
-        m_typeTask->setChecked(m_choices.itemType == QLatin1String("task"));
-        m_typeAppointment->setChecked(m_choices.itemType == QLatin1String("appointment"));
+        m_typeTask->setChecked(m_choices.itemType == ItemKind::Task);
+        m_typeAppointment->setChecked(m_choices.itemType == ItemKind::Appointment);
         m_deadlineHeading->setText(multiAddDeadlineHeading(m_choices));
         const RowText deadline = multiAddDeadlineText(m_choices);
         styleText(m_deadlineText, deadline.text, deadline.placeholder, deadline.placeholder);

@@ -66,7 +66,7 @@ public:
         std::function<QCoro::Task<MultiAddOutcome>(QString listId, MultiAddChoices choices, QStringList titles)>;
 
     // type: the list's type ("todo" is taken as "task").
-    MultiTaskAddWidget(QString listId, const QString& type, SaveAction save, QWidget* parent = nullptr);
+    MultiTaskAddWidget(QString listId, const ListKind& type, SaveAction save, QWidget* parent = nullptr);
 
     const QString& listId() const { return m_listId; }
     const MultiAddChoices& choices() const { return m_choices; }

@@ -378,8 +378,8 @@ void TaskEditorForm::buildFields(QWidget* fields)
     layout->addWidget(m_deadlineBlock);
     connect(m_deadlineText, &EditorRowText::clicked, this, &TaskEditorForm::pickDeadline);
     connect(m_deadlineClear, &QToolButton::clicked, this, &TaskEditorForm::clearDeadlinePressed);
-    connect(m_typeTask, &QPushButton::clicked, this, [this] { setType(QStringLiteral("task")); });
-    connect(m_typeAppointment, &QPushButton::clicked, this, [this] { setType(QStringLiteral("appointment")); });
+    connect(m_typeTask, &QPushButton::clicked, this, [this] { setType(ItemKind::Task); });
+    connect(m_typeAppointment, &QPushButton::clicked, this, [this] { setType(ItemKind::Appointment); });
 
     // "Time to Complete" (tasks).
     TextRow duration = textRow(QStringLiteral("editorDurationText"));
@@ -457,8 +457,8 @@ void TaskEditorForm::refresh()
     m_deadlineText->setActive(!flags.done && pickers.pickDeadline != nullptr);
     m_deadlineSymbol->setVisible(flags.done || !hasDeadline);
     m_deadlineClear->setVisible(!flags.done && hasDeadline);
-    m_typeTask->setChecked(m_data.type == QStringLiteral("task"));
-    m_typeAppointment->setChecked(m_data.type == QStringLiteral("appointment"));
+    m_typeTask->setChecked(m_data.type == ItemKind::Task);
+    m_typeAppointment->setChecked(m_data.type == ItemKind::Appointment);
     m_typeToggle->setEnabled(!flags.done);
     static_cast<QGraphicsOpacityEffect*>(m_typeToggle->graphicsEffect())->setOpacity(flags.done ? 0.6 : 1.0);
 
@@ -768,7 +768,7 @@ void TaskEditorForm::toggleBold()
     m_title->setCursorPosition(m_title->text().size());
 }
 
-void TaskEditorForm::setType(const QString& type)
+void TaskEditorForm::setType(const ItemKind& type)
 {
     if (editorFlags(m_data).done) {
         refresh();

@@ -150,7 +150,7 @@ private:
 
     // Controls.
     void toggleBold();
-    void setType(const QString& type);
+    void setType(const ItemKind& type);
     void pickDeadline();
     void clearDeadlinePressed();
     void selectDuration(bool markAnyway);

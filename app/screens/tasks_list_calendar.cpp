@@ -23,7 +23,9 @@ namespace {
 constexpr int kCalendarStretch = 55;
 constexpr int kDayListStretch = 45;
 
-const QString kAppointment = QStringLiteral("appointment");
+constexpr ItemKind::Value kAppointment = ItemKind::Appointment;
+// The to-do filter that shows the calendar.
+const QString kAppointmentFilter = QStringLiteral("appointment");
 
 // "Today - Tue March 10", "Fri March 20".
 QString calendarDayLabel(const QDate& day)
@@ -133,13 +135,13 @@ void TaskListView::onCalendarBuilt(const std::vector<CalendarRow>& rows)
 
 void TaskListView::keepPlaceOnFilterChange(const QString& from, const QString& to, bool listChanged)
 {
-    if (from == kAppointment) {
+    if (from == kAppointmentFilter) {
         m_place.leaveCalendar(m_calendarDay, todayLocal());
     } else if (!listChanged && m_rows.layout == ListLayout::DayGrouped && m_body->currentWidget() == m_list) {
         const VirtualList::Range range = m_list->visibleRange();
         m_place.rememberTopDay(m_rows.rows, range.first, m_list->verticalScrollBar()->value() > 0);
     }
-    if (to == kAppointment) {
+    if (to == kAppointmentFilter) {
         m_calendarDay = m_place.enterCalendar(todayLocal());
         m_calendarNeedsScroll = true;
     }

@@ -43,11 +43,11 @@ constexpr int kFooterHeight = 88;
 const QString kEmptyText = QStringLiteral(
     "This list is empty. Press the '+' button to add an entry, or the '=+'button to add multiple entries at the same time.");
 
-QString listIconAsset(const QString& type)
+QString listIconAsset(const ListKind& type)
 {
-    if (type == QLatin1String("todo"))
+    if (type == ListKind::Todo)
         return QStringLiteral(":/assets/icon/list-icon-todo.png");
-    if (type == QLatin1String("memo"))
+    if (type == ListKind::Memo)
         return QStringLiteral(":/assets/icon/list-icon-memo.png");
     return QStringLiteral(":/assets/icon/list-icon-bucket.png");
 }
@@ -115,7 +115,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
-    void bind(const QString& title, const QString& type)
+    void bind(const QString& title, const ListKind& type)
     {
         m_title = title;
         m_icon = tintedIconless(listIconAsset(type));
@@ -487,7 +487,7 @@ void TaskListView::showProgress()
 void TaskListView::updateHeader(const TaskList& list)
 {
     m_headerTitle->bind(list.title, list.type);
-    const bool todo = list.type == QLatin1String("todo");
+    const bool todo = list.type == ListKind::Todo;
     m_filterBox->setVisible(todo);
     const int index = m_filterBox->findData(m_filter);
     m_filterBox->setCurrentIndex(index >= 0 ? index : 0);
@@ -795,7 +795,7 @@ void TaskListView::moveMultiSelected()
 void TaskListView::addForDay(const QDate& day)
 {
     if (onAddForDay)
-        onAddForDay(day, QStringLiteral("task"));
+        onAddForDay(day, ItemKind::Task);
 }
 
 void TaskListView::jumpToIndex(int index)

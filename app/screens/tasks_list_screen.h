@@ -70,7 +70,7 @@ public:
     std::function<void(const QString& filter)> onFilterChanged;
     std::function<void(bool selectionMode, int count)> onSelectionChange;
     // A new all-day item of type "task" (or "appointment") on that local date.
-    std::function<void(const QDate& day, const QString& type)> onAddForDay;
+    std::function<void(const QDate& day, const ItemKind& type)> onAddForDay;
     // A tap on the list's icon or title.
     std::function<void(const TaskList& list)> onRenameRequested;
 

@@ -8,11 +8,9 @@ namespace {
 
 enum Answer { kDiscard = 0, kRestore = 1, kAnother = 2 };
 
-QString listTypeFor(const QString& itemType)
+ListKind listTypeFor(const ItemKind& itemType)
 {
-    if (itemType == QLatin1String("task") || itemType == QLatin1String("appointment"))
-        return QStringLiteral("todo");
-    return itemType;
+    return itemType.isTimed() ? ListKind(ListKind::Todo) : ListKind::fromText(itemType.text());
 }
 
 PromptRequest listDeletedQuestion(const std::optional<TaskList>& row)
@@ -35,11 +33,11 @@ PromptRequest listDeletedQuestion(const std::optional<TaskList>& row)
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> listToSaveInto(AppDatabase& database, QString listId, QString itemType)
+QCoro::Task<std::optional<QString>> listToSaveInto(AppDatabase& database, QString listId, ItemKind itemType)
 {
     if (co_await database.getTaskListById(listId))
         co_return listId;
-    const QString wantedType = listTypeFor(itemType);
+    const ListKind wantedType = listTypeFor(itemType);
     for (;;) {
         // Read again on every round: the row may have been removed for good meanwhile.
         const std::optional<TaskList> row = database.core().selectFirst<TaskList>("id = ?", {listId});

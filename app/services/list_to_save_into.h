@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/kinds.h"
+
 #include <QString>
 
 #include <optional>
@@ -15,4 +17,4 @@ class AppDatabase;
 // - "Save to another list…" picks a live list of the item's kind ("todo" for tasks and appointments,
 //   otherwise the item type itself): its id; nothing picked asks "List deleted" again;
 // - "Discard changes": nothing (the editor closes without saving).
-QCoro::Task<std::optional<QString>> listToSaveInto(AppDatabase& database, QString listId, QString itemType);
+QCoro::Task<std::optional<QString>> listToSaveInto(AppDatabase& database, QString listId, ItemKind itemType);

@@ -34,7 +34,7 @@ QCoro::Task<void> cannotMove(QString text)
 }
 
 // "Some details will be lost": true only for "Confirm".
-QCoro::Task<bool> confirmCrossTypeMove(QString what, QString listType)
+QCoro::Task<bool> confirmCrossTypeMove(QString what, ListKind listType)
 {
     PromptRequest request;
     request.title = QStringLiteral("Some details will be lost");
@@ -46,7 +46,7 @@ QCoro::Task<bool> confirmCrossTypeMove(QString what, QString listType)
 
 bool dropsAlarms(const Task& row, const TaskList& target)
 {
-    return row.alertOffsets && (target.type == QLatin1String("memo") || target.type == QLatin1String("bucket"));
+    return row.alertOffsets && (target.type == ListKind::Memo || target.type == ListKind::Bucket);
 }
 
 void reportListGone(const TaskList& target)

@@ -15,9 +15,9 @@
 
 namespace {
 
-bool isTimed(const QString& type)
+bool isTimed(const ItemKind& type)
 {
-    return type == QLatin1String("task") || type == QLatin1String("appointment");
+    return type.isTimed();
 }
 
 // The rule of a new series: anchored at the deadline's local time when it has no anchor of its own.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "domain/kinds.h"
+
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -15,7 +18,7 @@ struct PromptButton {
     bool initialFocus = false;
     // A list to pick ("todo", "memo", "bucket", ...): shown as a row with its list type's icon, above the
     // other buttons.
-    QString listType;
+    std::optional<ListKind> listType;
     // Drawn as a filled tonal button: the choice the question stresses.
     bool tonal = false;
     // Drawn in red: the choice destroys something.

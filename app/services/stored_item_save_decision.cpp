@@ -6,20 +6,20 @@
 
 namespace {
 
-bool isTimed(const QString& type)
+bool isTimed(const ItemKind& type)
 {
-    return type == QLatin1String("task") || type == QLatin1String("appointment");
+    return type.isTimed();
 }
 
 // The words of the questions and messages, from the working copy's type.
 struct Words {
-    explicit Words(const QString& type)
+    explicit Words(const ItemKind& type)
         : type(typeWord(type))
         , Type(typeWordCapitalised(type))
         , aType(typeWordWithArticle(type))
-        , deadline(type == QLatin1String("appointment") ? QStringLiteral("appointment time")
+        , deadline(type == ItemKind::Appointment ? QStringLiteral("appointment time")
                                                          : QStringLiteral("deadline"))
-        , Deadline(type == QLatin1String("appointment") ? QStringLiteral("Appointment time")
+        , Deadline(type == ItemKind::Appointment ? QStringLiteral("Appointment time")
                                                          : QStringLiteral("Deadline"))
     {
     }

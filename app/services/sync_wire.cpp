@@ -129,7 +129,7 @@ json listToJson(const TaskList& row)
 {
     return json{{"id", u(row.id)},
                 {"title", u(row.title)},
-                {"type", u(row.type)},
+                {"type", u(row.type.text())},
                 {"modifiedAtUtc", secs(row.modifiedAtUtc)},
                 {"deleted", row.deleted}};
 }
@@ -142,7 +142,7 @@ json taskToJson(const Task& row)
                 {"importance", row.importance},
                 {"titleBold", row.titleBold},
                 {"listId", u(row.listId)},
-                {"type", u(row.type)},
+                {"type", u(row.type.text())},
                 {"timeToComplete", row.timeToComplete},
                 {"note", u(row.note)},
                 {"deadlineUtc", secsN(row.deadlineUtc)},

@@ -40,14 +40,14 @@ Task memberRow(const Occurrence& entry)
     return entry.task ? *entry.task : syntheticTaskForOccurrence(entry);
 }
 
-QString itemTypeOf(const Occurrence& opened, const std::optional<Task>& edited)
+ItemKind itemTypeOf(const Occurrence& opened, const std::optional<Task>& edited)
 {
     return edited ? edited->type : opened.type;
 }
 
 } // namespace
 
-QCoro::Task<TaskCompleteAction> askCompleteScope(QString itemType)
+QCoro::Task<TaskCompleteAction> askCompleteScope(ItemKind itemType)
 {
     const QString word = typeWord(itemType);
     PromptRequest request;
@@ -73,7 +73,7 @@ QCoro::Task<TaskCompleteAction> askCompleteScope(QString itemType)
     }
 }
 
-QCoro::Task<DeleteTaskScopeAction> askDeleteScope(QString itemType)
+QCoro::Task<DeleteTaskScopeAction> askDeleteScope(ItemKind itemType)
 {
     const QString word = typeWord(itemType);
     PromptRequest request;

@@ -30,8 +30,8 @@ enum class DeleteTaskScopeAction {
     cancel,           // "Cancel", or the question closed without an answer
 };
 
-QCoro::Task<TaskCompleteAction> askCompleteScope(QString itemType);
-QCoro::Task<DeleteTaskScopeAction> askDeleteScope(QString itemType);
+QCoro::Task<TaskCompleteAction> askCompleteScope(ItemKind itemType);
+QCoro::Task<DeleteTaskScopeAction> askDeleteScope(ItemKind itemType);
 
 // How an operation ended.
 enum class OperationResult {

@@ -30,7 +30,7 @@ QString when(const QDateTime& t, const std::optional<QDateTime>& headerDay)
 
 QString iconAssetFor(const Occurrence& entry)
 {
-    const bool task = entry.type == QLatin1String("task");
+    const bool task = entry.type == ItemKind::Task;
     if (entry.seriesId)
         return task ? QStringLiteral(":/assets/icon/list-icon-todo-sequence-member.png")
                     : QStringLiteral(":/assets/icon/list-icon-appointment-sequence-member.png");
@@ -139,7 +139,7 @@ QString todoSubtitle(const Occurrence& entry, const std::optional<QDateTime>& he
     if (!usable)
         return QString();
     const QDateTime deadline = toLocal(*usable);
-    const bool task = entry.type == QLatin1String("task");
+    const bool task = entry.type == ItemKind::Task;
     if (entry.isAllDay) {
         if (headerDay && sameLocalDay(deadline, *headerDay))
             return QStringLiteral("All day.");
@@ -168,7 +168,7 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
                                 bool adminMode, const QString& ruleText, const QString& adminSeriesText)
 {
     const qint64 nowSecs = Clock::nowSecs();
-    const bool task = entry.type == QLatin1String("task");
+    const bool task = entry.type == ItemKind::Task;
     TodoCardContent content;
 
     const QString subtitle = todoSubtitle(entry, headerDay);

@@ -23,7 +23,7 @@ DialogPrompter::DialogPrompter(QObject* parent)
 QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
 {
     const bool picksAList = std::any_of(request.buttons.begin(), request.buttons.end(),
-                                        [](const PromptButton& button) { return !button.listType.isEmpty(); });
+                                        [](const PromptButton& button) { return button.listType.has_value(); });
     MoveListPicker* picker = picksAList ? new MoveListPicker(request.title) : nullptr;
     AppDialog* dialog = picker ? picker : new AppDialog(request.title);
     dialog->setObjectName(QStringLiteral("promptDialog"));
@@ -34,8 +34,8 @@ QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
     QPushButton* focused = nullptr;
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
         const PromptButton& button = request.buttons[i];
-        if (picker && !button.listType.isEmpty()) {
-            picker->addChoice(button.label, button.listType, kFirstButton + int(i));
+        if (picker && button.listType) {
+            picker->addChoice(button.label, *button.listType, kFirstButton + int(i));
             continue;
         }
         QPushButton* added = dialog->addButton(button.label, kFirstButton + int(i), QStringLiteral("promptButton%1").arg(i));

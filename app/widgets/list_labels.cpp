@@ -16,24 +16,24 @@ constexpr int kIconSize = 24;
 
 } // namespace
 
-QString listIconPath(const QString& type)
+QString listIconPath(const ListKind& type)
 {
-    if (type == QLatin1String("todo"))
+    if (type == ListKind::Todo)
         return QStringLiteral(":/assets/icon/list-icon-todo.png");
-    if (type == QLatin1String("bucket"))
+    if (type == ListKind::Bucket)
         return QStringLiteral(":/assets/icon/list-icon-bucket.png");
-    if (type == QLatin1String("memo"))
+    if (type == ListKind::Memo)
         return QStringLiteral(":/assets/icon/list-icon-memo.png");
     return QStringLiteral(":/assets/icon/list-icon-default.png");
 }
 
-QPixmap listIconPixmap(const QString& type)
+QPixmap listIconPixmap(const ListKind& type)
 {
     // Through QIcon, so that a high-density screen gets the sharper rendering of the 64-pixel image.
     return QIcon(listIconPath(type)).pixmap(QSize(kIconSize, kIconSize));
 }
 
-QLabel* makeListIconLabel(const QString& type, QWidget* parent)
+QLabel* makeListIconLabel(const ListKind& type, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("listIcon"));
@@ -115,7 +115,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 ListLabelRow::ListLabelRow(QWidget* parent)
     : QWidget(parent)
     , m_layout(new QHBoxLayout(this))
-    , m_icon(makeListIconLabel(QString(), this))
+    , m_icon(makeListIconLabel(ListKind(), this))
     , m_label(new ElidedLabel(this))
 {
     setObjectName(QStringLiteral("listRow"));

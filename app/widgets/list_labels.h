@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/kinds.h"
+
 #include "presentation/list_order.h"
 
 #include <QObject>
@@ -18,11 +20,11 @@ class QLabel;
 
 // The resource path of a list type's icon: "todo", "bucket" and "memo" have their own, any other type
 // the default one.
-QString listIconPath(const QString& type);
+QString listIconPath(const ListKind& type);
 // The icon of a list type at 24 by 24.
-QPixmap listIconPixmap(const QString& type);
+QPixmap listIconPixmap(const ListKind& type);
 // A 24 by 24 label showing that icon.
-QLabel* makeListIconLabel(const QString& type, QWidget* parent = nullptr);
+QLabel* makeListIconLabel(const ListKind& type, QWidget* parent = nullptr);
 
 // The counts of a set of lists, kept current by a watched query: they follow every write to the lists'
 // items and series. Until the first result they count as 0; while the items cannot be read there are

@@ -21,28 +21,28 @@ namespace {
 constexpr int kTileRadius = 8;
 
 struct TypeChoice {
-    const char* type;
+    ListKind::Value type;
     QString text;
 };
 
 QList<TypeChoice> typeChoices()
 {
     return {
-        {"todo", QStringLiteral("A \"to do\" list contains tasks you plan to complete and timed appointments.")},
-        {"bucket", QStringLiteral("A \"bucket\" list is for unscheduled aspirational goals \u2013 books to read, "
+        {ListKind::Todo, QStringLiteral("A \"to do\" list contains tasks you plan to complete and timed appointments.")},
+        {ListKind::Bucket, QStringLiteral("A \"bucket\" list is for unscheduled aspirational goals \u2013 books to read, "
                                   "places to visit.")},
-        {"memo", QStringLiteral("A \"memo\" is for simple memory-jogging 1-liners: keypad numbers, names, vehicle "
+        {ListKind::Memo, QStringLiteral("A \"memo\" is for simple memory-jogging 1-liners: keypad numbers, names, vehicle "
                                 "reg, etc.")},
     };
 }
 
 } // namespace
 
-ListTypeTile::ListTypeTile(const QString& type, const QString& text, QWidget* parent)
+ListTypeTile::ListTypeTile(const ListKind& type, const QString& text, QWidget* parent)
     : QWidget(parent)
     , m_type(type)
 {
-    setObjectName(QStringLiteral("listTypeTile_") + type);
+    setObjectName(QStringLiteral("listTypeTile_") + type.text());
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     auto* label = new QLabel(text, this);
@@ -108,7 +108,7 @@ NewListDialog::NewListDialog(AppDatabase* database, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     for (const TypeChoice& choice : typeChoices()) {
-        auto* tile = new ListTypeTile(QString::fromLatin1(choice.type), choice.text, tiles);
+        auto* tile = new ListTypeTile(choice.type, choice.text, tiles);
         connect(tile, &ListTypeTile::clicked, this, [this, tile] { selectType(tile->type()); });
         column->addWidget(tile);
         m_tiles.append(tile);
@@ -119,7 +119,7 @@ NewListDialog::NewListDialog(AppDatabase* database, QWidget* parent)
     field()->setFocus();
 }
 
-void NewListDialog::selectType(const QString& type)
+void NewListDialog::selectType(const ListKind& type)
 {
     m_type = type;
     for (ListTypeTile* tile : m_tiles)
@@ -140,7 +140,7 @@ void NewListDialog::submit()
 {
     m_adding = true;
     runDetached([](QPointer<NewListDialog> dialog, QPointer<AppDatabase> database, QString title,
-                   QString type) -> QCoro::Task<void> {
+                   ListKind type) -> QCoro::Task<void> {
         try {
             if (!database)
                 throw std::runtime_error("the database is closed");

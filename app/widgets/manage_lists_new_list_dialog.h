@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/kinds.h"
+
 #include "widgets/kit/app_dialog.h"
 
 #include <QList>
@@ -17,8 +19,8 @@ class NewListDialog : public TextInputDialog {
 public:
     explicit NewListDialog(AppDatabase* database, QWidget* parent = nullptr);
 
-    QString selectedType() const { return m_type; }
-    void selectType(const QString& type);
+    ListKind selectedType() const { return m_type; }
+    void selectType(const ListKind& type);
     // The id of the list added, once added.
     QString addedId() const { return m_addedId; }
 
@@ -30,7 +32,7 @@ private:
 
     QPointer<AppDatabase> m_database;
     QList<ListTypeTile*> m_tiles;
-    QString m_type = QStringLiteral("todo");
+    ListKind m_type = ListKind::Todo;
     QString m_addedId;
     bool m_adding = false;
 };
@@ -40,9 +42,9 @@ private:
 class ListTypeTile : public QWidget {
     Q_OBJECT
 public:
-    ListTypeTile(const QString& type, const QString& text, QWidget* parent = nullptr);
+    ListTypeTile(const ListKind& type, const QString& text, QWidget* parent = nullptr);
 
-    QString type() const { return m_type; }
+    ListKind type() const { return m_type; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
 
@@ -55,6 +57,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QString m_type;
+    ListKind m_type;
     bool m_selected = false;
 };

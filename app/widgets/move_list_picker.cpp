@@ -65,12 +65,12 @@ public:
 
 } // namespace
 
-QIcon moveListTypeIcon(const QString& listType)
+QIcon moveListTypeIcon(const ListKind& listType)
 {
     const QColor colour(AppColors::onSurfaceVariant);
-    if (listType == QLatin1String("memo"))
+    if (listType == ListKind::Memo)
         return lineIcon(stickyNotePath(), colour);
-    if (listType == QLatin1String("bucket"))
+    if (listType == ListKind::Bucket)
         return lineIcon(bulletedListPath(), colour);
     return homeIcon(HomeIcon::Checklist);
 }
@@ -86,7 +86,7 @@ MoveListPicker::MoveListPicker(const QString& title, QWidget* parent)
     addBodyWidget(new ChoiceArea(rows));
 }
 
-QPushButton* MoveListPicker::addChoice(const QString& listTitle, const QString& listType, int result)
+QPushButton* MoveListPicker::addChoice(const QString& listTitle, const ListKind& listType, int result)
 {
     auto* row = new QPushButton(moveListTypeIcon(listType), QString());
     // A button shows its text as it is, except '&', which is doubled to show; a long title is cut short.

@@ -197,6 +197,31 @@ TEST(RowJson, WrongKindsNullsAndMissingRequiredKeysAreRefusedNamingTheKey)
     EXPECT_THROW(TaskList::fromJson(nlohmann::ordered_json::array()), RowJsonError);
 }
 
+TEST_F(RowsTest, UnknownKindsAreKeptByteForByteThroughTheStoreAndTheRowJson)
+{
+    TaskListsCompanion list = newList(QStringLiteral("Board"), QStringLiteral("kanban"));
+    const QString listId = core().insert(list);
+    TasksCompanion task = newTask(listId);
+    task.type = ItemKind::fromText(QStringLiteral("Checklist "));
+    const QString taskId = core().insert(task);
+
+    const Task row = *getTaskById(core(), taskId);
+    EXPECT_FALSE(row.type.isKnown());
+    EXPECT_EQ(row.type.text(), QStringLiteral("Checklist "));
+    EXPECT_EQ(core().queryInt("SELECT COUNT(*) FROM tasks WHERE type = 'Checklist '"), 1);
+    EXPECT_EQ(Task::fromJson(row.toJson()), row);
+    EXPECT_EQ(row.toJson()["type"], "Checklist ");
+    const TaskList listRow = *core().selectFirst<TaskList>("id = ?", {listId});
+    EXPECT_EQ(listRow.type.text(), QStringLiteral("kanban"));
+    EXPECT_NE(listRow.type, ListKind(ListKind::Todo));
+
+    // Known texts read as their kinds, and only exact texts are known.
+    EXPECT_EQ(ItemKind::fromText(QStringLiteral("appointment")), ItemKind::Appointment);
+    EXPECT_EQ(ListKind::fromText(QStringLiteral("todo")), ListKind::Todo);
+    EXPECT_FALSE(ItemKind::fromText(QStringLiteral("Task")).isKnown());
+    EXPECT_NE(ItemKind::fromText(QStringLiteral("a")), ItemKind::fromText(QStringLiteral("b")));
+}
+
 TEST(Ids, NewUuidIsCanonicalVersion4)
 {
     const QRegularExpression v4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));

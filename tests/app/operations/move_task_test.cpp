@@ -18,8 +18,10 @@ class MoveTypes : public ::testing::TestWithParam<TypeCase> {};
 TEST_P(MoveTypes, TypeAndConfirmationFollowTheTargetList)
 {
     const TypeCase& c = GetParam();
-    EXPECT_EQ(itemTypeForList(c.itemType, c.listType), QString::fromLatin1(c.movedType));
-    EXPECT_EQ(isCrossType(c.itemType, c.listType), c.crossType);
+    const ItemKind itemType = ItemKind::fromText(QString::fromLatin1(c.itemType));
+    const ListKind listType = ListKind::fromText(QString::fromLatin1(c.listType));
+    EXPECT_EQ(itemTypeForList(itemType, listType).text(), QString::fromLatin1(c.movedType));
+    EXPECT_EQ(isCrossType(itemType, listType), c.crossType);
 }
 
 INSTANTIATE_TEST_SUITE_P(

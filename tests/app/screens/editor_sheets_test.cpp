@@ -375,7 +375,7 @@ TEST_P(EditorSheetsSaveNew, SavingANewItemStoresItOnceAndCloses)
     QPointer<BottomSheet> sheet = openNewItemEditor(*state, key(), list, defaults);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form() && form()->isVisible(); }, 3000));
     QLineEdit* title = typeTitle(QStringLiteral("Fresh"));
-    const QString type = form()->workingCopy().type;
+    const QString type = form()->workingCopy().type.text();
 
     if (c.byEnter)
         QTest::keyClick(title, Qt::Key_Return);

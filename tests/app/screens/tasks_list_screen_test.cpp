@@ -64,7 +64,7 @@ protected:
         view = std::make_unique<TaskListView>(db(), fades);
         view->resize(size);
         view->onSelectionChange = [this](bool mode, int count) { selectionReports.push_back({mode, count}); };
-        view->onAddForDay = [this](const QDate& day, const QString& type) { addRequests.push_back({day, type}); };
+        view->onAddForDay = [this](const QDate& day, const ItemKind& type) { addRequests.push_back({day, type.text()}); };
         view->setInputs(listId, filter);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

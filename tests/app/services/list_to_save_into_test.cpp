@@ -76,7 +76,7 @@ TEST_F(ListToSaveIntoTest, AnotherListIsPickedAmongTheLiveListsOfTheItemsKind)
     // The picker answers with the position of "Home" among the live to-do lists, in the store's order.
     int home = 0;
     for (const TaskList& list : runTask(db().getAllTaskLists())) {
-        if (list.type == QLatin1String("todo"))
+        if (list.type == ListKind::Todo)
             ++home;
         if (list.id == m_otherTodo)
             break;
