@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Start-up benchmark: the application started on a database of 10,000 items in one to-do list (the
-only live list, so it is the one selected), with a temporary home, against a bare Qt Widgets window that
-loads and lists the same rows.
+first live list, so it is the one selected), with a temporary home, against a bare Qt Widgets window that
+reads every column of the same rows and lists them. With --store larger than --items, the rest of the
+items stand in a second list that is not shown, so that the store grows while the shown list does not.
 
 For each program and run: the time from launch to its first frame that shows the list (both print
 BRAMBLEWORX_FIRST_FRAME_EPOCH_MS and exit; the application does so under
 BRAMBLEWORX_BENCH_EXIT_AFTER_FIRST_FRAME), and the peak memory (/usr/bin/time -v).
 
-    xvfb-run -a python3 bench/startup_bench.py --build build [--runs 7] [--items 10000]
+    xvfb-run -a python3 bench/startup_bench.py --build build [--runs 21] [--items 10000] [--store 100000]
 
 Without a display it falls back to Qt's offscreen platform.
 """
@@ -66,8 +67,9 @@ def find_database(home):
     raise RuntimeError("the application made no database under " + home)
 
 
-def seed(build, items):
-    """A home whose database holds one live to-do list with `items` open items."""
+def seed(build, items, store):
+    """A home whose database holds one live to-do list with `items` open items, and when `store` is
+    larger, a second live list after it with the rest."""
     home = tempfile.mkdtemp(prefix="bw-bench-seed-")
     os.makedirs(os.path.join(home, "Documents"), exist_ok=True)
     # The first start creates the database with its default lists and exits after its first frame.
@@ -79,10 +81,15 @@ def seed(build, items):
     db.execute("UPDATE task_lists SET deleted = 1 WHERE id <> ?", (todo,))
     db.execute("UPDATE tasks SET deleted = 1 WHERE list_id <> ?", (todo,))
     now = int(time.time())
+    other = str(uuid.uuid4())
+    if store > items:
+        db.execute("CREATE TEMP TABLE other_list AS SELECT * FROM task_lists WHERE id = ?", (todo,))
+        db.execute("UPDATE other_list SET id = ?, title = 'Elsewhere', type = 'bucket'", (other,))
+        db.execute("INSERT INTO task_lists SELECT * FROM other_list")
     rows = []
-    for i in range(items):
+    for i in range(max(items, store)):
         deadline = None if i % 10 == 0 else now - 30 * 86400 + (i * 7919) % (300 * 86400)
-        rows.append((now, 0, 1, str(uuid.uuid4()), "Item %d" % i, i % 5, 0, todo,
+        rows.append((now, 0, 1, str(uuid.uuid4()), "Item %d" % i, i % 5, 0, todo if i < items else other,
                      "task" if i % 4 else "appointment", (i % 6) * 1800, "" if i % 3 else "A note %d" % i,
                      deadline, 1 if i % 17 == 0 else 0, None, i, None))
     db.executemany(
@@ -99,25 +106,25 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--items", type=int, default=10000)
+    parser.add_argument("--store", type=int, default=0, help="items in the whole store (default: --items)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
-    seed_home, seed_db, list_id = seed(build, args.items)
+    seed_home, seed_db, list_id = seed(build, args.items, args.store)
     relative_db = os.path.relpath(seed_db, seed_home)
     app_times, app_peaks, bare_times, bare_peaks = [], [], [], []
     try:
-        for _ in range(args.runs):
-            # A fresh copy of the seeded home for every start.
+        for run in range(args.runs):
+            # A fresh copy of the seeded home for every pair; which of the two goes first alternates.
             home = tempfile.mkdtemp(prefix="bw-bench-run-")
             shutil.rmtree(home)
             shutil.copytree(seed_home, home)
-            ms, kb = run_measured([os.path.join(build, "bin", "brambleworx")], home_env(home))
-            app_times.append(ms)
-            app_peaks.append(kb)
-            ms, kb = run_measured([os.path.join(build, "bench", "bench_startup_bare"),
-                                   os.path.join(home, relative_db), list_id], home_env(home))
-            bare_times.append(ms)
-            bare_peaks.append(kb)
+            app = [os.path.join(build, "bin", "brambleworx")]
+            bare = [os.path.join(build, "bench", "bench_startup_bare"), os.path.join(home, relative_db), list_id]
+            for first_app in ([True, False] if run % 2 == 0 else [False, True]):
+                ms, kb = run_measured(app if first_app else bare, home_env(home))
+                (app_times if first_app else bare_times).append(ms)
+                (app_peaks if first_app else bare_peaks).append(kb)
             shutil.rmtree(home, ignore_errors=True)
     finally:
         shutil.rmtree(seed_home, ignore_errors=True)
@@ -126,7 +133,7 @@ def main():
         print("%-12s first frame median %7.1f ms (min %7.1f)   peak memory median %7.1f MB" %
               (name, statistics.median(times), min(times), statistics.median(peaks) / 1024.0))
 
-    print("%d items, %d runs, platform %s" % (args.items, args.runs,
+    print("%d items shown of %d stored, %d runs, platform %s" % (args.items, max(args.items, args.store), args.runs,
                                              home_env(seed_home).get("QT_QPA_PLATFORM", "xcb")))
     line("application", app_times, app_peaks)
     line("bare Qt", bare_times, bare_peaks)

@@ -25,3 +25,34 @@ ColumnPositions::ColumnPositions(const Statement& statement, const TableInfo& ta
         next = found + 1;
     }
 }
+
+void RepeatedTexts::read(const Statement& s, int position, int column, QString& value)
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s.handle(), position));
+    if (!data) {
+        value = s.text(position); // fails on NULL as a plain read does
+        return;
+    }
+    const int size = sqlite3_column_bytes(s.handle(), position);
+    Last& last = m_last[std::size_t(column)];
+    if (last.set && last.utf8.size() == size && std::memcmp(last.utf8.constData(), data, std::size_t(size)) == 0) {
+        value = last.text;
+        return;
+    }
+    last.utf8.resize(size); // keeps its buffer for the next miss
+    std::memcpy(last.utf8.data(), data, std::size_t(size));
+    last.text = QString::fromUtf8(data, size);
+    last.set = true;
+    value = last.text;
+}
+
+void RepeatedTexts::read(const Statement& s, int position, int column, std::optional<QString>& value)
+{
+    if (s.isNull(position)) {
+        value = std::nullopt;
+        return;
+    }
+    QString text;
+    read(s, position, column, text);
+    value = std::move(text);
+}

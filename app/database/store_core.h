@@ -193,8 +193,9 @@ std::vector<Row> StoreCore::select(std::string_view condition, const SqlParams& 
     lease.bindAll(params);
     std::vector<Row> rows;
     const ColumnPositions positions(lease.row(), table);
+    RepeatedTexts texts(table.columns().size());
     while (lease.step())
-        rows.push_back(readRow<Row>(lease.row(), positions));
+        rows.push_back(readRow<Row>(lease.row(), positions, texts));
     return rows;
 }
 

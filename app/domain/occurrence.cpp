@@ -206,6 +206,23 @@ qint64 generatedOpenCount(const QString& listId, const std::vector<RepeatSeries>
     return count;
 }
 
+QHash<QString, qint64> generatedOpenCounts(const std::vector<RepeatSeries>& allSeries)
+{
+    const DisplayWindow window = displayWindow();
+    const qint64 stopAtMs = Clock::nowUtc().toMSecsSinceEpoch();
+    QHash<QString, qint64> counts;
+    std::vector<Occurrence> generated;
+    for (const RepeatSeries& row : allSeries) {
+        const std::optional<SeriesTemplate> seriesTemplate = readableTemplate(row);
+        if (!seriesTemplate)
+            continue;
+        generated.clear();
+        seriesInto(generated, window.from, row, *seriesTemplate, window.to, stopAtMs);
+        counts[seriesTemplate->listId] += qint64(generated.size());
+    }
+    return counts;
+}
+
 QString seriesExclusionsHR(const RepeatSeries& series)
 {
     return exceptionDaysText(series.repeatExceptionsJson, epochDayFromLocalDate(todayLocal()), 3);

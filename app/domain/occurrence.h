@@ -1,8 +1,10 @@
 #pragma once
 
 #include "domain/rows.h"
+#include "domain/shared_row.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -22,7 +24,7 @@ struct Occurrence {
     QString id; // the task's id, or the occurrence id of the series id and the start
     std::optional<QString> seriesId;
     bool isVirtual = false;
-    std::optional<Task> task; // the stored row behind a real entry
+    SharedRow<Task> task; // the stored row behind a real entry
     QString listId;
     ItemKind type;
     QString title;
@@ -84,6 +86,8 @@ std::vector<Occurrence> collapsedAllOccurrences(const QDateTime& from, const std
 // How many open entries the series of a list generate over the display window, each series up to its
 // next (what the list shows of them once collapsed).
 qint64 generatedOpenCount(const QString& listId, const std::vector<RepeatSeries>& allSeries);
+// The same for every list at once, by list id, each series' template read once.
+QHash<QString, qint64> generatedOpenCounts(const std::vector<RepeatSeries>& allSeries);
 
 // " (except tomorrow, Fri March 14, Sat March 15 and 2 more)": the series' exception days from today
 // on; "" when there are none; "Bad Json" when the exception days cannot be read.

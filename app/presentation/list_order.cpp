@@ -105,10 +105,15 @@ QString listLabel(const QString& title, const ListCounts& counts)
 
 ListCountsById listCounts(StoreCore& core, const QStringList& listIds)
 {
+    // One grouped pass over the items and one read of the series, however many lists and items.
+    const QHash<QString, StoredItemCounts> stored = storedItemCountsByList(core);
+    const QHash<QString, qint64> generated = generatedOpenCounts(getAllSeriess(core));
     ListCountsById counts;
-    const std::vector<RepeatSeries> allSeries = getAllSeriess(core);
-    for (const QString& id : listIds)
-        counts.insert(id, ListCounts{activeItemCount(core, id, allSeries), doneItemCount(core, id)});
+    counts.reserve(listIds.size());
+    for (const QString& id : listIds) {
+        const StoredItemCounts items = stored.value(id);
+        counts.insert(id, ListCounts{items.openOutsideSeries + generated.value(id), items.done});
+    }
     return counts;
 }
 

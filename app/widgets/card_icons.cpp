@@ -88,7 +88,12 @@ QPixmap tintedIcon(const QString& asset, const QColor& color, int size, qreal de
 
 QIcon paneIcon(PaneIcon which)
 {
-    return lineIcon(panePath(which), Qt::white);
+    // Drawn once: every card of a long list asks for the same few.
+    static QHash<int, QIcon> cache;
+    const auto found = cache.constFind(int(which));
+    if (found != cache.constEnd())
+        return *found;
+    return *cache.insert(int(which), lineIcon(panePath(which), Qt::white));
 }
 
 double ThrobbingImage::scaleAt(qint64 elapsedMs, int periodMs)

@@ -351,6 +351,10 @@ TEST(TzItemCounts, ActiveCountsCollapsedOpenEntriesDoneCountsCompletedRows)
     done.dateTimeCompleted = utc(2026, 5, 1);
     insertTask(core, done.toCompanion());
     insertTask(core, taskRow("elsewhere", "M").toCompanion());
+    // Deleted rows count nowhere.
+    Task deleted = taskRow("deleted", "L", utc(2026, 5, 26));
+    deleted.deleted = true;
+    insertTask(core, deleted.toCompanion());
     RepeatSeries series = seriesRow("s", dailyRule(wall(2026, 5, 18, 9, 0)).toJson(), templateFor("L").encode());
     insertSeries(core, series.toCompanion());
     // A stored open member counts through its series only; a completed one is done.
