@@ -19,8 +19,8 @@ public:
         : m_host(host)
         , m_endpoint([this](const QString& channel, BwMessageKind kind, quint64 id, const QByteArray& bytes) {
             const QByteArray name = channel.toUtf8();
-            m_host.send(m_host.context, name.constData(), kind, id,
-                        reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+            m_host.send(m_host.context, name.constData(), kind, id, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                        size_t(bytes.size()));
         })
     {
         engine::ChannelClient::install(&m_endpoint);

@@ -1,12 +1,14 @@
 #include "main.h"
 
-#include "services/app_state.h"
 #include "database/app_database.h"
 #include "domain/detached_task.h"
+#include "domain/timezone_utils.h"
 #include "engine/channel_client.h"
 #include "engine/channels.h"
+#include "operations/app_connection.h"
 #include "screens/root_view.h"
 #include "services/app_lifecycle.h"
+#include "services/app_state.h"
 #include "services/auto_backup_service.h"
 #include "services/notification_manager.h"
 #include "services/notification_service.h"
@@ -14,11 +16,9 @@
 #include "services/settings_write_status.h"
 #include "services/sync_scheduler.h"
 #include "services/window_frame.h"
-#include "domain/timezone_utils.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_scroll_behavior.h"
 #include "widgets/kit/app_theme.h"
-#include "operations/app_connection.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -98,7 +98,8 @@ QCoro::Task<void> AppComposition::main()
     TimeZoneUtils::setAppZone(TimeZoneUtils::zoneOrUtc(co_await TimeZoneUtils::getLocalTimezone()));
 
     // 7. Taps are taken from here on; they are handled once the application state exists.
-    NotificationService::setTapHandler([this](std::optional<QString> payload) { onNotificationTap(std::move(payload)); });
+    NotificationService::setTapHandler(
+        [this](std::optional<QString> payload) { onNotificationTap(std::move(payload)); });
     co_await NotificationService::initialize();
 
     // 8.
@@ -159,9 +160,8 @@ QCoro::Task<void> AppComposition::main()
     parent->layout()->addWidget(m_rootView);
     if (const std::optional<QString> problem = m_appState->database().importProblem()) {
         const QString text = *problem;
-        QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_rootView, [text] {
-            runDetached(showAppDialog(QStringLiteral("Previous lists not imported"), text));
-        });
+        QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_rootView,
+                         [text] { runDetached(showAppDialog(QStringLiteral("Previous lists not imported"), text)); });
     }
     QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_rootView, [brokenSettings] {
         // Settings writes that failed before there was a window to say so.

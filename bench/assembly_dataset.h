@@ -4,10 +4,10 @@
 // items, laid around "now" so the display window holds past, present and future entries. Deterministic.
 // Shared by the benchmarks that measure the list's assembly and its view.
 
-#include "domain/rows.h"
 #include "domain/exception_days.h"
 #include "domain/local_time.h"
 #include "domain/recurrence_rule.h"
+#include "domain/rows.h"
 #include "domain/series_template.h"
 
 #include <QDateTime>
@@ -60,7 +60,8 @@ inline AssemblyDataset makeAssemblyDataset(const QDateTime& now, int daily = 200
         t.listId = data.listId;
         t.type = i % 3 ? QStringLiteral("appointment") : QStringLiteral("task");
         t.title = QStringLiteral("%1 series %2").arg(QString::fromLatin1(frequency)).arg(i);
-        t.note = QStringLiteral("A note long enough to look like a real one, with a link https://example.org/%1").arg(i);
+        t.note =
+            QStringLiteral("A note long enough to look like a real one, with a link https://example.org/%1").arg(i);
         t.importance = i % 5;
         t.timeToComplete = (i % 4) * 1800;
         t.isAllDay = rule.isAllDay.value_or(false);
@@ -102,7 +103,8 @@ inline AssemblyDataset makeAssemblyDataset(const QDateTime& now, int daily = 200
         t.isAllDay = i % 17 == 0;
         t.sortOrder = i;
         if (i % 10 != 0) // one in ten has no deadline
-            t.deadlineUtc = QDateTime::fromSecsSinceEpoch(nowSecs - 60 * 86400 + qint64(i) * 7919 % (300 * 86400), Qt::UTC);
+            t.deadlineUtc =
+                QDateTime::fromSecsSinceEpoch(nowSecs - 60 * 86400 + qint64(i) * 7919 % (300 * 86400), Qt::UTC);
         if (i % 9 == 0) // some are completed, a few of them series members
             t.dateTimeCompleted = QDateTime::fromSecsSinceEpoch(nowSecs - qint64(i) * 600, Qt::UTC);
         if (i % 45 == 0)

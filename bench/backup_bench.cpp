@@ -61,7 +61,8 @@ struct Fixture {
                 task.listId = lists[size_t(i % kLists)];
                 task.type = QStringLiteral("task");
                 task.timeToComplete = 600;
-                task.note = QStringLiteral("A note for task %1\nwith a second line and a link https://example.org/%1").arg(i);
+                task.note =
+                    QStringLiteral("A note for task %1\nwith a second line and a link https://example.org/%1").arg(i);
                 task.deadlineUtc = base.addSecs(3600LL * i);
                 if (i % 3 == 0)
                     task.dateTimeCompleted = base.addSecs(3600LL * i + 60);
@@ -75,7 +76,8 @@ struct Fixture {
                 series.timeZone = QStringLiteral("Europe/Berlin");
                 series.deadlineTODMinutesLocal = 540;
                 series.repeatExceptionsJson = QStringLiteral("[]");
-                series.templateJson = QStringLiteral(R"({"title":"Series %1","listId":"%2"})").arg(i).arg(lists[size_t(i % kLists)]);
+                series.templateJson =
+                    QStringLiteral(R"({"title":"Series %1","listId":"%2"})").arg(i).arg(lists[size_t(i % kLists)]);
                 insertSeries(core, series);
             }
         });
@@ -109,8 +111,8 @@ void BM_BareShellJsonDump(benchmark::State& state)
     for (auto _ : state) {
         QProcess shell;
         shell.setStandardOutputFile(f.dumpPath);
-        shell.start("sqlite3", {"-json", dbPath,
-                                "SELECT * FROM task_lists; SELECT * FROM tasks; SELECT * FROM repeat_seriess;"});
+        shell.start("sqlite3",
+                    {"-json", dbPath, "SELECT * FROM task_lists; SELECT * FROM tasks; SELECT * FROM repeat_seriess;"});
         if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
             throw std::runtime_error("the sqlite3 shell failed");
     }
@@ -122,7 +124,8 @@ void BM_ReadBackupIntoStore(benchmark::State& state)
     Fixture& f = fixture();
     const QString text = QString::fromUtf8(f.backup);
     for (auto _ : state) {
-        bool ok = importDatabaseFromJsonIntoDb(*f.db, text, "42", [](const QString&) {}, "2.1.0");
+        bool ok = importDatabaseFromJsonIntoDb(
+            *f.db, text, "42", [](const QString&) {}, "2.1.0");
         if (!ok)
             throw std::runtime_error("import failed");
     }
@@ -153,7 +156,8 @@ void BM_BareParseAndReplace(benchmark::State& state)
     const char* keys[] = {"taskLists", "tasks", "seriess"};
     std::vector<sqlite3_stmt*> inserts;
     for (const TableInfo* table : tables) {
-        std::string sql = std::string("INSERT OR REPLACE INTO ") + table->sqlName() + " (" + table->columnList() + ") VALUES (";
+        std::string sql =
+            std::string("INSERT OR REPLACE INTO ") + table->sqlName() + " (" + table->columnList() + ") VALUES (";
         for (size_t i = 0; i < table->columns().size(); ++i)
             sql += i ? ", ?" : "?";
         sql += ")";

@@ -5,15 +5,15 @@
 #include "database/app_database.h"
 #include "database/store_core.h"
 #include "database/store_queries.h"
-#include "screens/tasks_list_screen.h"
-#include "services/entry_fades.h"
 #include "domain/list_ordering.h"
-#include "presentation/list_view_model.h"
 #include "domain/local_time.h"
 #include "domain/occurrence.h"
 #include "domain/timezone_utils.h"
-#include "widgets/kit/app_theme.h"
 #include "operations/app_connection.h"
+#include "presentation/list_view_model.h"
+#include "screens/tasks_list_screen.h"
+#include "services/entry_fades.h"
+#include "widgets/kit/app_theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,7 +89,8 @@ void BM_Assembly(benchmark::State& state)
     for (auto _ : state) {
         const DisplayWindow window = displayWindow();
         auto layout = groupTodosByStartDate(sortOccurrencesForListType(
-            QStringLiteral("todo"), collapsedOccurrencesForList(window.from, f.data.listId, f.data.series, f.data.tasks, window.to)));
+            QStringLiteral("todo"),
+            collapsedOccurrencesForList(window.from, f.data.listId, f.data.series, f.data.tasks, window.to)));
         benchmark::DoNotOptimize(layout.data());
     }
 }
@@ -120,7 +121,8 @@ std::vector<Task> plainTasks(int count)
         t.type = i % 4 ? QStringLiteral("task") : QStringLiteral("appointment");
         t.timeToComplete = (i % 6) * 1800;
         if (i % 10)
-            t.deadlineUtc = QDateTime::fromSecsSinceEpoch(now - 30 * 86400 + (qint64(i) * 7919) % (300 * 86400), Qt::UTC);
+            t.deadlineUtc =
+                QDateTime::fromSecsSinceEpoch(now - 30 * 86400 + (qint64(i) * 7919) % (300 * 86400), Qt::UTC);
         tasks.push_back(std::move(t));
     }
     return tasks;
@@ -131,7 +133,8 @@ void BM_StartupListPhases(benchmark::State& state)
     const std::vector<Task> tasks = plainTasks(10000);
     const int phase = int(state.range(0));
     const DisplayWindow window = displayWindow();
-    const std::vector<Occurrence> collapsed = collapsedOccurrencesForList(window.from, QStringLiteral("plain"), {}, tasks, window.to);
+    const std::vector<Occurrence> collapsed =
+        collapsedOccurrencesForList(window.from, QStringLiteral("plain"), {}, tasks, window.to);
     const std::vector<Occurrence> sorted = sortOccurrencesForListType(QStringLiteral("todo"), collapsed);
     for (auto _ : state) {
         if (phase == 0) {

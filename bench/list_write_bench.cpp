@@ -154,8 +154,9 @@ void BM_BareUpdateAndSelectList(benchmark::State& state)
     sqlite3_prepare_v3(db, "UPDATE tasks SET modified_at_utc = ?, dirty = 1, title = ? WHERE id = 'item-000001'", -1,
                        SQLITE_PREPARE_PERSISTENT, &update, nullptr);
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v3(db, ("SELECT " + tasksTable().columnList() + " FROM tasks WHERE list_id = ? AND deleted = 0").c_str(),
-                       -1, SQLITE_PREPARE_PERSISTENT, &select, nullptr);
+    sqlite3_prepare_v3(
+        db, ("SELECT " + tasksTable().columnList() + " FROM tasks WHERE list_id = ? AND deleted = 0").c_str(), -1,
+        SQLITE_PREPARE_PERSISTENT, &select, nullptr);
     const std::string list = kShownList.toStdString();
     int n = 0;
     for (auto _ : state) {
@@ -169,11 +170,11 @@ void BM_BareUpdateAndSelectList(benchmark::State& state)
         while (sqlite3_step(select) == SQLITE_ROW) {
             sqlite3_stmt* s = select;
             rows.push_back(BareItem{sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1) != 0,
-                                    sqlite3_column_int64(s, 2) != 0, columnText(s, 3), optionalText(s, 4), columnText(s, 5),
-                                    sqlite3_column_int64(s, 6), sqlite3_column_int64(s, 7) != 0, columnText(s, 8),
-                                    columnText(s, 9), sqlite3_column_int64(s, 10), columnText(s, 11), optionalInt(s, 12),
-                                    sqlite3_column_int64(s, 13) != 0, optionalInt(s, 14), sqlite3_column_int64(s, 15),
-                                    optionalText(s, 16)});
+                                    sqlite3_column_int64(s, 2) != 0, columnText(s, 3), optionalText(s, 4),
+                                    columnText(s, 5), sqlite3_column_int64(s, 6), sqlite3_column_int64(s, 7) != 0,
+                                    columnText(s, 8), columnText(s, 9), sqlite3_column_int64(s, 10), columnText(s, 11),
+                                    optionalInt(s, 12), sqlite3_column_int64(s, 13) != 0, optionalInt(s, 14),
+                                    sqlite3_column_int64(s, 15), optionalText(s, 16)});
         }
         sqlite3_reset(select);
         benchmark::DoNotOptimize(rows.data());

@@ -4,17 +4,17 @@
 // files of the same rows; the counters give the medians and their ratio.
 
 #include "database/app_database.h"
-#include "domain/ids.h"
 #include "database/store_core.h"
+#include "domain/ids.h"
+#include "domain/local_time.h"
 #include "domain/table_info.h"
+#include "domain/timezone_utils.h"
+#include "operations/app_connection.h"
 #include "screens/multi_task_add_widget.h"
 #include "screens/tasks_list_screen.h"
 #include "services/entry_fades.h"
 #include "services/multi_task_add_saver.h"
-#include "domain/local_time.h"
-#include "domain/timezone_utils.h"
 #include "widgets/kit/app_theme.h"
-#include "operations/app_connection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,7 +50,8 @@ std::vector<TasksCompanion> listTasks()
         t.importance = 0;
         t.timeToComplete = (i % 6) * 1800;
         if (i % 10)
-            t.deadlineUtc = QDateTime::fromSecsSinceEpoch(now - 30 * 86400 + (qint64(i) * 7919) % (300 * 86400), Qt::UTC);
+            t.deadlineUtc =
+                QDateTime::fromSecsSinceEpoch(now - 30 * 86400 + (qint64(i) * 7919) % (300 * 86400), Qt::UTC);
         tasks.push_back(std::move(t));
     }
     return tasks;
@@ -108,10 +109,10 @@ struct App {
     qint64 addAndShow()
     {
         MultiTaskAddSaver* s = saver.get();
-        auto* sheet = new MultiTaskAddWidget(kListId, QStringLiteral("todo"),
-                                             [s](QString listId, MultiAddChoices choices, QStringList titles) {
-                                                 return s->save(std::move(listId), std::move(choices), std::move(titles));
-                                             });
+        auto* sheet = new MultiTaskAddWidget(
+            kListId, QStringLiteral("todo"), [s](QString listId, MultiAddChoices choices, QStringList titles) {
+                return s->save(std::move(listId), std::move(choices), std::move(titles));
+            });
         sheet->titlesField()->setPlainText(titlesText());
         const int before = rebuilds;
         QElapsedTimer timer;
@@ -153,11 +154,12 @@ struct Bare {
             path = QCoro::waitFor(probe.getDatabaseFileNameStr());
         }
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_prepare_v3(db,
-                           "INSERT INTO tasks (modified_at_utc, deleted, dirty, id, title, importance, list_id, type, "
-                           "time_to_complete, note, deadline_utc, is_all_day) VALUES (?, 0, 1, ?, ?, 4, ?, 'task', 0, '', "
-                           "NULL, 0)",
-                           -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr);
+        sqlite3_prepare_v3(
+            db,
+            "INSERT INTO tasks (modified_at_utc, deleted, dirty, id, title, importance, list_id, type, "
+            "time_to_complete, note, deadline_utc, is_all_day) VALUES (?, 0, 1, ?, ?, 4, ?, 'task', 0, '', "
+            "NULL, 0)",
+            -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr);
         sqlite3_prepare_v3(db, "SELECT * FROM tasks WHERE list_id = ? AND deleted = 0", -1, SQLITE_PREPARE_PERSISTENT,
                            &select, nullptr);
         for (int i = 0; i < kTitles; ++i)

@@ -14,7 +14,7 @@ namespace {
 QString noteWithClosers(int closers)
 {
     return QStringLiteral("see https://example.org/page ") + QStringLiteral("https://example.org/x")
-        + QString(closers, QLatin1Char(')')) + QStringLiteral(" end");
+           + QString(closers, QLatin1Char(')')) + QStringLiteral(" end");
 }
 
 void BM_FindLinks(benchmark::State& state)

@@ -3,8 +3,8 @@
 #include "bench/assembly_dataset.h"
 #include "domain/clock.h"
 #include "domain/list_ordering.h"
-#include "domain/occurrence.h"
 #include "domain/local_time.h"
+#include "domain/occurrence.h"
 #include "domain/recurrence_rule.h"
 #include "domain/timezone_utils.h"
 

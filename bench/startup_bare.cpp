@@ -5,9 +5,9 @@
 //
 //   startup_bare <database file> <list id>
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QEvent>
-#include <QAbstractListModel>
 #include <QListView>
 #include <QTimer>
 
@@ -121,11 +121,11 @@ int main(int argc, char** argv)
     sqlite3_bind_text(s, 1, argv[2], -1, SQLITE_TRANSIENT);
     std::vector<Item> items;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        items.push_back(Item{sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1) != 0, sqlite3_column_int64(s, 2) != 0,
-                             text(s, 3), optionalText(s, 4), text(s, 5), sqlite3_column_int64(s, 6),
-                             sqlite3_column_int64(s, 7) != 0, text(s, 8), text(s, 9), sqlite3_column_int64(s, 10),
-                             text(s, 11), optionalInt(s, 12), sqlite3_column_int64(s, 13) != 0, optionalInt(s, 14),
-                             sqlite3_column_int64(s, 15), optionalText(s, 16)});
+        items.push_back(Item{
+            sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1) != 0, sqlite3_column_int64(s, 2) != 0, text(s, 3),
+            optionalText(s, 4), text(s, 5), sqlite3_column_int64(s, 6), sqlite3_column_int64(s, 7) != 0, text(s, 8),
+            text(s, 9), sqlite3_column_int64(s, 10), text(s, 11), optionalInt(s, 12), sqlite3_column_int64(s, 13) != 0,
+            optionalInt(s, 14), sqlite3_column_int64(s, 15), optionalText(s, 16)});
     }
     sqlite3_finalize(s);
     sqlite3_close(db);

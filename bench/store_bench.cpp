@@ -2,8 +2,8 @@
 // bare SQLite C API doing the same work, and the creation of a new file.
 
 #include "database/app_database.h"
-#include "domain/ids.h"
 #include "domain/clock.h"
+#include "domain/ids.h"
 #include "domain/timezone_utils.h"
 #include "operations/app_connection.h"
 
@@ -100,8 +100,8 @@ public:
     explicit BareDb(const QString& path)
     {
         // The same open flags as the store's.
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr);
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         exec(tasksTable().createStatement().c_str());
     }
     ~BareDb()
@@ -172,10 +172,11 @@ std::optional<qint64> optionalInt(sqlite3_stmt* s, int i)
     while (sqlite3_step(select) == SQLITE_ROW) {
         rows.push_back(BareTask{sqlite3_column_int64(select, 0), sqlite3_column_int64(select, 1) != 0,
                                 sqlite3_column_int64(select, 2) != 0, columnText(select, 3), optionalText(select, 4),
-                                columnText(select, 5), sqlite3_column_int64(select, 6), sqlite3_column_int64(select, 7) != 0,
-                                columnText(select, 8), columnText(select, 9), sqlite3_column_int64(select, 10),
-                                columnText(select, 11), optionalInt(select, 12), sqlite3_column_int64(select, 13) != 0,
-                                optionalInt(select, 14), sqlite3_column_int64(select, 15), optionalText(select, 16)});
+                                columnText(select, 5), sqlite3_column_int64(select, 6),
+                                sqlite3_column_int64(select, 7) != 0, columnText(select, 8), columnText(select, 9),
+                                sqlite3_column_int64(select, 10), columnText(select, 11), optionalInt(select, 12),
+                                sqlite3_column_int64(select, 13) != 0, optionalInt(select, 14),
+                                sqlite3_column_int64(select, 15), optionalText(select, 16)});
     }
     sqlite3_reset(select);
     return rows;
@@ -231,8 +232,8 @@ void BM_BareUpdateAndSelect(benchmark::State& state)
         "UPDATE tasks SET modified_at_utc = ?, deleted = 0, dirty = 1, series_id = NULL, title = ?, importance = 2, "
         "title_bold = 1, list_id = ?, type = 'task', time_to_complete = 600, note = ?, deadline_utc = ?, "
         "is_all_day = 0, date_time_completed = NULL, sort_order = 1000000000, alert_offsets = '900,0' WHERE id = ?");
-    sqlite3_stmt* select = db.prepare(("SELECT " + tasksTable().columnList() +
-                                       " FROM tasks WHERE list_id = ? AND deleted = 0").c_str());
+    sqlite3_stmt* select =
+        db.prepare(("SELECT " + tasksTable().columnList() + " FROM tasks WHERE list_id = ? AND deleted = 0").c_str());
     const Dataset& d = dataset();
     const std::string list = kListId.toStdString();
     const std::string& id = d.ids[kTasks / 2];
@@ -261,7 +262,8 @@ void BM_InsertTasksInOneTransaction(benchmark::State& state)
         state.ResumeTiming();
         fillStore(core);
     }
-    state.counters["rows/s"] = benchmark::Counter(double(kTasks) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows/s"] =
+        benchmark::Counter(double(kTasks) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InsertTasksInOneTransaction)->Unit(benchmark::kMillisecond);
 
@@ -277,7 +279,8 @@ void BM_BareInsertsInOneTransaction(benchmark::State& state)
         state.ResumeTiming();
         bareInsertAll(db, insert);
     }
-    state.counters["rows/s"] = benchmark::Counter(double(kTasks) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows/s"] =
+        benchmark::Counter(double(kTasks) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareInsertsInOneTransaction)->Unit(benchmark::kMillisecond);
 

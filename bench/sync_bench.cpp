@@ -93,8 +93,8 @@ struct Setup {
         CredentialStore::reset();
         token = server.createAccount("bench@example.com", "pw");
         await(SettingsManager::setProdServerUrl(server.url()));
-        await(SettingsManager::saveSession(QStringLiteral("d"), QStringLiteral("Bench"), QStringLiteral("bench@example.com"),
-                                           QString::fromStdString(token)));
+        await(SettingsManager::saveSession(QStringLiteral("d"), QStringLiteral("Bench"),
+                                           QStringLiteral("bench@example.com"), QString::fromStdString(token)));
         await(SettingsManager::setSyncCursor(0));
     }
     QString databaseFile() const { return dir.filePath(QStringLiteral("bare.sqlite")); }
@@ -112,7 +112,8 @@ void BM_SyncNowPushAndPullAll(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto setup = std::make_unique<Setup>();
-        auto db = std::make_unique<AppDatabase>(openAppConnection(setup->dir.filePath(QStringLiteral("app")), QString()));
+        auto db =
+            std::make_unique<AppDatabase>(openAppConnection(setup->dir.filePath(QStringLiteral("app")), QString()));
         await(db->deleteAllData());
         setup->fill(db->core());
         state.ResumeTiming();
@@ -155,7 +156,8 @@ void BM_BareRequestsAndWrites(benchmark::State& state)
             setup->fill(core);
         }
         sqlite3* db = nullptr;
-        sqlite3_open_v2(setup->databaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_open_v2(setup->databaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
         const QByteArray token = QByteArray::fromStdString(setup->token);
         QNetworkAccessManager network;
         state.ResumeTiming();
@@ -167,21 +169,38 @@ void BM_BareRequestsAndWrites(benchmark::State& state)
         body["repeatSeries"] = json::array();
         json& tasks = body["tasks"];
         sqlite3_stmt* read = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, title, importance, list_id, type, time_to_complete, note, sort_order, alert_offsets, "
-                               "modified_at_utc FROM tasks WHERE dirty = 1", -1, &read, nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "SELECT id, title, importance, list_id, type, time_to_complete, note, sort_order, alert_offsets, "
+            "modified_at_utc FROM tasks WHERE dirty = 1",
+            -1, &read, nullptr);
         while (sqlite3_step(read) == SQLITE_ROW) {
-            const auto text = [&](int i) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(read, i))); };
-            tasks.push_back(json{{"id", text(0)}, {"seriesId", nullptr}, {"title", text(1)},
-                                 {"importance", sqlite3_column_int64(read, 2)}, {"titleBold", true}, {"listId", text(3)},
-                                 {"type", text(4)}, {"timeToComplete", sqlite3_column_int64(read, 5)}, {"note", text(6)},
-                                 {"deadlineUtc", nullptr}, {"isAllDay", false}, {"dateTimeCompleted", nullptr},
-                                 {"sortOrder", sqlite3_column_int64(read, 7)}, {"alertOffsets", text(8)},
-                                 {"modifiedAtUtc", sqlite3_column_int64(read, 9)}, {"deleted", false}});
+            const auto text = [&](int i) {
+                return std::string(reinterpret_cast<const char*>(sqlite3_column_text(read, i)));
+            };
+            tasks.push_back(json{{"id", text(0)},
+                                 {"seriesId", nullptr},
+                                 {"title", text(1)},
+                                 {"importance", sqlite3_column_int64(read, 2)},
+                                 {"titleBold", true},
+                                 {"listId", text(3)},
+                                 {"type", text(4)},
+                                 {"timeToComplete", sqlite3_column_int64(read, 5)},
+                                 {"note", text(6)},
+                                 {"deadlineUtc", nullptr},
+                                 {"isAllDay", false},
+                                 {"dateTimeCompleted", nullptr},
+                                 {"sortOrder", sqlite3_column_int64(read, 7)},
+                                 {"alertOffsets", text(8)},
+                                 {"modifiedAtUtc", sqlite3_column_int64(read, 9)},
+                                 {"deleted", false}});
         }
         sqlite3_finalize(read);
         const std::string pushText = body.dump();
-        const json pushed = json::parse(bareRequest(network, QUrl(setup->server.url() + QStringLiteral("/v1/sync/push")), token,
-                                                    QByteArray::fromStdString(pushText)).toStdString());
+        const json pushed =
+            json::parse(bareRequest(network, QUrl(setup->server.url() + QStringLiteral("/v1/sync/push")), token,
+                                    QByteArray::fromStdString(pushText))
+                            .toStdString());
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt* mark = nullptr;
         sqlite3_prepare_v2(db, "UPDATE tasks SET dirty = 0 WHERE id = ?", -1, &mark, nullptr);
@@ -195,20 +214,22 @@ void BM_BareRequestsAndWrites(benchmark::State& state)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 
         // Pull: fetch everything and write each row back.
-        const json pulled = json::parse(
-            bareRequest(network, QUrl(setup->server.url() + QStringLiteral("/v1/sync/pull?since=0")), token, std::nullopt)
-                .toStdString());
+        const json pulled =
+            json::parse(bareRequest(network, QUrl(setup->server.url() + QStringLiteral("/v1/sync/pull?since=0")), token,
+                                    std::nullopt)
+                            .toStdString());
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt* upsert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO tasks (modified_at_utc, deleted, dirty, id, series_id, title, importance, title_bold, "
-                           "list_id, type, time_to_complete, note, deadline_utc, is_all_day, date_time_completed, sort_order, "
-                           "alert_offsets) VALUES (?, 0, 0, ?, NULL, ?, ?, 1, ?, ?, ?, ?, NULL, 0, NULL, ?, ?) "
-                           "ON CONFLICT(id) DO UPDATE SET modified_at_utc = excluded.modified_at_utc, deleted = 0, dirty = 0, "
-                           "title = excluded.title, importance = excluded.importance, list_id = excluded.list_id, "
-                           "type = excluded.type, time_to_complete = excluded.time_to_complete, note = excluded.note, "
-                           "sort_order = excluded.sort_order, alert_offsets = excluded.alert_offsets",
-                           -1, &upsert, nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "INSERT INTO tasks (modified_at_utc, deleted, dirty, id, series_id, title, importance, title_bold, "
+            "list_id, type, time_to_complete, note, deadline_utc, is_all_day, date_time_completed, sort_order, "
+            "alert_offsets) VALUES (?, 0, 0, ?, NULL, ?, ?, 1, ?, ?, ?, ?, NULL, 0, NULL, ?, ?) "
+            "ON CONFLICT(id) DO UPDATE SET modified_at_utc = excluded.modified_at_utc, deleted = 0, dirty = 0, "
+            "title = excluded.title, importance = excluded.importance, list_id = excluded.list_id, "
+            "type = excluded.type, time_to_complete = excluded.time_to_complete, note = excluded.note, "
+            "sort_order = excluded.sort_order, alert_offsets = excluded.alert_offsets",
+            -1, &upsert, nullptr);
         int written = 0;
         for (const json& row : pulled["tasks"]) {
             const std::string id = row["id"], title = row["title"], list = row["listId"], type = row["type"],

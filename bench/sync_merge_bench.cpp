@@ -22,7 +22,7 @@ namespace {
 constexpr int kRows = 10000;
 
 struct Dataset {
-    std::vector<TasksCompanion> older;    // stored first: the half that the server replaces
+    std::vector<TasksCompanion> older; // stored first: the half that the server replaces
     std::vector<TasksCompanion> received; // what the server sends
 };
 
@@ -101,9 +101,9 @@ std::vector<BareRow> bareRows()
     std::vector<BareRow> rows;
     for (const TasksCompanion& c : dataset().received) {
         rows.push_back(BareRow{c.modifiedAtUtc.value().toSecsSinceEpoch(), c.id.value().toStdString(),
-                               c.title.value().toStdString(), c.listId.value().toStdString(), c.note.value().toStdString(),
-                               c.alertOffsets.value().toStdString(), c.importance.value(), c.sortOrder.value(),
-                               c.deadlineUtc.value().toSecsSinceEpoch()});
+                               c.title.value().toStdString(), c.listId.value().toStdString(),
+                               c.note.value().toStdString(), c.alertOffsets.value().toStdString(), c.importance.value(),
+                               c.sortOrder.value(), c.deadlineUtc.value().toSecsSinceEpoch()});
     }
     return rows;
 }
@@ -124,19 +124,20 @@ void BM_BareSelectAndUpsert(benchmark::State& state)
         sqlite3_open_v2(dir.filePath(QStringLiteral("merge.sqlite")).toUtf8().constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v3(db, "SELECT modified_at_utc, dirty, title FROM tasks WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
-                           &select, nullptr);
+        sqlite3_prepare_v3(db, "SELECT modified_at_utc, dirty, title FROM tasks WHERE id = ?", -1,
+                           SQLITE_PREPARE_PERSISTENT, &select, nullptr);
         sqlite3_stmt* upsert = nullptr;
-        sqlite3_prepare_v3(db,
-                           "INSERT INTO tasks (modified_at_utc, deleted, dirty, id, series_id, title, importance, title_bold, "
-                           "list_id, type, time_to_complete, note, deadline_utc, is_all_day, date_time_completed, sort_order, "
-                           "alert_offsets) VALUES (?, 0, 0, ?, NULL, ?, ?, 0, ?, 'task', 600, ?, ?, 0, NULL, ?, ?) "
-                           "ON CONFLICT(id) DO UPDATE SET modified_at_utc = excluded.modified_at_utc, deleted = 0, dirty = 0, "
-                           "series_id = NULL, title = excluded.title, importance = excluded.importance, title_bold = 0, "
-                           "list_id = excluded.list_id, type = 'task', time_to_complete = 600, note = excluded.note, "
-                           "deadline_utc = excluded.deadline_utc, is_all_day = 0, date_time_completed = NULL, "
-                           "sort_order = excluded.sort_order, alert_offsets = excluded.alert_offsets",
-                           -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
+        sqlite3_prepare_v3(
+            db,
+            "INSERT INTO tasks (modified_at_utc, deleted, dirty, id, series_id, title, importance, title_bold, "
+            "list_id, type, time_to_complete, note, deadline_utc, is_all_day, date_time_completed, sort_order, "
+            "alert_offsets) VALUES (?, 0, 0, ?, NULL, ?, ?, 0, ?, 'task', 600, ?, ?, 0, NULL, ?, ?) "
+            "ON CONFLICT(id) DO UPDATE SET modified_at_utc = excluded.modified_at_utc, deleted = 0, dirty = 0, "
+            "series_id = NULL, title = excluded.title, importance = excluded.importance, title_bold = 0, "
+            "list_id = excluded.list_id, type = 'task', time_to_complete = 600, note = excluded.note, "
+            "deadline_utc = excluded.deadline_utc, is_all_day = 0, date_time_completed = NULL, "
+            "sort_order = excluded.sort_order, alert_offsets = excluded.alert_offsets",
+            -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         int replaced = 0;

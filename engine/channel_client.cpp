@@ -63,7 +63,8 @@ QCoro::Task<Value> ChannelClient::invoke(QString channel, QString method, Value 
 {
     ChannelEndpoint* endpoint = g_endpoint.data();
     if (!endpoint)
-        throw ChannelError(channel, method, Reply::error(QStringLiteral("no-host"), QStringLiteral("no host is connected")));
+        throw ChannelError(channel, method,
+                           Reply::error(QStringLiteral("no-host"), QStringLiteral("no host is connected")));
     // A named awaiter: g++ 12 destroys a temporary awaiter built inside the co_await expression twice
     // (a double free as soon as the arguments own heap memory).
     ReplyAwaiter awaiter{endpoint, channel, MethodCall{method, std::move(args)}, {}};

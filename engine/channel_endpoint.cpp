@@ -18,7 +18,8 @@ ChannelEndpoint::~ChannelEndpoint()
     *m_alive = false;
     const auto pending = std::exchange(m_pending, {});
     for (const auto& onReply : pending)
-        onReply(Reply::error(QStringLiteral("channel-closed"), QStringLiteral("The channel was closed before it replied.")));
+        onReply(Reply::error(QStringLiteral("channel-closed"),
+                             QStringLiteral("The channel was closed before it replied.")));
 }
 
 void ChannelEndpoint::setHandler(const QString& channel, CallHandler handler)
@@ -41,7 +42,8 @@ void ChannelEndpoint::call(const QString& channel, const MethodCall& call, std::
     } catch (const CodecError& e) {
         // Still answered queued, like every reply.
         QMetaObject::invokeMethod(
-            this, [onReply = std::move(onReply), what = QString::fromStdString(e.what())] {
+            this,
+            [onReply = std::move(onReply), what = QString::fromStdString(e.what())] {
                 onReply(Reply::error(QStringLiteral("bad-message"), what));
             },
             Qt::QueuedConnection);

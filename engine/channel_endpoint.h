@@ -22,7 +22,8 @@ using CallHandler = std::function<void(const MethodCall& call, Responder respond
 class ChannelEndpoint : public QObject {
     Q_OBJECT
 public:
-    using Transport = std::function<void(const QString& channel, BwMessageKind kind, quint64 id, const QByteArray& bytes)>;
+    using Transport =
+        std::function<void(const QString& channel, BwMessageKind kind, quint64 id, const QByteArray& bytes)>;
 
     explicit ChannelEndpoint(Transport transport, QObject* parent = nullptr);
     // Calls still waiting for a reply fail with the code "channel-closed".

@@ -136,7 +136,8 @@ public:
                 QString key = readText("a map key");
                 const std::size_t keyEnd = m_pos;
                 if (!map.insertNew(key, readValue(depth + 1)))
-                    throw CodecError("duplicate map key \"" + key.toStdString() + "\" at byte " + std::to_string(keyEnd));
+                    throw CodecError("duplicate map key \"" + key.toStdString() + "\" at byte "
+                                     + std::to_string(keyEnd));
             }
             return Value(std::move(map));
         }
@@ -165,7 +166,8 @@ private:
     quint64 readFixed64(const char* what)
     {
         if (m_size - m_pos < 8)
-            throw CodecError(std::string("truncated input: ") + what + " needs 8 bytes at byte " + std::to_string(m_pos));
+            throw CodecError(std::string("truncated input: ") + what + " needs 8 bytes at byte "
+                             + std::to_string(m_pos));
         quint64 bits = 0;
         for (int i = 0; i < 8; ++i)
             bits |= quint64(m_data[m_pos + i]) << (8 * i);
@@ -189,8 +191,8 @@ private:
                 break;
         }
         if (n > m_size - m_pos)
-            throw CodecError(std::string("length of ") + what + " (" + std::to_string(n) + ") runs past the end at byte "
-                             + std::to_string(start));
+            throw CodecError(std::string("length of ") + what + " (" + std::to_string(n)
+                             + ") runs past the end at byte " + std::to_string(start));
         return std::size_t(n);
     }
 
@@ -199,7 +201,8 @@ private:
         const std::size_t n = readLength(what);
         const auto* begin = reinterpret_cast<const char*>(m_data + m_pos);
         // A leading U+FEFF is content here, not a byte-order mark.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString text = decoder(QByteArrayView(begin, qsizetype(n)));
         if (decoder.hasError())
             throw CodecError(std::string("invalid UTF-8 in ") + what + " at byte " + std::to_string(m_pos));

@@ -29,7 +29,8 @@ void ServiceRegistry::registerService(const QString& name, std::unique_ptr<Nativ
     NativeService* raw = service.get();
     m_order << name;
     m_services.emplace_back(name, std::move(service));
-    m_endpoint->setHandler(name, [raw](const MethodCall& call, Responder respond) { raw->handle(call, std::move(respond)); });
+    m_endpoint->setHandler(name,
+                           [raw](const MethodCall& call, Responder respond) { raw->handle(call, std::move(respond)); });
 }
 
 void ServiceRegistry::registerNothing(const QString& name)

@@ -64,15 +64,42 @@ public:
 
     Value() = default;
     Value(std::nullptr_t) {}
-    Value(bool b) : m_data(b) {}
-    Value(int i) : m_data(std::int64_t(i)) {}
-    Value(std::int64_t i) : m_data(i) {}
-    Value(double d) : m_data(d) {}
-    Value(const char* s) : m_data(QString::fromUtf8(s)) {}
-    Value(QString s) : m_data(std::move(s)) {}
-    Value(QByteArray b) : m_data(std::move(b)) {}
-    Value(ValueList l) : m_data(std::move(l)) {}
-    Value(ValueMap m) : m_data(std::move(m)) {}
+    Value(bool b)
+        : m_data(b)
+    {
+    }
+    Value(int i)
+        : m_data(std::int64_t(i))
+    {
+    }
+    Value(std::int64_t i)
+        : m_data(i)
+    {
+    }
+    Value(double d)
+        : m_data(d)
+    {
+    }
+    Value(const char* s)
+        : m_data(QString::fromUtf8(s))
+    {
+    }
+    Value(QString s)
+        : m_data(std::move(s))
+    {
+    }
+    Value(QByteArray b)
+        : m_data(std::move(b))
+    {
+    }
+    Value(ValueList l)
+        : m_data(std::move(l))
+    {
+    }
+    Value(ValueMap m)
+        : m_data(std::move(m))
+    {
+    }
 
     Type type() const { return static_cast<Type>(m_data.index()); }
     bool isNull() const { return type() == Type::Null; }

@@ -2,7 +2,6 @@
 
 #include "library_places.h"
 
-
 LibraryAppLoader::LibraryAppLoader(QString programFolder)
     : m_programFolder(std::move(programFolder))
 {

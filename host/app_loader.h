@@ -12,7 +12,10 @@
 class AppLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-    explicit AppLoadError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit AppLoadError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
 };
 
 // Hands the host the app library's start function.

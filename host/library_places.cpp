@@ -7,7 +7,8 @@
 QStringList libraryPlaces(const QString& folder, const QString& fileName)
 {
     const QDir dir(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder);
-    return {QDir::cleanPath(dir.filePath(fileName)), QDir::cleanPath(dir.filePath(QStringLiteral("../lib/") + fileName))};
+    return {QDir::cleanPath(dir.filePath(fileName)),
+            QDir::cleanPath(dir.filePath(QStringLiteral("../lib/") + fileName))};
 }
 
 QString firstExistingPlace(const QStringList& places)

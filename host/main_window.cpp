@@ -76,9 +76,8 @@ void MainWindow::registerServices()
     engine::ChannelEndpoint* endpoint = m_viewController->endpoint();
 
     // Audio and the keyring load their libraries at their first call.
-    registry.registerService(channels::Audio,
-                             std::make_unique<ModuleService>(QStringLiteral("libbrambleworx_audio.so"), 0,
-                                                             m_options.moduleFolder));
+    registry.registerService(channels::Audio, std::make_unique<ModuleService>(QStringLiteral("libbrambleworx_audio.so"),
+                                                                              0, m_options.moduleFolder));
     registry.registerService(channels::DeviceInfo, std::make_unique<DeviceInfoService>());
     registry.registerService(channels::FilePanels, std::make_unique<FilePanelsService>(this));
     auto notifications = std::make_unique<NotificationsService>(endpoint);

@@ -12,7 +12,8 @@ namespace {
 void exitWithFailure()
 {
     // Queued: start-up may fail before the event loop runs, and exit() does nothing then.
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "database/app_database.h"
 
 #include "database/sync_merge.h"
-#include "domain/urgency.h"
 #include "domain/start_time.h"
+#include "domain/urgency.h"
 
 AppDatabase::AppDatabase(DatabaseConnection connection, QObject* parent)
     : QObject(parent)
@@ -106,16 +106,16 @@ std::unique_ptr<Watch<std::optional<TaskList>>> AppDatabase::watchTaskListById(Q
 
 std::unique_ptr<Watch<std::vector<Task>>> AppDatabase::watchCompletedTasksForList(QString listId)
 {
-    return std::make_unique<Watch<std::vector<Task>>>(*this, QStringList{tasksTable().name()}, [listId](StoreCore& core) {
-        return ::getCompletedTasksForList(core, listId);
-    });
+    return std::make_unique<Watch<std::vector<Task>>>(
+        *this, QStringList{tasksTable().name()},
+        [listId](StoreCore& core) { return ::getCompletedTasksForList(core, listId); });
 }
 
 std::unique_ptr<Watch<CompletedTasksByDay>> AppDatabase::watchCompletedTasksGroupedByDate(QString listId)
 {
-    return std::make_unique<Watch<CompletedTasksByDay>>(*this, QStringList{tasksTable().name()}, [listId](StoreCore& core) {
-        return groupCompletedTasksByDate(::getCompletedTasksForList(core, listId));
-    });
+    return std::make_unique<Watch<CompletedTasksByDay>>(
+        *this, QStringList{tasksTable().name()},
+        [listId](StoreCore& core) { return groupCompletedTasksByDate(::getCompletedTasksForList(core, listId)); });
 }
 
 QCoro::Task<QString> AppDatabase::insertTaskList(TaskListsCompanion changes)

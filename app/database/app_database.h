@@ -2,10 +2,10 @@
 
 #include "database/database_connection.h"
 #include "database/database_opener.h"
-#include "domain/rows.h"
 #include "database/store_core.h"
 #include "database/store_queries.h"
 #include "database/watch.h"
+#include "domain/rows.h"
 
 #include <QObject>
 #include <QSet>
@@ -91,7 +91,8 @@ public:
     QCoro::Task<std::vector<TaskList>> getDirtyTaskLists();
     QCoro::Task<std::vector<Task>> getDirtyTasks();
     QCoro::Task<std::vector<RepeatSeries>> getDirtySeries();
-    QCoro::Task<void> markPushed(std::vector<TaskList> lists, std::vector<RepeatSeries> series, std::vector<Task> tasks);
+    QCoro::Task<void> markPushed(std::vector<TaskList> lists, std::vector<RepeatSeries> series,
+                                 std::vector<Task> tasks);
     QCoro::Task<QStringList> applyRemoteRows(std::vector<TaskListsCompanion> lists,
                                              std::vector<RepeatSeriessCompanion> series,
                                              std::vector<TasksCompanion> tasks);

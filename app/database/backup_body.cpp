@@ -37,8 +37,14 @@ void appendValue(QByteArray& out, const QDateTime& value)
     else
         out.append("null");
 }
-void appendValue(QByteArray& out, bool value) { out.append(value ? "true" : "false"); }
-void appendValue(QByteArray& out, qint64 value) { appendNumber(out, value); }
+void appendValue(QByteArray& out, bool value)
+{
+    out.append(value ? "true" : "false");
+}
+void appendValue(QByteArray& out, qint64 value)
+{
+    appendNumber(out, value);
+}
 void appendValue(QByteArray& out, const QString& value)
 {
     static const char hex[] = "0123456789abcdef";
@@ -58,13 +64,27 @@ void appendValue(QByteArray& out, const QString& value)
         out.append(data + plainFrom, i - plainFrom);
         plainFrom = i + 1;
         switch (byte) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
         default: {
             const char escaped[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0xF]};
             out.append(escaped, 6);
@@ -74,8 +94,14 @@ void appendValue(QByteArray& out, const QString& value)
     out.append(data + plainFrom, size - plainFrom);
     out.append('"');
 }
-void appendValue(QByteArray& out, const ItemKind& value) { appendValue(out, value.text()); }
-void appendValue(QByteArray& out, const ListKind& value) { appendValue(out, value.text()); }
+void appendValue(QByteArray& out, const ItemKind& value)
+{
+    appendValue(out, value.text());
+}
+void appendValue(QByteArray& out, const ListKind& value)
+{
+    appendValue(out, value.text());
+}
 template <class T>
 void appendValue(QByteArray& out, const std::optional<T>& value)
 {

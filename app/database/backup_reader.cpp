@@ -52,7 +52,8 @@ SemanticVersion versionOf(const QString& text, const QString& whose)
 {
     std::optional<SemanticVersion> version = SemanticVersion::parse(text);
     if (!version)
-        throw ImportFailure(whose + QStringLiteral(" version \"") + text + QStringLiteral("\" is not a semantic version"));
+        throw ImportFailure(whose + QStringLiteral(" version \"") + text
+                            + QStringLiteral("\" is not a semantic version"));
     return *version;
 }
 
@@ -141,16 +142,15 @@ Json v1BackupToV2Shape(const Json& data)
 }
 
 bool importDatabaseFromJsonIntoDb(AppDatabase& database, const QString& text, const QString& currentBuild,
-                                  const std::function<void(const QString&)>& message,
-                                  const QString& currentVersion)
+                                  const std::function<void(const QString&)>& message, const QString& currentVersion)
 {
     try {
         // 1. Decoding, within the limits for files from outside.
         QString parseError;
         const QByteArray utf8 = text.toUtf8();
-        const std::optional<Json> decoded = engine::parseBoundedJson(
-            std::string_view(utf8.constData(), size_t(utf8.size())), &parseError,
-            engine::JsonLimits{64, kBackupMaxBytes});
+        const std::optional<Json> decoded =
+            engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())), &parseError,
+                                     engine::JsonLimits{64, kBackupMaxBytes});
         if (!decoded)
             throw ImportFailure(QStringLiteral("the backup cannot be read because ") + parseError);
         if (!decoded->is_object())

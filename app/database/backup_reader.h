@@ -27,5 +27,4 @@ nlohmann::ordered_json v1BackupToV2Shape(const nlohmann::ordered_json& data);
 // step leaves the store as it was. Every message for the user goes to `message` (after the store has
 // changed, or with nothing changed); true when the store was replaced.
 bool importDatabaseFromJsonIntoDb(AppDatabase& database, const QString& text, const QString& currentBuild,
-                                  const std::function<void(const QString&)>& message,
-                                  const QString& currentVersion);
+                                  const std::function<void(const QString&)>& message, const QString& currentVersion);

@@ -1,12 +1,12 @@
 #include "database/database_opener.h"
 
 #include "database/database_connection.h"
-#include "domain/rows.h"
 #include "database/store_core.h"
 #include "database/v1_import.h"
-#include "engine/private_files.h"
 #include "domain/clock.h"
+#include "domain/rows.h"
 #include "domain/series_template.h"
+#include "engine/private_files.h"
 
 #include <QDebug>
 #include <QFile>
@@ -124,7 +124,8 @@ OpenOutcome openDatabase(StoreCore& core, const DatabaseConnection& connection)
     } catch (const std::exception& e) {
         const QString cause = QString::fromUtf8(e.what());
         // Without a path the folder could not be made, and the cause names it.
-        throw StoreError(path.isEmpty() ? cause : QStringLiteral("Could not open the database %1: %2").arg(path, cause));
+        throw StoreError(path.isEmpty() ? cause
+                                        : QStringLiteral("Could not open the database %1: %2").arg(path, cause));
     }
     return outcome;
 }

@@ -22,21 +22,51 @@ private:
 };
 
 // One column of the current result row, by the row field's type.
-inline void readColumn(const Statement& s, int c, QDateTime& value) { value = s.dateTime(c); }
-inline void readColumn(const Statement& s, int c, bool& value) { value = s.boolean(c); }
-inline void readColumn(const Statement& s, int c, qint64& value) { value = s.int64(c); }
-inline void readColumn(const Statement& s, int c, QString& value) { value = s.text(c); }
-inline void readColumn(const Statement& s, int c, ItemKind& value) { value = ItemKind::fromText(s.text(c)); }
-inline void readColumn(const Statement& s, int c, ListKind& value) { value = ListKind::fromText(s.text(c)); }
-inline void readColumn(const Statement& s, int c, std::optional<QDateTime>& value) { value = s.optionalDateTime(c); }
-inline void readColumn(const Statement& s, int c, std::optional<qint64>& value) { value = s.optionalInt64(c); }
-inline void readColumn(const Statement& s, int c, std::optional<QString>& value) { value = s.optionalText(c); }
+inline void readColumn(const Statement& s, int c, QDateTime& value)
+{
+    value = s.dateTime(c);
+}
+inline void readColumn(const Statement& s, int c, bool& value)
+{
+    value = s.boolean(c);
+}
+inline void readColumn(const Statement& s, int c, qint64& value)
+{
+    value = s.int64(c);
+}
+inline void readColumn(const Statement& s, int c, QString& value)
+{
+    value = s.text(c);
+}
+inline void readColumn(const Statement& s, int c, ItemKind& value)
+{
+    value = ItemKind::fromText(s.text(c));
+}
+inline void readColumn(const Statement& s, int c, ListKind& value)
+{
+    value = ListKind::fromText(s.text(c));
+}
+inline void readColumn(const Statement& s, int c, std::optional<QDateTime>& value)
+{
+    value = s.optionalDateTime(c);
+}
+inline void readColumn(const Statement& s, int c, std::optional<qint64>& value)
+{
+    value = s.optionalInt64(c);
+}
+inline void readColumn(const Statement& s, int c, std::optional<QString>& value)
+{
+    value = s.optionalText(c);
+}
 
 // Texts of a column that repeat from one row to the next (a list id, a kind, an empty note) are decoded
 // once and shared by the rows that follow, instead of each row holding its own copy.
 class RepeatedTexts {
 public:
-    explicit RepeatedTexts(std::size_t columns) : m_last(columns) {}
+    explicit RepeatedTexts(std::size_t columns)
+        : m_last(columns)
+    {
+    }
 
     void read(const Statement& s, int position, int column, QString& value);
     void read(const Statement& s, int position, int column, std::optional<QString>& value);

@@ -1,15 +1,15 @@
 #include "database/series_maintenance.h"
 
-#include "domain/item_fields.h"
 #include "database/app_database.h"
-#include "domain/ids.h"
 #include "database/store_core.h"
-#include "domain/store_error.h"
 #include "database/store_queries.h"
 #include "domain/clock.h"
 #include "domain/exception_days.h"
+#include "domain/ids.h"
+#include "domain/item_fields.h"
 #include "domain/local_time.h"
 #include "domain/series_template.h"
+#include "domain/store_error.h"
 
 #include <QSet>
 
@@ -20,8 +20,8 @@ constexpr qint64 kCullingBoundSecs = 31654022400; // 366,366 days
 
 bool isKnownFrequency(const QString& frequency)
 {
-    return frequency == QLatin1String("daily") || frequency == QLatin1String("weekly") ||
-           frequency == QLatin1String("monthly") || frequency == QLatin1String("annual");
+    return frequency == QLatin1String("daily") || frequency == QLatin1String("weekly")
+           || frequency == QLatin1String("monthly") || frequency == QLatin1String("annual");
 }
 
 // The UTC times of the series' occurrences that are not excluded, or nothing when the series is not to
@@ -30,8 +30,8 @@ bool isKnownFrequency(const QString& frequency)
 std::optional<std::vector<QDateTime>> remainingSpanDeadlinesUtc(const RepeatSeries& series)
 {
     const std::optional<RecurrenceRule> rule = safeParseRecurrenceRule(series.repeatRule);
-    if (!rule || !rule->anchorLocal || !rule->anchorLocal->isValid() || rule->hasFieldOutOfRange() ||
-        !isKnownFrequency(rule->frequency))
+    if (!rule || !rule->anchorLocal || !rule->anchorLocal->isValid() || rule->hasFieldOutOfRange()
+        || !isKnownFrequency(rule->frequency))
         return std::nullopt;
     if (!rule->count && !rule->until)
         return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/rows.h"
 #include "domain/recurrence_rule.h"
+#include "domain/rows.h"
 
 #include <QDateTime>
 #include <QString>

@@ -14,7 +14,10 @@ struct sqlite3_stmt;
 // Readers of the required kinds fail on NULL; the optional ones give nullopt for NULL.
 class Statement {
 public:
-    explicit Statement(sqlite3_stmt* handle) : m_handle(handle) {}
+    explicit Statement(sqlite3_stmt* handle)
+        : m_handle(handle)
+    {
+    }
 
     sqlite3_stmt* handle() const { return m_handle; }
 

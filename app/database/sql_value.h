@@ -19,17 +19,44 @@ public:
 
     SqlParam(std::nullptr_t) {}
     SqlParam(std::nullopt_t) {}
-    SqlParam(int value) : m_value(qint64(value)) {}
-    SqlParam(long value) : m_value(qint64(value)) {}
-    SqlParam(long long value) : m_value(qint64(value)) {}
-    SqlParam(bool value) : m_value(qint64(value ? 1 : 0)) {}
-    SqlParam(double value) : m_value(value) {}
-    SqlParam(const QString& value) : m_value(value) {}
-    SqlParam(const char* value) : m_value(QString::fromUtf8(value)) {}
-    SqlParam(const QByteArray& value) : m_value(value) {}
+    SqlParam(int value)
+        : m_value(qint64(value))
+    {
+    }
+    SqlParam(long value)
+        : m_value(qint64(value))
+    {
+    }
+    SqlParam(long long value)
+        : m_value(qint64(value))
+    {
+    }
+    SqlParam(bool value)
+        : m_value(qint64(value ? 1 : 0))
+    {
+    }
+    SqlParam(double value)
+        : m_value(value)
+    {
+    }
+    SqlParam(const QString& value)
+        : m_value(value)
+    {
+    }
+    SqlParam(const char* value)
+        : m_value(QString::fromUtf8(value))
+    {
+    }
+    SqlParam(const QByteArray& value)
+        : m_value(value)
+    {
+    }
     // A kind as its stored text.
     template <class Derived, class Value, std::size_t count>
-    SqlParam(const TextKind<Derived, Value, count>& kind) : m_value(kind.text()) {}
+    SqlParam(const TextKind<Derived, Value, count>& kind)
+        : m_value(kind.text())
+    {
+    }
     SqlParam(const QDateTime& value)
     {
         if (value.isValid())

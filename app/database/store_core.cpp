@@ -331,7 +331,6 @@ bool StoreCore::Lease::step()
 
 int StoreCore::Lease::run()
 {
-    while (step()) {
-    }
+    while (step()) {}
     return sqlite3_changes(m_core->m_db);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "domain/field.h"
-#include "domain/ids.h"
 #include "database/row_reads.h"
 #include "database/sql_statement.h"
 #include "database/sql_value.h"
+#include "domain/clock.h"
+#include "domain/field.h"
+#include "domain/ids.h"
 #include "domain/store_error.h"
 #include "domain/table_info.h"
-#include "domain/clock.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -44,7 +44,7 @@ public:
     class Lease;
 
     enum class InsertMode {
-        Insert,         // fails when the id exists
+        Insert, // fails when the id exists
         InsertOrUpdate, // on an existing id, updates the row with the change set's present columns
     };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/rows.h"
 #include "database/store_core.h"
+#include "domain/rows.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -25,7 +25,7 @@ using CompletedTasksByDay = std::vector<std::pair<QString, std::vector<Task>>>;
 
 struct UnsentChanges {
     qint64 deleted = 0; // dirty tombstones
-    qint64 other = 0;   // dirty live rows
+    qint64 other = 0; // dirty live rows
     bool operator==(const UnsentChanges&) const = default;
 };
 

@@ -128,14 +128,13 @@ void mergeSeries(StoreCore& core, const RepeatSeriessCompanion& received, QStrin
 template <class Row>
 int deleteAbsentRows(StoreCore& core, const QSet<QString>& received)
 {
-    return sync_merge_detail::deleteAbsent(sync_merge_detail::cleanIds(core, Row::table()), received,
-                                           [&](const QStringList& chunk) {
-                                               nlohmann::json array = nlohmann::json::array();
-                                               for (const QString& id : chunk)
-                                                   array.push_back(id.toStdString());
-                                               return core.deleteWhere<Row>(kIdInSet,
-                                                                            {QString::fromStdString(array.dump())});
-                                           });
+    return sync_merge_detail::deleteAbsent(
+        sync_merge_detail::cleanIds(core, Row::table()), received, [&](const QStringList& chunk) {
+            nlohmann::json array = nlohmann::json::array();
+            for (const QString& id : chunk)
+                array.push_back(id.toStdString());
+            return core.deleteWhere<Row>(kIdInSet, {QString::fromStdString(array.dump())});
+        });
 }
 
 } // namespace
@@ -166,8 +165,7 @@ void markPushed(StoreCore& core, const std::vector<TaskList>& lists, const std::
 }
 
 QStringList applyRemoteRows(StoreCore& core, const std::vector<TaskListsCompanion>& lists,
-                            const std::vector<RepeatSeriessCompanion>& series,
-                            const std::vector<TasksCompanion>& tasks)
+                            const std::vector<RepeatSeriessCompanion>& series, const std::vector<TasksCompanion>& tasks)
 {
     return core.transaction([&] {
         QStringList replaced;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/rows.h"
 #include "database/store_core.h"
+#include "domain/rows.h"
 
 #include <QSet>
 #include <QString>

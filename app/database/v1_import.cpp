@@ -1,9 +1,9 @@
 #include "database/v1_import.h"
 
-#include "domain/rows.h"
 #include "database/store_core.h"
-#include "domain/store_error.h"
 #include "domain/clock.h"
+#include "domain/rows.h"
+#include "domain/store_error.h"
 
 #include <QHash>
 
@@ -36,9 +36,10 @@ public:
         case SQLITE_FLOAT:
             return fromReal(sqlite3_column_double(m_statement, column));
         case SQLITE_TEXT: {
-            const QString text = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
-                sqlite3_column_bytes(m_statement, column)).trimmed();
+            const QString text =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                                  sqlite3_column_bytes(m_statement, column))
+                    .trimmed();
             bool ok = false;
             const qint64 whole = text.toLongLong(&ok);
             if (ok)
@@ -130,8 +131,9 @@ public:
 private:
     [[noreturn]] void fail(const QString& doing) const
     {
-        throw StoreError(QStringLiteral("error while %1: %2")
-                             .arg(doing, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory")));
+        throw StoreError(
+            QStringLiteral("error while %1: %2")
+                .arg(doing, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory")));
     }
 
     sqlite3* m_db = nullptr;

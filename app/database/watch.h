@@ -82,7 +82,8 @@ public:
     template <class F>
     QMetaObject::Connection subscribe(QObject* context, F onRows)
     {
-        return QObject::connect(this, &WatchBase::changed, context, [this, onRows = std::move(onRows)] { onRows(m_rows); });
+        return QObject::connect(this, &WatchBase::changed, context,
+                                [this, onRows = std::move(onRows)] { onRows(m_rows); });
     }
 
 private:

@@ -36,7 +36,8 @@ QList<OptionalDuration> deserializeOffsets(const std::optional<QString>& text)
 
 bool alarmsDiffer(const Task& a, const Task& b)
 {
-    const bool sameDeadline = a.deadlineUtc.has_value() == b.deadlineUtc.has_value() &&
-                              (!a.deadlineUtc || a.deadlineUtc->toMSecsSinceEpoch() == b.deadlineUtc->toMSecsSinceEpoch());
+    const bool sameDeadline =
+        a.deadlineUtc.has_value() == b.deadlineUtc.has_value()
+        && (!a.deadlineUtc || a.deadlineUtc->toMSecsSinceEpoch() == b.deadlineUtc->toMSecsSinceEpoch());
     return !sameDeadline || a.timeToComplete != b.timeToComplete || a.alertOffsets != b.alertOffsets;
 }

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
-#include <limits>
-#include <string>
 
 namespace BackupRows {
 

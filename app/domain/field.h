@@ -19,10 +19,13 @@ public:
         : m_state(State::Null)
     {
     }
-    template <class U, std::enable_if_t<std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, Field>
-                                            && !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t>
-                                            && !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>,
-                                        int> = 0>
+    template <
+        class U,
+        std::enable_if_t<
+            std::is_constructible_v<
+                T,
+                U&&> && !std::is_same_v<std::remove_cvref_t<U>, Field> && !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> && !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>,
+            int> = 0>
     Field(U&& value)
         : m_state(State::Value)
         , m_value(std::forward<U>(value))

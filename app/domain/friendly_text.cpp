@@ -20,8 +20,8 @@ const QLocale& usLocale()
 // because it may hold a narrow no-break space.
 QString timeText(const QDateTime& local)
 {
-    return usLocale().toString(local.time(), TimeFormat::is24Hour() ? QStringLiteral("HH:mm")
-                                                                    : QStringLiteral("h:mm AP"));
+    return usLocale().toString(local.time(),
+                               TimeFormat::is24Hour() ? QStringLiteral("HH:mm") : QStringLiteral("h:mm AP"));
 }
 
 enum class RelativeDay { None, Today, Tomorrow, Yesterday };

@@ -110,8 +110,8 @@ QString taskAsIcs(const Task& task)
 QString completedAsIcs(const std::vector<Task>& tasks, const QSet<QString>& chosenListIds)
 {
     QString out;
-    for (const char* line : {"BEGIN:VCALENDAR", "VERSION:2.0", "CALSCALE:GREGORIAN", "METHOD:PUBLISH",
-                             "PRODID:-//theBrambleworx//EN"})
+    for (const char* line :
+         {"BEGIN:VCALENDAR", "VERSION:2.0", "CALSCALE:GREGORIAN", "METHOD:PUBLISH", "PRODID:-//theBrambleworx//EN"})
         out += icsLine(QString::fromLatin1(line));
     for (const Task& task : tasks) {
         if (chosenListIds.contains(task.listId))

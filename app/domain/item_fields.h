@@ -31,7 +31,10 @@ inline void assignItemField(std::optional<QString>& to, const QList<OptionalDura
 {
     to = serializeOffsets(from);
 }
-inline void assignItemField(Field<QString>& to, const QList<OptionalDuration>& from) { to = serializeOffsets(from); }
+inline void assignItemField(Field<QString>& to, const QList<OptionalDuration>& from)
+{
+    to = serializeOffsets(from);
+}
 
 #define BRAMBLEWORX_ASSIGN_ITEM_FIELD(field) assignItemField(to.field, from.field);
 

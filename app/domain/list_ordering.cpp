@@ -96,11 +96,10 @@ std::vector<Occurrence> sortOccurrencesForListType(const ListKind& listType, std
     if (listType == ListKind::Bucket) {
         entries = keepIf(std::move(entries), [](const Occurrence& o) { return o.type == ItemKind::Bucket; });
         // Descending by comparison: negating the lowest stored value would overflow.
-        return stableSortedBy(std::move(entries), [](const Occurrence& o) { return o.importance; }, std::greater<>());
+        return stableSortedBy(
+            std::move(entries), [](const Occurrence& o) { return o.importance; }, std::greater<>());
     }
-    entries = keepIf(std::move(entries), [](const Occurrence& o) {
-        return o.type.isTimed();
-    });
+    entries = keepIf(std::move(entries), [](const Occurrence& o) { return o.type.isTimed(); });
     const qint64 nowSecs = Clock::nowSecs();
     return stableSortedBy(std::move(entries), [nowSecs](const Occurrence& o) {
         return computeSecsToStartAt(o.deadlineUtc, o.timeToComplete, o.isAllDay, nowSecs);

@@ -65,7 +65,7 @@ public:
 
 private:
     static constexpr qint64 m_fromSecs = -2208988800; // 1900-01-01
-    static constexpr qint64 m_toSecs = 7258118400;    // 2200-01-01
+    static constexpr qint64 m_toSecs = 7258118400; // 2200-01-01
     QByteArray m_id;
     int m_offsetBefore = 0;
     std::vector<qint64> m_at;

@@ -111,8 +111,7 @@ std::optional<QString> linkUrl(const QString& link)
         text.prepend(QLatin1String("https://"));
     const QUrl url(text, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return std::nullopt;
     return url.toString(QUrl::FullyEncoded);
 }
@@ -124,8 +123,8 @@ QCoro::Task<bool> openLink(QString link)
         co_return false;
     engine::ValueMap args{{QStringLiteral("url"), *url}};
     try {
-        const engine::Value answer = co_await engine::ChannelClient::invoke(
-            engine::channels::UrlLauncher, QStringLiteral("openUrl"), std::move(args));
+        const engine::Value answer = co_await engine::ChannelClient::invoke(engine::channels::UrlLauncher,
+                                                                            QStringLiteral("openUrl"), std::move(args));
         co_return answer.toBool();
     } catch (...) {
         co_return false;

@@ -1,9 +1,9 @@
 #include "domain/occurrence.h"
 
-#include "domain/item_fields.h"
-#include "domain/ids.h"
 #include "domain/clock.h"
 #include "domain/exception_days.h"
+#include "domain/ids.h"
+#include "domain/item_fields.h"
 #include "domain/local_time.h"
 #include "domain/recurrence_rule.h"
 #include "domain/series_template.h"
@@ -122,15 +122,15 @@ std::vector<Occurrence> allOccurrences(const QDateTime& from, const std::vector<
 }
 
 std::vector<Occurrence> mergeOccurrencesForList(const QDateTime& from, const QString& listId,
-                                                const std::vector<RepeatSeries>& series,
-                                                const std::vector<Task>& tasks, const QDateTime& to)
+                                                const std::vector<RepeatSeries>& series, const std::vector<Task>& tasks,
+                                                const QDateTime& to)
 {
     return assemble(from, series, tasks, listId, to, std::nullopt);
 }
 
 std::vector<Occurrence> collapsedOccurrencesForList(const QDateTime& from, const QString& listId,
-                                                   const std::vector<RepeatSeries>& series,
-                                                   const std::vector<Task>& tasks, const QDateTime& to)
+                                                    const std::vector<RepeatSeries>& series,
+                                                    const std::vector<Task>& tasks, const QDateTime& to)
 {
     // Only generated entries can be a series' open upcoming ones: open stored members are left out.
     return assemble(from, series, tasks, listId, to, Clock::nowUtc().toMSecsSinceEpoch());

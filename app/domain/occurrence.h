@@ -34,7 +34,7 @@ struct Occurrence {
     qint64 timeToComplete = 0; // seconds
     bool isAllDay = false;
     std::optional<QString> alertOffsets;
-    std::optional<QDateTime> deadlineUtc;       // a generated occurrence's start
+    std::optional<QDateTime> deadlineUtc; // a generated occurrence's start
     std::optional<QDateTime> dateTimeCompleted; // never set for a generated occurrence
     qint64 sortOrder = kVirtualSortOrder;
 
@@ -58,8 +58,8 @@ std::vector<Occurrence> allOccurrences(const QDateTime& from, const std::vector<
 // The same for one list; `tasks` are that list's own rows, and only series whose template names the
 // list take part.
 std::vector<Occurrence> mergeOccurrencesForList(const QDateTime& from, const QString& listId,
-                                                const std::vector<RepeatSeries>& series,
-                                                const std::vector<Task>& tasks, const QDateTime& to);
+                                                const std::vector<RepeatSeries>& series, const std::vector<Task>& tasks,
+                                                const QDateTime& to);
 // The generated occurrences of one series within the window, from the anchor's date on. A rule that
 // cannot be read, or has no anchor, gives none.
 std::vector<Occurrence> occurrencesForSeries(const QDateTime& from, const RepeatSeries& series,
@@ -77,8 +77,8 @@ std::vector<Occurrence> collapseSeriesToNextOccurrence(std::vector<Occurrence> e
 // mergeOccurrencesForList then collapseSeriesToNextOccurrence, as the list view and the counts use them,
 // without first making the later occurrences the collapse drops: the same entries in the same order.
 std::vector<Occurrence> collapsedOccurrencesForList(const QDateTime& from, const QString& listId,
-                                                   const std::vector<RepeatSeries>& series,
-                                                   const std::vector<Task>& tasks, const QDateTime& to);
+                                                    const std::vector<RepeatSeries>& series,
+                                                    const std::vector<Task>& tasks, const QDateTime& to);
 // The same for the whole store (allOccurrences then the collapse).
 std::vector<Occurrence> collapsedAllOccurrences(const QDateTime& from, const std::vector<RepeatSeries>& series,
                                                 const std::vector<Task>& tasks, const QDateTime& to);

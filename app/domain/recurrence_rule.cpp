@@ -15,8 +15,7 @@ using Json = nlohmann::ordered_json;
 constexpr int kMaxMonthSteps = 2400;
 
 const char* const kWeekdayShort[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-const char* const kMonthShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonthShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string utf8(const QString& text)
 {
@@ -187,8 +186,8 @@ RecurrenceRule RecurrenceRule::copyWith(const RecurrenceRuleChanges& changes) co
 
 bool RecurrenceRule::hasFieldOutOfRange() const
 {
-    return (week && *week < 1) || (weekday && (*weekday < 1 || *weekday > 7)) || (day && *day < 1) ||
-           (month && (*month < 1 || *month > 12));
+    return (week && *week < 1) || (weekday && (*weekday < 1 || *weekday > 7)) || (day && *day < 1)
+           || (month && (*month < 1 || *month > 12));
 }
 
 namespace {
@@ -411,14 +410,14 @@ QString RecurrenceRule::taskRecurrenceRuleToHR(const QString& exceptionsJson, bo
         if (pattern == QLatin1String("dayOfMonth") && day)
             text = QStringLiteral("Every month on the ") + ordinal(*day);
         else if (pattern == QLatin1String("nthWeekday") && week && weekday)
-            text = QStringLiteral("Every month on the ") + nthWord(*week) + QLatin1Char(' ') +
-                   QLatin1String(kWeekdayShort[*weekday - 1]);
+            text = QStringLiteral("Every month on the ") + nthWord(*week) + QLatin1Char(' ')
+                   + QLatin1String(kWeekdayShort[*weekday - 1]);
         else
             text = QStringLiteral("Every month");
     } else if (frequency == QLatin1String("annual")) {
         if (month && day)
-            text = QStringLiteral("Every ") + QLatin1String(kMonthShort[*month - 1]) + QLatin1Char(' ') +
-                   QString::number(*day);
+            text = QStringLiteral("Every ") + QLatin1String(kMonthShort[*month - 1]) + QLatin1Char(' ')
+                   + QString::number(*day);
         else
             text = QStringLiteral("Every year");
     } else {
@@ -434,8 +433,8 @@ QString RecurrenceRule::taskRecurrenceRuleToHR(const QString& exceptionsJson, bo
         if (duration == QLatin1String("once")) {
             text += QStringLiteral(", 1 time");
         } else if (duration == QLatin1String("count") && count) {
-            text += QStringLiteral(", ") + QString::number(*count) +
-                    (*count == 1 ? QStringLiteral(" time") : QStringLiteral(" times"));
+            text += QStringLiteral(", ") + QString::number(*count)
+                    + (*count == 1 ? QStringLiteral(" time") : QStringLiteral(" times"));
         } else if (duration == QLatin1String("until") && until) {
             const QDate d = localDateOf(*until);
             text += QStringLiteral(", until %1-%2-%3")

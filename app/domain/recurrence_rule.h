@@ -33,14 +33,14 @@ struct RecurrenceRuleChanges {
 // time of the app zone: an occurrence is the anchor's hour and minute on some local date, turned into
 // an instant by the one local-time helper.
 struct RecurrenceRule {
-    QString frequency;              // "daily", "weekly", "monthly", "annual"
+    QString frequency; // "daily", "weekly", "monthly", "annual"
     std::optional<QString> pattern; // monthly: "dayOfMonth" (default) or "nthWeekday"
-    std::optional<int> week;        // nth weekday: 1..5
-    std::optional<int> weekday;     // 1 = Monday .. 7 = Sunday
-    std::optional<int> day;         // day of month
-    std::optional<int> month;       // 1..12
-    QString duration;               // "once", "count", "until", "forever" (lower case); read only by the text
-    std::optional<qint64> count;    // periods from the anchor, at least 1
+    std::optional<int> week; // nth weekday: 1..5
+    std::optional<int> weekday; // 1 = Monday .. 7 = Sunday
+    std::optional<int> day; // day of month
+    std::optional<int> month; // 1..12
+    QString duration; // "once", "count", "until", "forever" (lower case); read only by the text
+    std::optional<qint64> count; // periods from the anchor, at least 1
     std::optional<QDateTime> until; // UTC instant; an occurrence exactly at it is kept
     std::optional<QDateTime> anchorLocal; // in the app zone
     std::optional<bool> isAllDay;

@@ -1,6 +1,5 @@
 #include "domain/rows.h"
 
-
 #include <QStringList>
 
 #include <cstdint>
@@ -27,11 +26,26 @@ Json jsonValue(const QDateTime& value, JsonTime time)
     const qint64 ms = value.toMSecsSinceEpoch();
     return time == JsonTime::Milliseconds ? ms : ms / 1000;
 }
-Json jsonValue(bool value, JsonTime) { return value; }
-Json jsonValue(qint64 value, JsonTime) { return value; }
-Json jsonValue(const QString& value, JsonTime) { return value.toStdString(); }
-Json jsonValue(const ItemKind& value, JsonTime) { return value.text().toStdString(); }
-Json jsonValue(const ListKind& value, JsonTime) { return value.text().toStdString(); }
+Json jsonValue(bool value, JsonTime)
+{
+    return value;
+}
+Json jsonValue(qint64 value, JsonTime)
+{
+    return value;
+}
+Json jsonValue(const QString& value, JsonTime)
+{
+    return value.toStdString();
+}
+Json jsonValue(const ItemKind& value, JsonTime)
+{
+    return value.text().toStdString();
+}
+Json jsonValue(const ListKind& value, JsonTime)
+{
+    return value.text().toStdString();
+}
 template <class T>
 Json jsonValue(const std::optional<T>& value, JsonTime time)
 {
@@ -163,11 +177,26 @@ QString textOf(const QDateTime& value)
     return value.isValid() ? value.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz'Z'"))
                            : QStringLiteral("null");
 }
-QString textOf(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-QString textOf(qint64 value) { return QString::number(value); }
-QString textOf(const QString& value) { return value; }
-QString textOf(const ItemKind& value) { return value.text(); }
-QString textOf(const ListKind& value) { return value.text(); }
+QString textOf(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString textOf(qint64 value)
+{
+    return QString::number(value);
+}
+QString textOf(const QString& value)
+{
+    return value;
+}
+QString textOf(const ItemKind& value)
+{
+    return value.text();
+}
+QString textOf(const ListKind& value)
+{
+    return value.text();
+}
 template <class T>
 QString textOf(const std::optional<T>& value)
 {
@@ -179,7 +208,7 @@ QString textOf(const Field<T>& field)
     if (field.isAbsent())
         return QStringLiteral("Value.absent()");
     return QStringLiteral("Value(") + (field.isNull() ? QStringLiteral("null") : textOf(field.value()))
-        + QLatin1Char(')');
+           + QLatin1Char(')');
 }
 
 template <class Value>
@@ -242,29 +271,77 @@ RepeatSeriessCompanion RepeatSeries::toCompanion() const
     return changes;
 }
 
-nlohmann::ordered_json TaskList::toJson(JsonTime time) const { return rowJson(*this, time); }
-nlohmann::ordered_json Task::toJson(JsonTime time) const { return rowJson(*this, time); }
-nlohmann::ordered_json RepeatSeries::toJson(JsonTime time) const { return rowJson(*this, time); }
+nlohmann::ordered_json TaskList::toJson(JsonTime time) const
+{
+    return rowJson(*this, time);
+}
+nlohmann::ordered_json Task::toJson(JsonTime time) const
+{
+    return rowJson(*this, time);
+}
+nlohmann::ordered_json RepeatSeries::toJson(JsonTime time) const
+{
+    return rowJson(*this, time);
+}
 
-TaskList TaskList::fromJson(const nlohmann::ordered_json& json, JsonTime time) { return rowFromJson<TaskList>(json, time); }
-Task Task::fromJson(const nlohmann::ordered_json& json, JsonTime time) { return rowFromJson<Task>(json, time); }
+TaskList TaskList::fromJson(const nlohmann::ordered_json& json, JsonTime time)
+{
+    return rowFromJson<TaskList>(json, time);
+}
+Task Task::fromJson(const nlohmann::ordered_json& json, JsonTime time)
+{
+    return rowFromJson<Task>(json, time);
+}
 RepeatSeries RepeatSeries::fromJson(const nlohmann::ordered_json& json, JsonTime time)
 {
     return rowFromJson<RepeatSeries>(json, time);
 }
 
-QString TaskList::toString() const { return describe("TaskList", *this, false); }
-QString Task::toString() const { return describe("Task", *this, false); }
-QString RepeatSeries::toString() const { return describe("RepeatSeries", *this, false); }
-QString TaskListsCompanion::toString() const { return describe("TaskListsCompanion", *this, true); }
-QString TasksCompanion::toString() const { return describe("TasksCompanion", *this, true); }
-QString RepeatSeriessCompanion::toString() const { return describe("RepeatSeriessCompanion", *this, true); }
+QString TaskList::toString() const
+{
+    return describe("TaskList", *this, false);
+}
+QString Task::toString() const
+{
+    return describe("Task", *this, false);
+}
+QString RepeatSeries::toString() const
+{
+    return describe("RepeatSeries", *this, false);
+}
+QString TaskListsCompanion::toString() const
+{
+    return describe("TaskListsCompanion", *this, true);
+}
+QString TasksCompanion::toString() const
+{
+    return describe("TasksCompanion", *this, true);
+}
+QString RepeatSeriessCompanion::toString() const
+{
+    return describe("RepeatSeriessCompanion", *this, true);
+}
 
-std::ostream& operator<<(std::ostream& out, const TaskList& row) { return out << row.toString().toStdString(); }
-std::ostream& operator<<(std::ostream& out, const Task& row) { return out << row.toString().toStdString(); }
-std::ostream& operator<<(std::ostream& out, const RepeatSeries& row) { return out << row.toString().toStdString(); }
-std::ostream& operator<<(std::ostream& out, const TaskListsCompanion& c) { return out << c.toString().toStdString(); }
-std::ostream& operator<<(std::ostream& out, const TasksCompanion& c) { return out << c.toString().toStdString(); }
+std::ostream& operator<<(std::ostream& out, const TaskList& row)
+{
+    return out << row.toString().toStdString();
+}
+std::ostream& operator<<(std::ostream& out, const Task& row)
+{
+    return out << row.toString().toStdString();
+}
+std::ostream& operator<<(std::ostream& out, const RepeatSeries& row)
+{
+    return out << row.toString().toStdString();
+}
+std::ostream& operator<<(std::ostream& out, const TaskListsCompanion& c)
+{
+    return out << c.toString().toStdString();
+}
+std::ostream& operator<<(std::ostream& out, const TasksCompanion& c)
+{
+    return out << c.toString().toStdString();
+}
 std::ostream& operator<<(std::ostream& out, const RepeatSeriessCompanion& c)
 {
     return out << c.toString().toStdString();

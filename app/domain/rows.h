@@ -13,7 +13,6 @@
 #include <optional>
 #include <stdexcept>
 
-
 // ---- The columns of each table, written once.
 //
 // X(field, sqlName, Type, nullability, default, requirement), in column order. The field names the row

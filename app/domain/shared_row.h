@@ -12,8 +12,14 @@ class SharedRow {
 public:
     SharedRow() = default;
     SharedRow(std::nullopt_t) {}
-    SharedRow(const Row& row) : m_row(std::make_shared<const Row>(row)) {}
-    SharedRow(Row&& row) : m_row(std::make_shared<const Row>(std::move(row))) {}
+    SharedRow(const Row& row)
+        : m_row(std::make_shared<const Row>(row))
+    {
+    }
+    SharedRow(Row&& row)
+        : m_row(std::make_shared<const Row>(std::move(row)))
+    {
+    }
 
     bool has_value() const { return m_row != nullptr; }
     explicit operator bool() const { return has_value(); }

@@ -16,12 +16,12 @@
 enum class ColumnKind { DateTime, Bool, Int, Text };
 
 struct ColumnInfo {
-    const char* name;                      // SQL column name
-    const char* field;                     // row field name: its key in the row JSON and in validation failures
+    const char* name; // SQL column name
+    const char* field; // row field name: its key in the row JSON and in validation failures
     ColumnKind kind;
     bool nullable;
     std::optional<std::string> sqlDefault; // SQL default expression
-    bool required;                         // an insert must give it
+    bool required; // an insert must give it
 
     // A value may be left out of an insert or a row JSON: it then takes its SQL default or NULL.
     bool mayBeLeftOut() const { return sqlDefault.has_value() || nullable; }
@@ -72,10 +72,22 @@ T initialValue(const D& value)
 }
 
 // The SQL text of a column default.
-inline std::optional<std::string> sqlDefaultOf(NoColumnDefault) { return std::nullopt; }
-inline std::optional<std::string> sqlDefaultOf(bool value) { return value ? "1" : "0"; }
-inline std::optional<std::string> sqlDefaultOf(int value) { return std::to_string(value); }
-inline std::optional<std::string> sqlDefaultOf(qint64 value) { return std::to_string(value); }
+inline std::optional<std::string> sqlDefaultOf(NoColumnDefault)
+{
+    return std::nullopt;
+}
+inline std::optional<std::string> sqlDefaultOf(bool value)
+{
+    return value ? "1" : "0";
+}
+inline std::optional<std::string> sqlDefaultOf(int value)
+{
+    return std::to_string(value);
+}
+inline std::optional<std::string> sqlDefaultOf(qint64 value)
+{
+    return std::to_string(value);
+}
 inline std::optional<std::string> sqlDefaultOf(const QString& value)
 {
     return "'" + QString(value).replace(QLatin1Char('\''), QStringLiteral("''")).toStdString() + "'";

@@ -35,8 +35,8 @@ QTimeZone TimeZoneUtils::zoneOrUtc(const QString& ianaName)
 QCoro::Task<QString> TimeZoneUtils::getLocalTimezone()
 {
     try {
-        const engine::Value name = co_await engine::ChannelClient::invoke(engine::channels::TimeZone,
-                                                                          QStringLiteral("getLocalTimezone"));
+        const engine::Value name =
+            co_await engine::ChannelClient::invoke(engine::channels::TimeZone, QStringLiteral("getLocalTimezone"));
         if (name.isString() && !name.toString().trimmed().isEmpty())
             co_return name.toString().trimmed();
     } catch (const std::exception&) {

@@ -13,7 +13,8 @@ const QString kWelcomeTitle = QStringLiteral("Welcome to the Brambleworx. Click 
 
 QString webSiteParagraph()
 {
-    return QStringLiteral("More help can be found in 'Help and info' in the main menu, and even more on the website '%1'.")
+    return QStringLiteral(
+               "More help can be found in 'Help and info' in the main menu, and even more on the website '%1'.")
         .arg(QLatin1String(kProductWebSite));
 }
 
@@ -30,7 +31,7 @@ QString memoNote()
                webSiteParagraph(),
            }
                .join(QStringLiteral("\n\n"))
-        + QStringLiteral("\n \nNow press 'Done' at the top of this window.");
+           + QStringLiteral("\n \nNow press 'Done' at the top of this window.");
 }
 
 QString bucketNote()

@@ -42,9 +42,9 @@ QString seriesItemsNotMovedText(int count);
 // What a move write did.
 enum class MoveWriteResult {
     moved,
-    itemGone,     // the item is no longer live: nothing written
+    itemGone, // the item is no longer live: nothing written
     itemInSeries, // the item now belongs to a repeat series, which never moves: nothing written
-    listGone,     // the target list is no longer live: nothing written
+    listGone, // the target list is no longer live: nothing written
 };
 
 // Moves the live item with that id into the live list, reading both again first, in one transaction.

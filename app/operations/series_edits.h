@@ -15,14 +15,14 @@ class StoreCore;
 // The answer to the editor's two-button series question (the detach button's label is the asker's).
 enum class RepeatTaskDetachOrCancelAction {
     detachFromSeries, // save this item on its own, out of the series
-    cancel,           // "Cancel", or the question closed without a button
+    cancel, // "Cancel", or the question closed without a button
 };
 
 // The answer to the editor's three-button series question.
 enum class RepeatTaskDetachOrAllOrCancelAction {
     detachFromSeries, // "Just this one."
-    entireSeries,     // "Entire series."
-    cancel,           // "Cancel", or the question closed without a button
+    entireSeries, // "Entire series."
+    cancel, // "Cancel", or the question closed without a button
 };
 
 // A series edit asked of something that is not in the state it needs (no series id, no readable rule).
@@ -35,7 +35,7 @@ public:
 enum class SeriesEditResult {
     written,
     skipped, // its preconditions did not hold: nothing was written
-    gone,    // the item or its series was deleted meanwhile: nothing was written
+    gone, // the item or its series was deleted meanwhile: nothing was written
 };
 
 // Whether an edit may store an item whose row (or, for a generated occurrence, whose series) was

@@ -96,8 +96,7 @@ WriteResult deleteSingleMemberOfSeries(StoreCore& core, const Task& member)
 WriteResult deleteEntireSeries(StoreCore& core, const QString& seriesId)
 {
     return core.transaction([&] {
-        const std::optional<RepeatSeries> series =
-            core.selectFirst<RepeatSeries>("id = ? AND deleted = 0", {seriesId});
+        const std::optional<RepeatSeries> series = core.selectFirst<RepeatSeries>("id = ? AND deleted = 0", {seriesId});
         if (!series)
             return WriteResult::gone;
         for (const Task& member : getAllTasksInSeries(core, *series)) {

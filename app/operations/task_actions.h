@@ -25,7 +25,8 @@ enum class WriteResult {
 
 // A stand-alone item: completed now. Without `edited`, only the completion time of the stored row
 // changes; with it, `edited` is stored whole (the editor's unsaved changes go with the completion).
-WriteResult completeStandaloneTask(StoreCore& core, const QString& id, const std::optional<Task>& edited = std::nullopt);
+WriteResult completeStandaloneTask(StoreCore& core, const QString& id,
+                                   const std::optional<Task>& edited = std::nullopt);
 // A stand-alone item: tombstoned.
 WriteResult deleteStandaloneTask(StoreCore& core, const QString& id);
 // Clears the completion time, of the stored row or of `edited` stored whole. A revived former series

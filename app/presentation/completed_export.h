@@ -16,8 +16,8 @@ class AppDatabase;
 // The export of completed items to a file: its formats, its file name and its content.
 
 struct ExportFormat {
-    QString id;       // "txt", "rtf", "ics": also the file's extension
-    QString label;    // as offered: "Text (.txt)"
+    QString id; // "txt", "rtf", "ics": also the file's extension
+    QString label; // as offered: "Text (.txt)"
     QString mimeType; // as the save dialog names the file type
 };
 

@@ -42,17 +42,17 @@ struct DbViewerData {
 
 struct DbViewerRow {
     enum class Kind {
-        listHeader,   // a list's expandable row
-        taskWaiting,  // its tasks are being read
-        noTasks,      // "No tasks."
-        taskFailure,  // text: why its tasks could not be read
-        task,         // the list's task at `item`
-        gap,          // 16 points between the lists and the series
+        listHeader, // a list's expandable row
+        taskWaiting, // its tasks are being read
+        noTasks, // "No tasks."
+        taskFailure, // text: why its tasks could not be read
+        task, // the list's task at `item`
+        gap, // 16 points between the lists and the series
         seriesHeader, // "Repeat series (n)"
         seriesWaiting,
-        noSeries,      // "No repeat series."
+        noSeries, // "No repeat series."
         seriesFailure, // text: why
-        series,        // the series at `item`
+        series, // the series at `item`
     };
     Kind kind;
     int list = -1;

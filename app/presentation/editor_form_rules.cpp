@@ -1,10 +1,10 @@
 #include "presentation/editor_form_rules.h"
 
-#include "domain/item_fields.h"
-#include "domain/rows.h"
 #include "domain/friendly_text.h"
+#include "domain/item_fields.h"
 #include "domain/local_time.h"
 #include "domain/recurrence_rule.h"
+#include "domain/rows.h"
 
 #include <algorithm>
 #include <set>
@@ -29,11 +29,8 @@ std::optional<QDateTime> validDeadline(const TaskEditorData& data)
 }
 
 constexpr ImportanceChoice kImportanceChoices[] = {
-    {4, "ASAP", 0xFFDA1C3F},
-    {3, "Soon", 0xFFFF9800},
-    {2, "Soon-ish", 0xFF2196F3},
-    {1, "No hurry", 0xFF4CAF50},
-    {0, "Any old time", 0xFF9E9E9E},
+    {4, "ASAP", 0xFFDA1C3F},     {3, "Soon", 0xFFFF9800},         {2, "Soon-ish", 0xFF2196F3},
+    {1, "No hurry", 0xFF4CAF50}, {0, "Any old time", 0xFF9E9E9E},
 };
 
 } // namespace
@@ -137,7 +134,8 @@ QString repeatRowText(const TaskEditorData& data)
     } catch (const RecurrenceRuleError& e) {
         rule = QStringLiteral("unreadable rule (%1)").arg(QString::fromUtf8(e.what()));
     }
-    QString text = QStringLiteral("Repeats: ") + rule + QStringLiteral(" ") + data.recurrenceExceptionsHR.value_or(QString());
+    QString text =
+        QStringLiteral("Repeats: ") + rule + QStringLiteral(" ") + data.recurrenceExceptionsHR.value_or(QString());
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
     return text + QStringLiteral(".");
@@ -168,8 +166,8 @@ DeadlinePickerStart deadlinePickerStart(const TaskEditorData& data)
     } else {
         if (appointment) {
             const int nextHour = nowLocal().time().hour() + 1;
-            start.initialLocal = nextHour > 23 ? localMidnight(today.addDays(1))
-                                               : localDateTime(today, QTime(nextHour, 0));
+            start.initialLocal =
+                nextHour > 23 ? localMidnight(today.addDays(1)) : localDateTime(today, QTime(nextHour, 0));
         } else {
             start.initialLocal = localMidnight(today);
         }

@@ -58,8 +58,8 @@ QString helpMarkdownWithVersion(const QString& help, const std::optional<Version
 {
     QString text = help;
     if (version)
-        text += QStringLiteral("\n---\n\n_Version ") + version->version + QStringLiteral(" (Build ") +
-                version->buildNumber + QStringLiteral(")_");
+        text += QStringLiteral("\n---\n\n_Version ") + version->version + QStringLiteral(" (Build ")
+                + version->buildNumber + QStringLiteral(")_");
     qsizetype start = 0;
     while (start < text.size() && text.at(start).isSpace())
         ++start;

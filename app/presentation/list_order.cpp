@@ -1,11 +1,11 @@
 #include "presentation/list_order.h"
 
 #include "database/app_database.h"
-#include "database/store_queries.h"
-#include "domain/table_info.h"
-#include "domain/clock.h"
 #include "database/item_counts.h"
+#include "database/store_queries.h"
+#include "domain/clock.h"
 #include "domain/occurrence.h"
+#include "domain/table_info.h"
 
 #include <QHash>
 
@@ -22,9 +22,8 @@ std::vector<TaskList> inListOrder(const std::vector<TaskList>& lists, const QStr
     std::vector<TaskList> rest;
     for (const TaskList& list : lists)
         (position.contains(list.id) ? ordered : rest).push_back(list);
-    std::stable_sort(ordered.begin(), ordered.end(), [&](const TaskList& a, const TaskList& b) {
-        return position.value(a.id) < position.value(b.id);
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const TaskList& a, const TaskList& b) { return position.value(a.id) < position.value(b.id); });
     ordered.insert(ordered.end(), rest.begin(), rest.end());
     return ordered;
 }

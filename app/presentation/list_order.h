@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/rows.h"
 #include "database/watch.h"
+#include "domain/rows.h"
 
 #include <QHash>
 #include <QString>
@@ -22,7 +22,6 @@ class StoreCore;
 std::vector<TaskList> inListOrder(const std::vector<TaskList>& lists, const QStringList& ids);
 
 // ---- Managing lists: adding, renaming, deleting, reordering, counting
-
 
 // A list that was to be changed is no longer there (deleted here or by a sync meanwhile).
 class ListGoneError : public std::runtime_error {

@@ -35,8 +35,8 @@ int ListRows::indexOfEntry(const QString& entryId) const
 ListRows buildListRows(const TaskList& list, const std::vector<RepeatSeries>& series, const std::vector<Task>& tasks)
 {
     const DisplayWindow window = displayWindow();
-    std::vector<Occurrence> entries =
-        sortOccurrencesForListType(list.type, collapsedOccurrencesForList(window.from, list.id, series, tasks, window.to));
+    std::vector<Occurrence> entries = sortOccurrencesForListType(
+        list.type, collapsedOccurrencesForList(window.from, list.id, series, tasks, window.to));
     ListRows result;
     result.layout = layoutForListType(list.type);
     result.entryCount = int(entries.size());
@@ -55,7 +55,8 @@ CardKind cardKindFor(const ItemKind& entryType, const QString& filter)
     if (entryType == ItemKind::Task)
         return filter == QLatin1String("task") || filter == QLatin1String("all") ? CardKind::Todo : CardKind::None;
     if (entryType == ItemKind::Appointment)
-        return filter == QLatin1String("appointment") || filter == QLatin1String("all") ? CardKind::Todo : CardKind::None;
+        return filter == QLatin1String("appointment") || filter == QLatin1String("all") ? CardKind::Todo
+                                                                                        : CardKind::None;
     if (entryType == ItemKind::Memo)
         return CardKind::Memo;
     if (entryType == ItemKind::Bucket)

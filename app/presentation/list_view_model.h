@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/rows.h"
 #include "domain/list_ordering.h"
 #include "domain/occurrence.h"
+#include "domain/rows.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -23,10 +23,10 @@ class StoreCore;
 
 // How a list's rows are laid out.
 enum class ListLayout {
-    Memo,       // hand-ordered, reorderable by dragging
+    Memo, // hand-ordered, reorderable by dragging
     DayGrouped, // to-do lists: day headers and gap markers between the entries
-    Flat,       // bucket lists and any other type
-    Calendar,   // a to-do list's appointments: the rows are the day list below the calendar
+    Flat, // bucket lists and any other type
+    Calendar, // a to-do list's appointments: the rows are the day list below the calendar
 };
 ListLayout layoutForListType(const ListKind& listType);
 

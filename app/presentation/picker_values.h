@@ -28,7 +28,8 @@ class DateTimeSpinnerModel {
 public:
     // The years offered run from the earlier of initialDate's year and firstYear to lastYear (and to
     // initialDate's year when that is later, so the value is always shown).
-    DateTimeSpinnerModel(const QDate& initialDate, const QTime& initialTime, bool isAllDay, int firstYear, int lastYear);
+    DateTimeSpinnerModel(const QDate& initialDate, const QTime& initialTime, bool isAllDay, int firstYear,
+                         int lastYear);
 
     int year() const { return m_year; }
     int month() const { return m_month; }

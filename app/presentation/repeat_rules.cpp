@@ -2,8 +2,8 @@
 
 #include "domain/iso_time.h"
 #include "domain/local_time.h"
-#include "presentation/picker_values.h"
 #include "domain/recurrence_rule.h"
+#include "presentation/picker_values.h"
 
 #include <nlohmann/json.hpp>
 
@@ -62,13 +62,12 @@ void readExisting(const QString& text, RepeatSettings& s)
     if (!map.is_object())
         return;
     RuleReader reader(map);
-    reader.text("frequency", [&](const QString& v) { s.frequency = v.toLower(); }) &&
-        reader.text("duration", [&](const QString& v) { s.endKind = v.toLower(); }) &&
-        reader.integer("count", [&](qint64 v) { s.count = v; }) &&
-        reader.text("until", [&](const QString& v) {
-            const std::optional<QDateTime> until = parseIsoDateTime(v);
-            s.until = until ? std::optional<QDateTime>(until->toUTC()) : std::nullopt;
-        });
+    reader.text("frequency", [&](const QString& v) { s.frequency = v.toLower(); })
+        && reader.text("duration", [&](const QString& v) { s.endKind = v.toLower(); })
+        && reader.integer("count", [&](qint64 v) { s.count = v; }) && reader.text("until", [&](const QString& v) {
+               const std::optional<QDateTime> until = parseIsoDateTime(v);
+               s.until = until ? std::optional<QDateTime>(until->toUTC()) : std::nullopt;
+           });
     // Values the choices cannot show keep their defaults.
     reader.integer("weekday", [&](qint64 v) {
         if (v >= 1 && v <= 7)
@@ -118,16 +117,17 @@ QStringList repeatAtPhrases(const RepeatSettings& settings, const std::optional<
     if (f == QLatin1String("daily"))
         return {isAllDay ? QStringLiteral("Every day, all day") : t + QStringLiteral(" every day")};
     if (f == QLatin1String("weekly"))
-        return {QStringLiteral("Every ") + (firstDate ? shortWeekdayName(d.dayOfWeek()) : QStringLiteral("weekday")) + s};
+        return {QStringLiteral("Every ") + (firstDate ? shortWeekdayName(d.dayOfWeek()) : QStringLiteral("weekday"))
+                + s};
     if (f == QLatin1String("monthly")) {
         if (firstDate) {
             return {RecurrenceRule::ordinal(d.day()) + QStringLiteral(" of each month") + s,
                     RecurrenceRule::nthWord(RecurrenceRule::nthInMonth(d)) + QLatin1Char(' ')
                         + shortWeekdayName(d.dayOfWeek()) + QStringLiteral(" of the month") + s};
         }
-        return {QStringLiteral("Day N of each month") + s,
-                RecurrenceRule::nthWord(settings.weekOfMonth) + QLatin1Char(' ') + shortWeekdayName(settings.weekday)
-                    + QStringLiteral(" of the month") + s};
+        return {QStringLiteral("Day N of each month") + s, RecurrenceRule::nthWord(settings.weekOfMonth)
+                                                               + QLatin1Char(' ') + shortWeekdayName(settings.weekday)
+                                                               + QStringLiteral(" of the month") + s};
     }
     if (f == QLatin1String("annual")) {
         const QString date = firstDate ? RecurrenceRule::ordinal(d.day()) + QLatin1Char(' ') + shortMonthName(d.month())
@@ -188,7 +188,8 @@ bool repeatEndKeepsFirstOccurrence(const QDateTime& until, const std::optional<Q
     return until >= localMidnight(today);
 }
 
-bool canAcceptRepeat(const RepeatSettings& settings, const std::optional<QDateTime>& firstOccurrence, const QDate& today)
+bool canAcceptRepeat(const RepeatSettings& settings, const std::optional<QDateTime>& firstOccurrence,
+                     const QDate& today)
 {
     if (settings.endKind == QLatin1String("count"))
         return settings.count >= 1;

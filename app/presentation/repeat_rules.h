@@ -14,11 +14,11 @@
 
 struct RepeatSettings {
     QString frequency = QStringLiteral("monthly"); // "daily", "weekly", "monthly", "annual"
-    QString endKind = QStringLiteral("count");     // "count", "until", "forever"
+    QString endKind = QStringLiteral("count"); // "count", "until", "forever"
     qint64 count = 1;
     std::optional<QDateTime> until; // an instant
-    int weekOfMonth = 1;            // 1..5
-    int weekday = 1;                // 1 = Monday .. 7 = Sunday
+    int weekOfMonth = 1; // 1..5
+    int weekday = 1; // 1 = Monday .. 7 = Sunday
 
     bool operator==(const RepeatSettings&) const = default;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "domain/occurrence.h"
 #include "domain/rows.h"
 #include "presentation/task_editor_data.h"
-#include "domain/occurrence.h"
 
 #include <QString>
 
@@ -13,9 +13,9 @@ class StoreCore;
 // How an editor's working copy, saved when the app was paused, is opened again at the next start.
 struct ReopenedDraft {
     enum class Kind {
-        newItem,    // a draft of a new item: the new-item editor opens on it
+        newItem, // a draft of a new item: the new-item editor opens on it
         storedItem, // the stored-item editor opens on `stored` with the draft as its working copy
-        dropped,    // the item is gone (deleted, or an occurrence no longer generated): nothing opens
+        dropped, // the item is gone (deleted, or an occurrence no longer generated): nothing opens
     };
     Kind kind = Kind::dropped;
     // The row every save compares against: the live row read by id, or for a generated occurrence the

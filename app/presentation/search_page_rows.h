@@ -35,7 +35,7 @@ using SearchPageRow = std::variant<SearchGroupHeader, SearchResultRow>;
 struct SearchPageContent {
     enum class Kind {
         loading, // the items are being read
-        failed,  // they could not be read: message says why
+        failed, // they could not be read: message says why
         message, // a centred message instead of results
         results,
     };

@@ -9,7 +9,7 @@
 QString settingsVersionLine(const QString& version, const QString& build, bool adminMode)
 {
     return QStringLiteral("App Version: ") + version + QStringLiteral(" build: ") + build
-        + QStringLiteral(" compile: RELEASE ") + (adminMode ? QStringLiteral(" (admin)") : QString());
+           + QStringLiteral(" compile: RELEASE ") + (adminMode ? QStringLiteral(" (admin)") : QString());
 }
 
 bool AdminTapCounter::tap(qint64 nowUs)

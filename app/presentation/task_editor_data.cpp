@@ -1,9 +1,9 @@
 #include "presentation/task_editor_data.h"
 
-#include "domain/item_fields.h"
 #include "domain/alert_offsets.h"
 #include "domain/clock.h"
 #include "domain/iso_time.h"
+#include "domain/item_fields.h"
 #include "domain/json_fields.h"
 #include "domain/local_time.h"
 #include "domain/recurrence_rule.h"
@@ -57,13 +57,13 @@ QList<OptionalDuration> offsetsOf(const EditorFields& fields)
     if (!value->is_array())
         fields.fail("alertOffsets", std::string("must be an array or null, not ") + value->type_name());
     for (const Json& element : *value) {
-        if (element.is_number_unsigned() &&
-            element.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max())) {
+        if (element.is_number_unsigned()
+            && element.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max())) {
             offsets << std::nullopt;
         } else if (element.is_number_integer()) {
             offsets << Duration(element.get<qint64>());
-        } else if (element.is_number_float() && std::isfinite(element.get<double>()) &&
-                   std::fabs(element.get<double>()) < 9.0e15) {
+        } else if (element.is_number_float() && std::isfinite(element.get<double>())
+                   && std::fabs(element.get<double>()) < 9.0e15) {
             offsets << Duration(qint64(std::llround(element.get<double>())));
         } else {
             offsets << std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/rows.h"
 #include "domain/duration.h"
+#include "domain/rows.h"
 
 #include <QDateTime>
 #include <QList>

@@ -239,9 +239,10 @@ QWidget* AccountPage::buildSignedIn()
     m_signedInError = messageLine(QStringLiteral("accountSignedInError"));
     layout->addWidget(m_signedInError);
 
-    m_syncNow = pushButton(QStringLiteral("Sync now"), QStringLiteral("accountSyncButton"), accountIcon(AccountIcon::Sync));
-    m_signOut =
-        pushButton(QStringLiteral("Sign out"), QStringLiteral("accountSignOutButton"), accountIcon(AccountIcon::SignOut));
+    m_syncNow =
+        pushButton(QStringLiteral("Sync now"), QStringLiteral("accountSyncButton"), accountIcon(AccountIcon::Sync));
+    m_signOut = pushButton(QStringLiteral("Sign out"), QStringLiteral("accountSignOutButton"),
+                           accountIcon(AccountIcon::SignOut));
     AppDialog::makeTonal(m_syncNow);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);

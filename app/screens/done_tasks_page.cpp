@@ -1,14 +1,14 @@
 #include "screens/done_tasks_page.h"
 
-#include "services/app_state.h"
 #include "database/app_database.h"
 #include "database/series_maintenance.h"
 #include "database/watch.h"
-#include "screens/state_card_actions.h"
-#include "services/entry_fades.h"
-#include "presentation/done_page_rows.h"
 #include "domain/local_time.h"
+#include "presentation/done_page_rows.h"
 #include "presentation/series_rule_lines.h"
+#include "screens/state_card_actions.h"
+#include "services/app_state.h"
+#include "services/entry_fades.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
@@ -122,8 +122,7 @@ public:
         const DonePageRow& row = m_page.m_rows[size_t(index)];
         if (std::holds_alternative<QString>(row))
             return kHeadingHeight;
-        return TaskCardWrapper::heightFor(m_page.bindingFor(std::get<Occurrence>(row)), width)
-               + 2 * kCardPadding;
+        return TaskCardWrapper::heightFor(m_page.bindingFor(std::get<Occurrence>(row)), width) + 2 * kCardPadding;
     }
 
 private:

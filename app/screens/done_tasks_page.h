@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/rows.h"
 #include "database/store_queries.h"
+#include "domain/rows.h"
 #include "presentation/done_page_rows.h"
 #include "widgets/kit/swipe_row.h"
 
@@ -70,7 +70,7 @@ private:
     std::unique_ptr<CardActions> m_actions;
     std::unique_ptr<Watch<CompletedTasksByDay>> m_watch;
     std::unique_ptr<Watch<std::vector<RepeatSeries>>> m_seriesWatch;
-    QHash<QString, QString> m_ruleTexts;        // by series id
+    QHash<QString, QString> m_ruleTexts; // by series id
     QHash<QString, QString> m_adminSeriesTexts; // by entry id
     bool m_builtForAdmin = false;
     std::vector<DonePageRow> m_rows;

@@ -1,15 +1,15 @@
 #include "screens/editor_sheets.h"
 
-#include "services/app_state.h"
-#include "domain/ids.h"
 #include "domain/detached_task.h"
+#include "domain/ids.h"
+#include "presentation/editor_form_rules.h"
 #include "screens/task_edit_wrapper_db.h"
 #include "screens/task_edit_wrapper_draft.h"
+#include "services/app_state.h"
 #include "services/move_operations.h"
 #include "services/new_item_saver.h"
 #include "services/stored_item_saver.h"
 #include "services/task_operations.h"
-#include "presentation/editor_form_rules.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/navigator.h"
@@ -54,8 +54,7 @@ QCoro::Task<bool> runFromEditor(QPointer<AppState> state, EditorOperation operat
 {
     if (!state)
         co_return false;
-    const OperationResult result =
-        co_await (state->taskOperations().*operation)(std::move(opened), std::move(edited));
+    const OperationResult result = co_await (state->taskOperations().*operation)(std::move(opened), std::move(edited));
     co_return result != OperationResult::cancelled;
 }
 
@@ -74,7 +73,9 @@ BottomSheet* openDraftEditor(AppState& state, EditorKey& editorKey, const TaskEd
         return nullptr;
     auto* sheet = new BottomSheet(navigator->host());
     QPointer<AppState> guard(&state);
-    TaskEditorForm::DataAction save = [guard](TaskEditorData working) { return saveNewItem(guard, std::move(working)); };
+    TaskEditorForm::DataAction save = [guard](TaskEditorData working) {
+        return saveNewItem(guard, std::move(working));
+    };
     auto* content = new TaskEditWrapperDraft(draft, &editorKey, restored, std::move(save));
     // A save still running (from a sheet closed meanwhile) holds this one's save actions too.
     NewItemSaver& saver = state.newItemSaver();
@@ -92,8 +93,7 @@ QCoro::Task<bool> saveStoredItem(QPointer<AppState> state, Task stored, TaskEdit
 {
     if (!state)
         co_return false;
-    const StoredItemSaveOutcome outcome =
-        co_await state->storedItemSaver().save(std::move(stored), std::move(working));
+    const StoredItemSaveOutcome outcome = co_await state->storedItemSaver().save(std::move(stored), std::move(working));
     if (outcome.revertDeadline && *wrapper)
         (*wrapper)->revertDeadlineTo(outcome.deadline);
     co_return outcome.closeEditor;
@@ -150,8 +150,8 @@ BottomSheet* openEntryEditor(AppState& state, EditorKey& editorKey, const Occurr
     actions.remove = [guard, remove, opened](QString, Task edited) {
         return runFromEditor(guard, remove, opened, std::move(edited));
     };
-    auto* content = new TaskEditWrapperDb(state.database(), stored.id, stored, std::move(draft), opened.id,
-                                          &editorKey, initialHasChanges, std::move(actions));
+    auto* content = new TaskEditWrapperDb(state.database(), stored.id, stored, std::move(draft), opened.id, &editorKey,
+                                          initialHasChanges, std::move(actions));
     *wrapper = content;
     return openBracketed(state, stored.id, sheet, content);
 }

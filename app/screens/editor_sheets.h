@@ -14,9 +14,9 @@
 // They return the sheet (for tests and callers that watch its closed() signal), or null when no
 // navigator is mounted (nothing is opened and nothing is notified then).
 
+#include "domain/occurrence.h"
 #include "domain/rows.h"
 #include "presentation/task_editor_data.h"
-#include "domain/occurrence.h"
 
 #include <QDate>
 #include <QString>

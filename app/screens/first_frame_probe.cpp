@@ -22,9 +22,9 @@ void cardsDrawn()
     scheduled = true;
     // After this paint pass has drawn the cards and reached the screen.
     QTimer::singleShot(0, qApp, [] {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         std::fprintf(stderr, "BRAMBLEWORX_FIRST_FRAME_EPOCH_MS=%lld\n", static_cast<long long>(ms));
         std::fflush(stderr);
         QCoreApplication::exit(0);

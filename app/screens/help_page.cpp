@@ -1,7 +1,7 @@
 #include "screens/help_page.h"
 
-#include "services/package_info.h"
 #include "domain/note_links.h"
+#include "services/package_info.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/kit_icons.h"
@@ -44,8 +44,9 @@ QCoro::Task<std::optional<VersionLine>> platformVersion()
 QTextCharFormat sized(QTextCharFormat format, int level)
 {
     format.clearProperty(QTextFormat::FontSizeAdjustment);
-    format.setProperty(QTextFormat::FontPixelSize,
-                       level == 1 ? kHeading1Size : level == 2 ? kHeading2Size : kParagraphSize);
+    format.setProperty(QTextFormat::FontPixelSize, level == 1   ? kHeading1Size
+                                                   : level == 2 ? kHeading2Size
+                                                                : kParagraphSize);
     if (level == 1 || level == 2)
         format.setFontWeight(QFont::Bold);
     return format;

@@ -1,14 +1,15 @@
 #include "screens/home_page.h"
 
-#include "services/app_state.h"
 #include "database/app_database.h"
 #include "domain/detached_task.h"
+#include "presentation/saved_draft.h"
 #include "screens/done_tasks_page.h"
 #include "screens/editor_sheets.h"
 #include "screens/list_area.h"
+#include "screens/main_menu.h"
 #include "screens/multi_task_add_widget.h"
 #include "screens/search_page.h"
-#include "presentation/saved_draft.h"
+#include "services/app_state.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
@@ -22,7 +23,6 @@
 #include "widgets/list_select_drawer.h"
 #include "widgets/list_select_panel.h"
 #include "widgets/main_app_bar.h"
-#include "screens/main_menu.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,7 +77,8 @@ QToolButton* fab(const QIcon& icon, const QString& toolTip, const QString& objec
     button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 16px; }"
                                          "QToolButton:hover { background: %2; }"
                                          "QToolButton:disabled { background: %3; }")
-                              .arg(QColor(AppColors::primaryContainer).name(), QColor(AppColors::secondaryContainer).name(),
+                              .arg(QColor(AppColors::primaryContainer).name(),
+                                   QColor(AppColors::secondaryContainer).name(),
                                    QColor(AppColors::surfaceContainerHigh).name()));
     return button;
 }
@@ -288,8 +289,9 @@ void AppHomePage::rebuildAppBar()
         connect(complete, &QToolButton::clicked, this, onSelection(&ListAreaSelection::completeMultiSelected));
         connect(remove, &QToolButton::clicked, this, onSelection(&ListAreaSelection::deleteMultiSelected));
     } else {
-        bar = buildMainAppBar(selected, [this] { openMenu(); }, [this] { openSearchPage(m_state, m_editorKey); },
-                              [this](const TaskList& shown) { openDonePageOf(shown); });
+        bar = buildMainAppBar(
+            selected, [this] { openMenu(); }, [this] { openSearchPage(m_state, m_editorKey); },
+            [this](const TaskList& shown) { openDonePageOf(shown); });
     }
     if (m_appBar) {
         m_appBar->hide();

@@ -1,8 +1,8 @@
 #include "screens/list_area.h"
 
-#include "services/app_state.h"
 #include "screens/state_card_actions.h"
 #include "screens/tasks_list_screen.h"
+#include "services/app_state.h"
 #include "widgets/rename_list_dialog.h"
 
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "screens/multi_task_add_widget.h"
 
-#include "services/app_state.h"
 #include "domain/rows.h"
 #include "screens/editor_icons.h"
 #include "screens/sheet_parts.h"
 #include "screens/task_editor_form.h"
 #include "screens/task_editor_form_buttons.h"
 #include "screens/task_editor_pickers.h"
+#include "services/app_state.h"
 #include "services/prompter.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_keys.h"
@@ -139,7 +139,7 @@ int MaxLinesTextEdit::heightForLines(int lines) const
 {
     const QMargins margins = contentsMargins() + viewportMargins();
     return lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + margins.top()
-        + margins.bottom() + 2;
+           + margins.bottom() + 2;
 }
 
 QSize MaxLinesTextEdit::sizeHint() const
@@ -289,7 +289,8 @@ QWidget* MultiTaskAddWidget::buildTodoControls(QWidget* parent)
     toggleLayout->setContentsMargins(0, 0, 0, 0);
     toggleLayout->setSpacing(0);
     m_typeTask = segment(QStringLiteral("Task"), QStringLiteral("multiAddTypeTask"), true, toggle);
-    m_typeAppointment = segment(QStringLiteral("Appointment"), QStringLiteral("multiAddTypeAppointment"), false, toggle);
+    m_typeAppointment =
+        segment(QStringLiteral("Appointment"), QStringLiteral("multiAddTypeAppointment"), false, toggle);
     toggleLayout->addWidget(m_typeTask);
     toggleLayout->addWidget(m_typeAppointment);
     toggleLayout->addStretch(1);
@@ -486,7 +487,7 @@ void MultiTaskAddWidget::saveChanges()
         if (outcome.kind == MultiAddOutcome::Kind::saved)
             Navigator::closeSheet(sheet);
     }(QPointer<MultiTaskAddWidget>(this), QPointer<BottomSheet>(BottomSheet::containing(this)), m_save, m_listId,
-      m_choices, titles, text);
+                                                                       m_choices, titles, text);
 }
 
 void MultiTaskAddWidget::saveFinished(const MultiAddOutcome& outcome, const QString& submitted)

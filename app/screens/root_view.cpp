@@ -1,28 +1,28 @@
 #include "screens/root_view.h"
 
-#include "services/app_state.h"
 #include "domain/detached_task.h"
 #include "engine/channel_client.h"
 #include "presentation/editor_key.h"
+#include "screens/editor_pickers.h"
 #include "screens/home_page.h"
 #include "services/app_lifecycle.h"
 #include "services/app_snack_bar.h"
+#include "services/app_state.h"
 #include "services/auto_backup_service.h"
 #include "services/entry_fades.h"
 #include "services/settings_manager.h"
 #include "services/sync_scheduler.h"
 #include "services/window_frame.h"
-#include "widgets/app_messages.h"
-#include "widgets/animation_overlay.h"
-#include "widgets/dialog_prompter.h"
 #include "widgets/account_dialogs.h"
-#include "widgets/window_dialogs.h"
+#include "widgets/animation_overlay.h"
+#include "widgets/app_messages.h"
+#include "widgets/dialog_prompter.h"
 #include "widgets/kit/admin_banner.h"
 #include "widgets/kit/app_keys.h"
-#include "screens/editor_pickers.h"
-#include "widgets/task_card.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"
+#include "widgets/task_card.h"
+#include "widgets/window_dialogs.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -42,7 +42,6 @@ WindowAccountPrompts& windowAccountPrompts()
     static WindowAccountPrompts prompts;
     return prompts;
 }
-
 
 constexpr int kResizeSaveDelayMs = 1000;
 

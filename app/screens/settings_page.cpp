@@ -4,6 +4,8 @@
 #include "domain/alarm_sounds.h"
 #include "domain/clock.h"
 #include "domain/local_time.h"
+#include "screens/auto_backups_dialog.h"
+#include "screens/debug_db_viewer.h"
 #include "services/app_snack_bar.h"
 #include "services/app_state.h"
 #include "services/backup_manager.h"
@@ -13,8 +15,6 @@
 #include "services/settings_actions.h"
 #include "services/settings_manager.h"
 #include "services/task_animations.h"
-#include "screens/auto_backups_dialog.h"
-#include "screens/debug_db_viewer.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
@@ -217,8 +217,8 @@ void SettingsPage::buildRows()
     const AnimationRow animations[] = {
         {QStringLiteral("\"Done\" animation"), QStringLiteral("Done"), &m_doneAnimation, &m_donePreview,
          SettingsManager::saveDoneAnimation},
-        {QStringLiteral("\"Deleted\" animation"), QStringLiteral("Deleted"), &m_deletedAnimation,
-         &m_deletedPreview, SettingsManager::saveDeletedAnimation},
+        {QStringLiteral("\"Deleted\" animation"), QStringLiteral("Deleted"), &m_deletedAnimation, &m_deletedPreview,
+         SettingsManager::saveDeletedAnimation},
         {QStringLiteral("\"Move\" animation"), QStringLiteral("Move"), &m_moveAnimation, &m_movePreview,
          SettingsManager::saveMoveAnimation},
     };
@@ -227,8 +227,9 @@ void SettingsPage::buildRows()
         for (const TaskAnimationAsset& asset : taskAnimationAssets())
             box->addItem(asset.name, asset.name);
         box->setCurrentIndex(-1);
-        QToolButton* preview = previewButton(QStringLiteral("Preview animation"),
-                                             QStringLiteral("settings") + spec.name + QStringLiteral("AnimationPreview"));
+        QToolButton* preview =
+            previewButton(QStringLiteral("Preview animation"),
+                          QStringLiteral("settings") + spec.name + QStringLiteral("AnimationPreview"));
         *spec.box = box;
         *spec.preview = preview;
         showAnimationPreview(box, preview);
@@ -518,12 +519,12 @@ void SettingsPage::startLoaders()
             selectData(page->m_timeFormat, format);
     }));
     using AnimationGetter = QCoro::Task<std::optional<QString>> (*)();
-    const std::pair<AnimationGetter, QComboBox* SettingsPage::*> animationRows[] = {
+    const std::pair<AnimationGetter, QComboBox * SettingsPage::*> animationRows[] = {
         {SettingsManager::getDoneAnimation, &SettingsPage::m_doneAnimation},
         {SettingsManager::getDeletedAnimation, &SettingsPage::m_deletedAnimation},
         {SettingsManager::getMoveAnimation, &SettingsPage::m_moveAnimation},
     };
-    const std::pair<QToolButton* SettingsPage::*, int> animationPreviews[] = {
+    const std::pair<QToolButton * SettingsPage::*, int> animationPreviews[] = {
         {&SettingsPage::m_donePreview, 0}, {&SettingsPage::m_deletedPreview, 1}, {&SettingsPage::m_movePreview, 2}};
     for (int i = 0; i < 3; ++i) {
         const AnimationGetter get = animationRows[i].first;
@@ -537,7 +538,7 @@ void SettingsPage::startLoaders()
             }
         }));
     }
-    const std::tuple<AnimationGetter, QComboBox* SettingsPage::*, QToolButton* SettingsPage::*> soundRows[] = {
+    const std::tuple<AnimationGetter, QComboBox * SettingsPage::*, QToolButton * SettingsPage::*> soundRows[] = {
         {SettingsManager::getAlarmSoundTask, &SettingsPage::m_taskSound, &SettingsPage::m_taskSoundPreview},
         {SettingsManager::getAlarmSoundAppt, &SettingsPage::m_apptSound, &SettingsPage::m_apptSoundPreview},
     };

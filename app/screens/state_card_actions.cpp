@@ -1,7 +1,7 @@
 #include "screens/state_card_actions.h"
 
-#include "services/app_state.h"
 #include "screens/editor_sheets.h"
+#include "services/app_state.h"
 #include "services/task_operations.h"
 
 StateCardActions::StateCardActions(AppState* state, EditorKey* editorKey)

@@ -1,15 +1,15 @@
 #include "screens/task_editor_form.h"
 
 #include "domain/detached_task.h"
+#include "domain/local_time.h"
+#include "domain/recurrence_rule.h"
+#include "presentation/editor_form_rules.h"
+#include "presentation/repeat_rules.h"
 #include "screens/editor_icons.h"
 #include "screens/sheet_parts.h"
 #include "screens/task_editor_form_buttons.h"
 #include "screens/task_editor_pickers.h"
 #include "services/prompter.h"
-#include "presentation/editor_form_rules.h"
-#include "domain/local_time.h"
-#include "domain/recurrence_rule.h"
-#include "presentation/repeat_rules.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/bottom_sheet.h"
@@ -185,8 +185,8 @@ void TaskEditTitle::setBold(bool bold)
                                          " border-bottom: 1px solid %1; padding: 4px 0px; font-size: 20px;"
                                          " font-weight: %2; }"
                                          "QLineEdit:focus { border-bottom: 2px solid %3; }")
-                              .arg(cssColour(AppColors::outlineVariant), bold ? QStringLiteral("700") : QStringLiteral("400"),
-                                   cssColour(AppColors::primary));
+                              .arg(cssColour(AppColors::outlineVariant),
+                                   bold ? QStringLiteral("700") : QStringLiteral("400"), cssColour(AppColors::primary));
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
 }
@@ -356,16 +356,17 @@ void TaskEditorForm::buildFields(QWidget* fields)
     m_typeAppointment = new QPushButton(QStringLiteral("Appointment"), m_typeToggle);
     m_typeAppointment->setObjectName(QStringLiteral("editorTypeAppointment"));
     // Two halves of one segmented button.
-    const QString segment = QStringLiteral(
-        "QPushButton { border: 1px solid %1; padding: 5px 14px; background: transparent; color: %2; %3 }"
-        "QPushButton:checked { background: %4; }");
-    m_typeTask->setStyleSheet(segment.arg(cssColour(AppColors::outline), cssColour(AppColors::onSurface),
-                                          QStringLiteral("border-top-left-radius: 12px; border-bottom-left-radius: 12px;"),
-                                          cssColour(AppColors::secondaryContainer)));
-    m_typeAppointment->setStyleSheet(
+    const QString segment =
+        QStringLiteral("QPushButton { border: 1px solid %1; padding: 5px 14px; background: transparent; color: %2; %3 }"
+                       "QPushButton:checked { background: %4; }");
+    m_typeTask->setStyleSheet(
         segment.arg(cssColour(AppColors::outline), cssColour(AppColors::onSurface),
-                    QStringLiteral("border-left: none; border-top-right-radius: 12px; border-bottom-right-radius: 12px;"),
+                    QStringLiteral("border-top-left-radius: 12px; border-bottom-left-radius: 12px;"),
                     cssColour(AppColors::secondaryContainer)));
+    m_typeAppointment->setStyleSheet(segment.arg(
+        cssColour(AppColors::outline), cssColour(AppColors::onSurface),
+        QStringLiteral("border-left: none; border-top-right-radius: 12px; border-bottom-right-radius: 12px;"),
+        cssColour(AppColors::secondaryContainer)));
     for (QPushButton* b : {m_typeTask, m_typeAppointment}) {
         b->setCheckable(true);
         b->setFocusPolicy(Qt::TabFocus);
@@ -440,7 +441,10 @@ void TaskEditorForm::refresh()
     for (int i = 0; i < count; ++i) {
         if (choices[i].importance == m_data.importance) {
             m_whenCombo->setCurrentIndex(i);
-            m_whenCombo->setStyleSheet(QStringLiteral("QComboBox#editorWhen { color: %1; border: none; background: transparent; padding: 6px 0px; }").arg(cssColour(choices[i].rgb)));
+            m_whenCombo->setStyleSheet(
+                QStringLiteral(
+                    "QComboBox#editorWhen { color: %1; border: none; background: transparent; padding: 6px 0px; }")
+                    .arg(cssColour(choices[i].rgb)));
         }
     }
     const QString completed = completedLine(m_data);

@@ -47,8 +47,8 @@ TaskEditSaveCloseCancelDeleteRealiveButtons::TaskEditSaveCloseCancelDeleteRealiv
                           QStringLiteral("editorMove"));
     m_delete = actionButton(this, editorIcon(EditorIcon::Delete, iconColour), QStringLiteral("Delete"),
                             QStringLiteral("editorDelete"));
-    m_close = actionButton(this, kitIcon(KitIcon::Close, iconColour), QStringLiteral("Close"),
-                           QStringLiteral("editorClose"));
+    m_close =
+        actionButton(this, kitIcon(KitIcon::Close, iconColour), QStringLiteral("Close"), QStringLiteral("editorClose"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);

@@ -5,9 +5,9 @@
 #include "screens/tasks_list_screen.h"
 
 #include "database/watch.h"
-#include "presentation/calendar_layout.h"
 #include "domain/friendly_text.h"
 #include "domain/local_time.h"
+#include "presentation/calendar_layout.h"
 #include "widgets/appointment_calendar.h"
 #include "widgets/day_header.h"
 #include "widgets/kit/virtual_list.h"

@@ -2,13 +2,13 @@
 
 #include "database/app_database.h"
 #include "database/series_maintenance.h"
-#include "screens/first_frame_probe.h"
 #include "domain/store_error.h"
+#include "presentation/series_rule_lines.h"
+#include "screens/first_frame_probe.h"
 #include "services/entry_fades.h"
 #include "services/move_operations.h"
 #include "services/selection_actions.h"
 #include "services/task_animations.h"
-#include "presentation/series_rule_lines.h"
 #include "widgets/app_messages.h"
 #include "widgets/card_actions.h"
 #include "widgets/card_icons.h"
@@ -29,7 +29,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 namespace {
 
 constexpr int kRepaintIntervalMs = 15000;
@@ -40,8 +39,8 @@ constexpr int kMemoHandle = 24;
 // Room below the last row, so that it can be scrolled clear of the home page's add buttons.
 constexpr int kFooterHeight = 88;
 
-const QString kEmptyText = QStringLiteral(
-    "This list is empty. Press the '+' button to add an entry, or the '=+'button to add multiple entries at the same time.");
+const QString kEmptyText = QStringLiteral("This list is empty. Press the '+' button to add an entry, or the '=+'button "
+                                          "to add multiple entries at the same time.");
 
 QString listIconAsset(const ListKind& type)
 {
@@ -232,7 +231,8 @@ public:
                 card = static_cast<TaskCardWrapper*>(widget);
             }
             card->bind(m_view.bindingFor(entry));
-            card->swipeRow()->restoreOpenPane(entry.id == m_view.m_openPaneId ? m_view.m_openPane : SwipeRow::Pane::None);
+            card->swipeRow()->restoreOpenPane(entry.id == m_view.m_openPaneId ? m_view.m_openPane
+                                                                              : SwipeRow::Pane::None);
         }
     }
 
@@ -533,8 +533,8 @@ void TaskListView::rebuildRows()
     updateHeader(*list);
     m_pages->setCurrentWidget(m_content);
     // Items that cannot be read are not shown as the last ones read, nor as an endless wait.
-    const QString& bodyError = !m_tasksWatch->errorMessage().isEmpty() ? m_tasksWatch->errorMessage()
-                                                                        : m_seriesWatch->errorMessage();
+    const QString& bodyError =
+        !m_tasksWatch->errorMessage().isEmpty() ? m_tasksWatch->errorMessage() : m_seriesWatch->errorMessage();
     if (!bodyError.isEmpty()) {
         m_rows = ListRows();
         m_list->reset();

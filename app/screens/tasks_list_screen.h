@@ -155,7 +155,7 @@ private:
 
     ListRows m_rows;
     std::optional<TaskList> m_shownList;
-    QHash<QString, QString> m_ruleTexts;       // series id -> its brief rule text
+    QHash<QString, QString> m_ruleTexts; // series id -> its brief rule text
     QHash<QString, QString> m_adminSeriesTexts; // stored member id -> its rule with exclusions
     ListSelection m_selection;
     ListPlace m_place;

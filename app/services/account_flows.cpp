@@ -1,6 +1,7 @@
 #include "services/account_flows.h"
 
 #include "database/app_database.h"
+#include "domain/detached_task.h"
 #include "services/account_prompts.h"
 #include "services/app_dialogs.h"
 #include "services/app_snack_bar.h"
@@ -9,7 +10,6 @@
 #include "services/prompter.h"
 #include "services/settings_manager.h"
 #include "services/sync_service.h"
-#include "domain/detached_task.h"
 
 #include <QPointer>
 
@@ -50,7 +50,11 @@ QCoro::Task<void> dropSession(QString server, QString token)
 // Resets a flag when the flow that set it ends, however it ends.
 struct FlagGuard {
     bool& flag;
-    explicit FlagGuard(bool& f) : flag(f) { flag = true; }
+    explicit FlagGuard(bool& f)
+        : flag(f)
+    {
+        flag = true;
+    }
     ~FlagGuard() { flag = false; }
 };
 
@@ -226,11 +230,11 @@ QCoro::Task<bool> AccountFlows::confirmAccountSwitch(QString email)
 {
     const QString last = (co_await SettingsManager::getLastAccountEmail()).value_or(QString());
     co_return co_await confirm(QStringLiteral("Switch account?"),
-                               QStringLiteral("This device was last used by ") + last +
-                                   QStringLiteral(". Signing in as ") + email +
-                                   QStringLiteral(" will remove that account's lists and tasks from this device. "
-                                                  "They stay on the server for ") +
-                                   last + QStringLiteral("."),
+                               QStringLiteral("This device was last used by ") + last
+                                   + QStringLiteral(". Signing in as ") + email
+                                   + QStringLiteral(" will remove that account's lists and tasks from this device. "
+                                                    "They stay on the server for ")
+                                   + last + QStringLiteral("."),
                                QStringLiteral("Switch"));
 }
 
@@ -262,13 +266,12 @@ QCoro::Task<std::optional<bool>> AccountFlows::askDiscardUnsent(QString email)
     enum { kCancel, kDiscard, kSend };
     PromptRequest request;
     request.title = QStringLiteral("Unsent changes on this device");
-    request.text = QStringLiteral("This device has changes that were never sent to your account: ") +
-                   parts.join(QStringLiteral(", ")) +
-                   QStringLiteral(".\n\nSend them to apply them to your account and your other devices, or discard "
-                                  "them and download your account's data to this device instead.");
+    request.text = QStringLiteral("This device has changes that were never sent to your account: ")
+                   + parts.join(QStringLiteral(", "))
+                   + QStringLiteral(".\n\nSend them to apply them to your account and your other devices, or discard "
+                                    "them and download your account's data to this device instead.");
     request.buttons = {PromptButton{QStringLiteral("Cancel"), kCancel},
-                       PromptButton{QStringLiteral("Discard"), kDiscard},
-                       PromptButton{QStringLiteral("Send"), kSend}};
+                       PromptButton{QStringLiteral("Discard"), kDiscard}, PromptButton{QStringLiteral("Send"), kSend}};
     request.dismissResult = kCancel;
     const int answer = co_await Prompter::instance().ask(request);
     if (answer == kDiscard)
@@ -291,10 +294,10 @@ QCoro::Task<std::optional<bool>> AccountFlows::askUseAccountLists(Session sessio
     enum { kCancel, kMerge, kDelete };
     PromptRequest request;
     request.title = QStringLiteral("Your account already has lists");
-    request.text = QStringLiteral("The account '") + session.email +
-                   QStringLiteral("' already has some lists. They will appear on this device.\n\nDo you want to add "
-                                  "the lists on this device to those pre-existing ones (merge), or ignore (delete) "
-                                  "the lists already on this device?");
+    request.text = QStringLiteral("The account '") + session.email
+                   + QStringLiteral("' already has some lists. They will appear on this device.\n\nDo you want to add "
+                                    "the lists on this device to those pre-existing ones (merge), or ignore (delete) "
+                                    "the lists already on this device?");
     request.buttons = {PromptButton{QStringLiteral("Cancel"), kCancel}, PromptButton{QStringLiteral("Merge"), kMerge},
                        PromptButton{QStringLiteral("Delete"), kDelete}};
     request.dismissResult = kCancel;
@@ -474,8 +477,8 @@ QCoro::Task<void> AccountFlows::syncNow()
         try {
             const SyncOutcome outcome = co_await SyncService::syncNow(m_database);
             const int received = outcome.pulledLists + outcome.pulledTasks + outcome.pulledSeries;
-            AppSnackBar::show(QStringLiteral("Synced — sent ") + QString::number(outcome.pushed) +
-                                  QStringLiteral(", received ") + QString::number(received),
+            AppSnackBar::show(QStringLiteral("Synced — sent ") + QString::number(outcome.pushed)
+                                  + QStringLiteral(", received ") + QString::number(received),
                               false, AppSnackBar::kScreenDurationMs);
             if (!outcome.overwritten.isEmpty())
                 co_await AppDialogs::instance().overwritten(outcome.overwritten);
@@ -552,14 +555,16 @@ QCoro::Task<void> AccountFlows::forgetDevice(DeviceInfo device)
 QCoro::Task<void> AccountFlows::changeDevice(DeviceInfo device, bool revoke)
 {
     const bool confirmed =
-        revoke ? co_await confirm(QStringLiteral("Log out device?"),
-                                  QStringLiteral("Log '") + device.name + QStringLiteral("' out? It will need to sign in again."),
-                                  QStringLiteral("Log out"))
-               : co_await confirm(QStringLiteral("Forget device?"),
-                                  QStringLiteral("Remove '") + device.name +
-                                      QStringLiteral("' from the list? It will be signed out, and won't reappear unless "
-                                                     "it signs in again. Nothing on that device is deleted."),
-                                  QStringLiteral("Forget"));
+        revoke
+            ? co_await confirm(QStringLiteral("Log out device?"),
+                               QStringLiteral("Log '") + device.name
+                                   + QStringLiteral("' out? It will need to sign in again."),
+                               QStringLiteral("Log out"))
+            : co_await confirm(QStringLiteral("Forget device?"),
+                               QStringLiteral("Remove '") + device.name
+                                   + QStringLiteral("' from the list? It will be signed out, and won't reappear unless "
+                                                    "it signs in again. Nothing on that device is deleted."),
+                               QStringLiteral("Forget"));
     if (!confirmed)
         co_return;
     const std::optional<QString> token = co_await SettingsManager::getAuthToken();
@@ -593,9 +598,9 @@ QCoro::Task<void> AccountFlows::createAccountFlow(AccountForm form)
     const bool switching = co_await isAccountSwitch(email);
     if (switching && !co_await confirmAccountSwitch(email))
         co_return;
-    const bool requested = co_await run(
-        [&]() -> QCoro::Task<void> { co_await AuthApi::requestSignupCode(m_serverUrl, email); },
-        QStringLiteral("Couldn't request a sign-up code"));
+    const bool requested =
+        co_await run([&]() -> QCoro::Task<void> { co_await AuthApi::requestSignupCode(m_serverUrl, email); },
+                     QStringLiteral("Couldn't request a sign-up code"));
     if (!requested || !pageShown())
         co_return;
 
@@ -619,8 +624,8 @@ QCoro::Task<void> AccountFlows::createAccountFlow(AccountForm form)
         } catch (...) {
             localFailure = failureText(QStringLiteral("Your account was created, but this device couldn't sign in to "
                                                       "it"),
-                                       std::current_exception()) +
-                           QStringLiteral(". Sign in with your email and password.");
+                                       std::current_exception())
+                           + QStringLiteral(". Sign in with your email and password.");
         }
         co_return std::nullopt;
     };
@@ -675,9 +680,8 @@ QCoro::Task<void> AccountFlows::deleteAccountFlow()
     const QString server = m_serverUrl;
     const QString t = *token;
     auto remove = [this, server, t](QString password) -> QCoro::Task<std::optional<QString>> {
-        co_return co_await errorOf(
-            [&]() -> QCoro::Task<void> { co_await AuthApi::deleteAccount(server, t, password); },
-            QStringLiteral("Couldn't delete the account"));
+        co_return co_await errorOf([&]() -> QCoro::Task<void> { co_await AuthApi::deleteAccount(server, t, password); },
+                                   QStringLiteral("Couldn't delete the account"));
     };
     if (!co_await AccountPrompts::instance().deleteAccount(remove))
         co_return;

@@ -30,26 +30,26 @@ AppLifecycle::AppLifecycle(QObject* parent)
     : QObject(parent)
 {
     QPointer<AppLifecycle> self(this);
-    engine::ChannelClient::setHandler(engine::channels::Lifecycle, [self](const engine::MethodCall& call,
-                                                                          engine::Responder respond) {
-        if (!self) {
-            respond(engine::Reply::success(QStringLiteral("exit")));
-            return;
-        }
-        if (call.method == QLatin1String("stateChanged")) {
-            const QString state = call.args["state"].toString();
-            Q_EMIT self->stateChanged(state);
-            if (state == QLatin1String("paused"))
-                Q_EMIT self->paused();
-            else if (state == QLatin1String("resumed"))
-                Q_EMIT self->resumed();
-            respond(engine::Reply::success());
-        } else if (call.method == QLatin1String("exitRequested")) {
-            self->answerExitRequest(std::move(respond));
-        } else {
-            respond(engine::Reply::notImplemented());
-        }
-    });
+    engine::ChannelClient::setHandler(engine::channels::Lifecycle,
+                                      [self](const engine::MethodCall& call, engine::Responder respond) {
+                                          if (!self) {
+                                              respond(engine::Reply::success(QStringLiteral("exit")));
+                                              return;
+                                          }
+                                          if (call.method == QLatin1String("stateChanged")) {
+                                              const QString state = call.args["state"].toString();
+                                              Q_EMIT self->stateChanged(state);
+                                              if (state == QLatin1String("paused"))
+                                                  Q_EMIT self->paused();
+                                              else if (state == QLatin1String("resumed"))
+                                                  Q_EMIT self->resumed();
+                                              respond(engine::Reply::success());
+                                          } else if (call.method == QLatin1String("exitRequested")) {
+                                              self->answerExitRequest(std::move(respond));
+                                          } else {
+                                              respond(engine::Reply::notImplemented());
+                                          }
+                                      });
 }
 
 QCoro::Task<void> AppLifecycle::answerExitRequest(engine::Responder respond)

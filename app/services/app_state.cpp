@@ -2,7 +2,11 @@
 
 #include "database/app_database.h"
 #include "database/series_maintenance.h"
+#include "domain/clock.h"
 #include "domain/detached_task.h"
+#include "domain/time_format.h"
+#include "operations/default_lists.h"
+#include "presentation/list_order.h"
 #include "services/account_flows.h"
 #include "services/app_dialogs.h"
 #include "services/app_snack_bar.h"
@@ -18,10 +22,6 @@
 #include "services/sync_scheduler.h"
 #include "services/sync_service.h"
 #include "services/task_operations.h"
-#include "domain/clock.h"
-#include "operations/default_lists.h"
-#include "presentation/list_order.h"
-#include "domain/time_format.h"
 
 #include <algorithm>
 
@@ -84,7 +84,8 @@ AppState::AppState(std::unique_ptr<AppDatabase> database, QObject* parent)
     if (!NotificationManager::instance())
         throw std::runtime_error("AlarmPollingService not initialized!");
     m_syncScheduler = std::make_unique<SyncScheduler>(
-        *m_database, [this](const SyncOutcome& outcome, bool fromLocalChange) { onBackgroundSyncResult(outcome, fromLocalChange); },
+        *m_database,
+        [this](const SyncOutcome& outcome, bool fromLocalChange) { onBackgroundSyncResult(outcome, fromLocalChange); },
         [this](std::exception_ptr error) { onBackgroundSyncError(std::move(error)); });
     m_taskOperations = std::make_unique<TaskOperations>(*m_database, m_entryFades);
     m_newItemSaver = std::make_unique<NewItemSaver>(*m_database);
@@ -327,6 +328,7 @@ QCoro::Task<void> AppState::warnAccountFull(qint64 rowLimit, bool afterLocalChan
                              "to clear out old completed ones.");
         runDetached(AppDialogs::instance().message(QStringLiteral("This account is full"), text));
     } else if (afterLocalChange) {
-        AppSnackBar::show(QStringLiteral("Account full: %1 items, max %2. Not syncing.").arg(count).arg(rowLimit), true);
+        AppSnackBar::show(QStringLiteral("Account full: %1 items, max %2. Not syncing.").arg(count).arg(rowLimit),
+                          true);
     }
 }

@@ -52,7 +52,8 @@ json parseReply(const HttpReply& reply)
         if (error.is_string())
             throw AuthApiException(reply.status, QString::fromStdString(error.get<std::string>()));
     }
-    throw AuthApiException(reply.status, QStringLiteral("Server error (") + QString::number(reply.status) + QStringLiteral(")"));
+    throw AuthApiException(reply.status,
+                           QStringLiteral("Server error (") + QString::number(reply.status) + QStringLiteral(")"));
 }
 
 // A JSON object of texts, keys in the given order. Built outside the coroutines: GCC 12 mishandles
@@ -65,7 +66,6 @@ QByteArray jsonBody(const QStringList& keysAndValues)
     const std::string text = body.dump();
     return QByteArray(text.data(), qsizetype(text.size()));
 }
-
 
 } // namespace
 
@@ -131,8 +131,8 @@ Session AuthApi::sessionFrom(const json& object)
 
 QCoro::Task<void> AuthApi::requestSignupCode(QString server, QString email)
 {
-    return ignoreReply(send("POST", server, QStringLiteral("/v1/signup/code"), jsonBody({QStringLiteral("email"), email}),
-                            std::nullopt, true));
+    return ignoreReply(send("POST", server, QStringLiteral("/v1/signup/code"),
+                            jsonBody({QStringLiteral("email"), email}), std::nullopt, true));
 }
 
 QCoro::Task<SignupResult> AuthApi::signup(QString server, QString code, QString deviceName, QString email,
@@ -147,9 +147,9 @@ QCoro::Task<SignupResult> AuthApi::signup(QString server, QString code, QString 
 QCoro::Task<Session> AuthApi::login(QString server, QString deviceName, QString email, QString installId,
                                     QString password, QString platform)
 {
-    const QByteArray body = jsonBody({QStringLiteral("email"), email, QStringLiteral("password"), password,
-                                      QStringLiteral("deviceName"), deviceName, QStringLiteral("platform"), platform,
-                                      QStringLiteral("installId"), installId});
+    const QByteArray body =
+        jsonBody({QStringLiteral("email"), email, QStringLiteral("password"), password, QStringLiteral("deviceName"),
+                  deviceName, QStringLiteral("platform"), platform, QStringLiteral("installId"), installId});
     return readSession(send("POST", server, QStringLiteral("/v1/login"), body, std::nullopt, false));
 }
 
@@ -235,11 +235,13 @@ std::vector<DeviceInfo> AuthApi::devicesFrom(const json& reply)
 
 QCoro::Task<void> AuthApi::forgetDevice(QString server, QString token, QString deviceId)
 {
-    return ignoreReply(send("DELETE", server, QStringLiteral("/v1/devices/") + pathSegment(deviceId), std::nullopt, token, false));
+    return ignoreReply(
+        send("DELETE", server, QStringLiteral("/v1/devices/") + pathSegment(deviceId), std::nullopt, token, false));
 }
 
 QCoro::Task<void> AuthApi::revokeDevice(QString server, QString token, QString deviceId)
 {
-    return ignoreReply(send("POST", server, QStringLiteral("/v1/devices/") + pathSegment(deviceId) + QStringLiteral("/revoke"),
+    return ignoreReply(send("POST", server,
+                            QStringLiteral("/v1/devices/") + pathSegment(deviceId) + QStringLiteral("/revoke"),
                             std::nullopt, token, false));
 }

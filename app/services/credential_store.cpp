@@ -30,8 +30,8 @@ QCoro::Task<std::optional<QString>> CredentialStore::read(QString name)
         co_return std::nullopt;
     try {
         engine::ValueMap args{{QStringLiteral("name"), name}};
-        const engine::Value value
-            = co_await engine::ChannelClient::invoke(engine::channels::Credentials, QStringLiteral("read"), std::move(args));
+        const engine::Value value = co_await engine::ChannelClient::invoke(engine::channels::Credentials,
+                                                                           QStringLiteral("read"), std::move(args));
         if (value.isString())
             co_return value.toString();
     } catch (const std::exception&) {
@@ -56,7 +56,8 @@ QCoro::Task<void> CredentialStore::remove(QString name)
     fallback().values.remove(name);
     try {
         engine::ValueMap args{{QStringLiteral("name"), name}};
-        co_await engine::ChannelClient::invoke(engine::channels::Credentials, QStringLiteral("remove"), std::move(args));
+        co_await engine::ChannelClient::invoke(engine::channels::Credentials, QStringLiteral("remove"),
+                                               std::move(args));
         fallback().removed.remove(name);
     } catch (const std::exception&) {
         fallback().removed.insert(name);

@@ -38,7 +38,8 @@ PlatformKind platformKind(const QString& platform)
 {
     if (platform == QLatin1String("android") || platform == QLatin1String("ios"))
         return PlatformKind::Phone;
-    if (platform == QLatin1String("macos") || platform == QLatin1String("windows") || platform == QLatin1String("linux"))
+    if (platform == QLatin1String("macos") || platform == QLatin1String("windows")
+        || platform == QLatin1String("linux"))
         return PlatformKind::Computer;
     return PlatformKind::Other;
 }
@@ -59,10 +60,10 @@ std::optional<QString> staleWarning(const DeviceInfo& device, const QDateTime& n
     if (ageMs < kStaleDays * kDayMs)
         return std::nullopt;
     const QDate removal = lastSeen->toTimeZone(TimeZoneUtils::appZone()).date().addDays(kRemovalDays);
-    return QStringLiteral("This device hasn't connected for ") + approxAge(ageMs) +
-           QStringLiteral(". If it hasn't connected by ") +
-           QLocale(QLocale::English).toString(removal, QStringLiteral("d MMM yyyy")) +
-           QStringLiteral(", it will be removed from the list.");
+    return QStringLiteral("This device hasn't connected for ") + approxAge(ageMs)
+           + QStringLiteral(". If it hasn't connected by ")
+           + QLocale(QLocale::English).toString(removal, QStringLiteral("d MMM yyyy"))
+           + QStringLiteral(", it will be removed from the list.");
 }
 
 QString lastSeenLine(const DeviceInfo& device)

@@ -107,7 +107,8 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, QByteArray metho
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = raw->error();
     // Statuses of 400 and above also set an error; only errors below that level are transport failures.
-    const bool httpLevel = error == QNetworkReply::NoError
+    const bool httpLevel =
+        error == QNetworkReply::NoError
         || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError);
     if (!status.isValid() || !httpLevel)
         throw HttpTransportError(raw->errorString().toStdString());

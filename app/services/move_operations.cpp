@@ -1,6 +1,9 @@
 #include "services/move_operations.h"
 
 #include "database/app_database.h"
+#include "domain/friendly_text.h"
+#include "operations/move_task.h"
+#include "presentation/list_order.h"
 #include "services/app_snack_bar.h"
 #include "services/entry_fades.h"
 #include "services/list_picker.h"
@@ -8,9 +11,6 @@
 #include "services/prompter.h"
 #include "services/task_animations.h"
 #include "services/task_operations.h"
-#include "domain/friendly_text.h"
-#include "presentation/list_order.h"
-#include "operations/move_task.h"
 
 #include <algorithm>
 
@@ -151,8 +151,8 @@ QCoro::Task<MultiMoveOutcome> MoveOperations::moveMultipleTasks(QString currentL
     const bool crossType = std::any_of(movable.cbegin(), movable.cend(),
                                        [&](const Task& row) { return isCrossType(row.type, target->type); });
     if (crossType) {
-        QString what = movable.size() == 1 ? QStringLiteral("this item")
-                                           : QStringLiteral("these %1 items").arg(movable.size());
+        QString what =
+            movable.size() == 1 ? QStringLiteral("this item") : QStringLiteral("these %1 items").arg(movable.size());
         const bool confirmed = co_await confirmCrossTypeMove(std::move(what), target->type);
         if (!confirmed)
             co_return outcome;
@@ -180,8 +180,7 @@ QCoro::Task<MultiMoveOutcome> MoveOperations::moveMultipleTasks(QString currentL
         for (const QString& id : order)
             m_fades.clear(id); // still in their list: shown again
         reportListGone(*target);
-    }
-    else if (outcome.seriesItems > 0)
+    } else if (outcome.seriesItems > 0)
         AppSnackBar::show(seriesItemsNotMovedText(outcome.seriesItems), false, AppSnackBar::kScreenDurationMs);
     co_return outcome;
 }

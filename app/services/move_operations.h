@@ -19,7 +19,7 @@ class TaskOperations;
 enum class MoveOutcome {
     moved,
     notMoved, // no list picked, the confirmation cancelled, or no other list: the editor stays open
-    refused,  // the item belongs to a repeat series: "Cannot move" was shown
+    refused, // the item belongs to a repeat series: "Cannot move" was shown
     itemGone, // the item was deleted meanwhile: the user was told
     listGone, // the picked list was deleted meanwhile: the user was told, nothing moved
 };

@@ -13,9 +13,9 @@ class AppDatabase;
 // How adding many items ended.
 struct MultiAddOutcome {
     enum class Kind {
-        saved,  // every title stored
+        saved, // every title stored
         failed, // an insert failed: the titles before it are stored, that one and the rest are not
-        busy,   // a save was still running: this one did nothing
+        busy, // a save was still running: this one did nothing
     };
     Kind kind = Kind::saved;
     // How many titles were stored, from the first on.

@@ -1,15 +1,15 @@
 #include "services/new_item_saver.h"
 
-#include "domain/item_fields.h"
 #include "database/app_database.h"
-#include "services/list_to_save_into.h"
-#include "services/notification_manager.h"
-#include "services/settings_manager.h"
 #include "domain/alert_offsets.h"
+#include "domain/item_fields.h"
 #include "domain/local_time.h"
 #include "domain/recurrence_rule.h"
 #include "domain/series_template.h"
 #include "domain/timezone_utils.h"
+#include "services/list_to_save_into.h"
+#include "services/notification_manager.h"
+#include "services/settings_manager.h"
 
 #include <algorithm>
 

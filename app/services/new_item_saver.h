@@ -13,9 +13,9 @@ class AppDatabase;
 // How a save of a new item ended.
 struct NewItemSaveOutcome {
     enum class Kind {
-        saved,     // stored; the sheet closes with `result`
+        saved, // stored; the sheet closes with `result`
         discarded, // the user chose "Discard changes": nothing stored; the sheet closes without a result
-        busy,      // a save was still running: this one did nothing
+        busy, // a save was still running: this one did nothing
     };
     Kind kind = Kind::saved;
     std::optional<TaskEditorData> result;

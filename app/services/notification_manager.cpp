@@ -1,8 +1,8 @@
 #include "services/notification_manager.h"
 
 #include "domain/alarm_sounds.h"
-#include "services/settings_manager.h"
 #include "domain/alert_offsets.h"
+#include "services/settings_manager.h"
 
 namespace {
 

@@ -35,9 +35,8 @@ QCoro::Task<void> NotificationService::initialize()
                                            engine::ValueMap{});
     engine::ChannelClient::setHandler(engine::channels::Notifications, &onHostMessage);
 
-    engine::ValueMap permissions{{QStringLiteral("alert"), true},
-                                 {QStringLiteral("sound"), true},
-                                 {QStringLiteral("badge"), true}};
+    engine::ValueMap permissions{
+        {QStringLiteral("alert"), true}, {QStringLiteral("sound"), true}, {QStringLiteral("badge"), true}};
     try {
         co_await engine::ChannelClient::invoke(engine::channels::Notifications, QStringLiteral("requestPermissions"),
                                                std::move(permissions));

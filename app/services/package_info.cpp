@@ -25,8 +25,8 @@ QCoro::Task<PackageInfo> PackageInfo::fromPlatform()
     }
     PackageInfo info{QStringLiteral(BRAMBLEWORX_VERSION), QStringLiteral(BRAMBLEWORX_BUILD_NUMBER)};
     try {
-        const engine::Value reply = co_await engine::ChannelClient::invoke(engine::channels::AppInfo,
-                                                                           QStringLiteral("getVersion"));
+        const engine::Value reply =
+            co_await engine::ChannelClient::invoke(engine::channels::AppInfo, QStringLiteral("getVersion"));
         if (reply["version"].isString())
             info.version = reply["version"].toString();
         if (reply["buildNumber"].isString())

@@ -6,6 +6,8 @@
 #include "domain/clock.h"
 #include "domain/friendly_text.h"
 #include "domain/local_time.h"
+#include "engine/channel_client.h"
+#include "engine/channels.h"
 #include "presentation/settings_page_values.h"
 #include "services/app_snack_bar.h"
 #include "services/app_state.h"
@@ -16,8 +18,6 @@
 #include "services/prompter.h"
 #include "services/settings_manager.h"
 #include "services/task_animations.h"
-#include "engine/channel_client.h"
-#include "engine/channels.h"
 
 #include <QFile>
 #include <QPointer>
@@ -74,8 +74,7 @@ QCoro::Task<bool> confirm(QString title, QString text, QString yes)
     PromptRequest request;
     request.title = std::move(title);
     request.text = std::move(text);
-    request.buttons = {cancelButton(),
-                       destructiveButton(std::move(yes))};
+    request.buttons = {cancelButton(), destructiveButton(std::move(yes))};
     request.dismissResult = kNo;
     co_return co_await Prompter::instance().ask(std::move(request)) == kYes;
 }
@@ -105,8 +104,8 @@ QCoro::Task<void> exportBackup(QObject* context, AppState* stateArg)
         const PackageInfo package = co_await PackageInfo::fromPlatform();
         if (!state)
             co_return;
-        const QByteArray json = BackupManager::buildBackupJson(databaseAsJSONFromDb(state->database()),
-                                                               package.version, package.buildNumber);
+        const QByteArray json = BackupManager::buildBackupJson(databaseAsJSONFromDb(state->database()), package.version,
+                                                               package.buildNumber);
         const std::optional<QString> path = co_await BackupManager::saveFileWithDialog(
             json, QStringLiteral("application/json"), manualBackupFileName(toLocal(Clock::nowUtc())));
         if (path && page)
@@ -221,13 +220,12 @@ QCoro::Task<void> removeOldTasks(QObject* context, AppState* stateArg, QDate pic
     request.dismissResult = kNo;
     if (*count > 0) {
         request.text = QStringLiteral("This will permanently delete ") + QString::number(*count)
-            + QStringLiteral(" completed task(s) older than ") + dayText
-            + QStringLiteral(".\n\nIf you want to keep them, export them or make a backup first.");
-        request.buttons = {cancelButton(),
-                           destructiveButton(QStringLiteral("Delete"))};
+                       + QStringLiteral(" completed task(s) older than ") + dayText
+                       + QStringLiteral(".\n\nIf you want to keep them, export them or make a backup first.");
+        request.buttons = {cancelButton(), destructiveButton(QStringLiteral("Delete"))};
     } else {
-        request.text = QStringLiteral("There are no completed tasks older than ") + dayText
-            + QStringLiteral(". Nothing to do.");
+        request.text =
+            QStringLiteral("There are no completed tasks older than ") + dayText + QStringLiteral(". Nothing to do.");
         PromptButton none = destructiveButton(QStringLiteral("Delete"));
         none.disabled = true;
         request.buttons = {cancelButton(), none};

@@ -61,7 +61,7 @@ struct SettingsKeyInfo {
     std::string_view name;
     SettingsKind kind;
     SettingsDefault written; // by the first access, when the key is missing
-    SettingsDefault read;    // by the getter, when the key is missing
+    SettingsDefault read; // by the getter, when the key is missing
 };
 
 namespace settings_table {

@@ -1,13 +1,13 @@
 #include "services/settings_manager.h"
 
 #include "build_info.h"
+#include "domain/local_time.h"
 #include "engine/bounded_json.h"
 #include "engine/channel_client.h"
 #include "engine/channels.h"
 #include "services/credential_store.h"
 #include "services/package_info.h"
 #include "services/settings_write_status.h"
-#include "domain/local_time.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -593,10 +593,12 @@ QCoro::Task<void> SettingsManager::flush()
 
 QCoro::Task<std::optional<BrokenSettingsFile>> SettingsManager::brokenFile()
 {
-    const Value report = co_await engine::ChannelClient::invoke(engine::channels::Settings, QStringLiteral("brokenFile"));
+    const Value report =
+        co_await engine::ChannelClient::invoke(engine::channels::Settings, QStringLiteral("brokenFile"));
     if (!report.isMap())
         co_return std::nullopt;
-    co_return BrokenSettingsFile{report[u"path"].toString(), report[u"movedTo"].toString(), report[u"reason"].toString()};
+    co_return BrokenSettingsFile{report[u"path"].toString(), report[u"movedTo"].toString(),
+                                 report[u"reason"].toString()};
 }
 
 QString BrokenSettingsFile::message() const
@@ -654,8 +656,9 @@ QString SettingsManager::isoUtcText(const QDateTime& instant)
 std::optional<QDateTime> SettingsManager::parseIsoInstant(const QString& text)
 {
     // Date, optional time with any number of fractional digits, then Z, an offset, or nothing (app zone).
-    static const QRegularExpression iso(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?\\s*(Z|[+-]\\d{2}:?\\d{2})?$"));
+    static const QRegularExpression iso(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[T "
+                       "](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?\\s*(Z|[+-]\\d{2}:?\\d{2})?$"));
     const auto match = iso.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
@@ -670,7 +673,8 @@ std::optional<QDateTime> SettingsManager::parseIsoInstant(const QString& text)
     int offset = 0;
     if (zone != QLatin1String("Z")) {
         const QString digits = QString(zone).remove(QLatin1Char(':'));
-        offset = (digits.mid(1, 2).toInt() * 3600 + digits.mid(3, 2).toInt() * 60) * (digits.startsWith(QLatin1Char('-')) ? -1 : 1);
+        offset = (digits.mid(1, 2).toInt() * 3600 + digits.mid(3, 2).toInt() * 60)
+                 * (digits.startsWith(QLatin1Char('-')) ? -1 : 1);
     }
     return QDateTime(date, time, Qt::UTC).addSecs(-offset);
 }

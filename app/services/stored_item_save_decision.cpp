@@ -17,10 +17,8 @@ struct Words {
         : type(typeWord(type))
         , Type(typeWordCapitalised(type))
         , aType(typeWordWithArticle(type))
-        , deadline(type == ItemKind::Appointment ? QStringLiteral("appointment time")
-                                                         : QStringLiteral("deadline"))
-        , Deadline(type == ItemKind::Appointment ? QStringLiteral("Appointment time")
-                                                         : QStringLiteral("Deadline"))
+        , deadline(type == ItemKind::Appointment ? QStringLiteral("appointment time") : QStringLiteral("deadline"))
+        , Deadline(type == ItemKind::Appointment ? QStringLiteral("Appointment time") : QStringLiteral("Deadline"))
     {
     }
     QString type;
@@ -98,7 +96,8 @@ QCoro::Task<StoredItemSaveDecision> decideStoredItemSave(Task stored, TaskEditor
 
     if (!wasDone && stillMember && (deadlineChanged || deadlineRemoved)) {
         if (deadlineRemoved || dayChanged) {
-            const QString title = words.Deadline + (deadlineRemoved ? QStringLiteral(" removed") : QStringLiteral(" changed"));
+            const QString title =
+                words.Deadline + (deadlineRemoved ? QStringLiteral(" removed") : QStringLiteral(" changed"));
             const QString message =
                 deadlineRemoved
                     ? QStringLiteral("You've removed the %1 for this %2, but it's a member of a repeat series. You can "
@@ -147,10 +146,10 @@ QCoro::Task<StoredItemSaveDecision> decideStoredItemSave(Task stored, TaskEditor
         decision.refreshAlarms = timed && (alarmsDiffer(stored, row) || stored.type != row.type);
         if (!wasDone && newRepeat) {
             // A repeat needs a deadline to start from: the edits are kept, the repeat is not.
-            decision.message = QStringLiteral("%1 saved, but it does not repeat: a repeat needs %2.")
-                                   .arg(words.Type, words.type == QLatin1String("appointment")
-                                                        ? QStringLiteral("an appointment time")
-                                                        : QStringLiteral("a deadline"));
+            decision.message =
+                QStringLiteral("%1 saved, but it does not repeat: a repeat needs %2.")
+                    .arg(words.Type, words.type == QLatin1String("appointment") ? QStringLiteral("an appointment time")
+                                                                                : QStringLiteral("a deadline"));
         }
         co_return decision;
     }

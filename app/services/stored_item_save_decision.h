@@ -13,7 +13,7 @@
 struct StoredItemSaveDecision {
     enum class Editor {
         close,
-        stayOpen,       // a question was closed without a button: the form stays as the user left it
+        stayOpen, // a question was closed without a button: the form stays as the user left it
         revertDeadline, // "Cancel": the form's deadline goes back to the stored one
     };
 

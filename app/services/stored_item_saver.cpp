@@ -1,14 +1,14 @@
 #include "services/stored_item_saver.h"
 
 #include "database/app_database.h"
+#include "domain/timezone_utils.h"
+#include "operations/series_edits.h"
+#include "operations/stored_item_save.h"
 #include "services/app_snack_bar.h"
 #include "services/list_to_save_into.h"
 #include "services/notification_manager.h"
 #include "services/stored_item_save_decision.h"
 #include "services/task_operations.h"
-#include "domain/timezone_utils.h"
-#include "operations/series_edits.h"
-#include "operations/stored_item_save.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "database/app_database.h"
 #include "services/sync_service.h"
 
-SyncScheduler::SyncScheduler(AppDatabase& database, OnResult onResult, OnError onError, std::chrono::milliseconds period,
-                             std::chrono::milliseconds debounce, Runner runner)
+SyncScheduler::SyncScheduler(AppDatabase& database, OnResult onResult, OnError onError,
+                             std::chrono::milliseconds period, std::chrono::milliseconds debounce, Runner runner)
     : m_database(database)
     , m_onResult(std::move(onResult))
     , m_onError(std::move(onError))

@@ -22,8 +22,8 @@ public:
     using OnResult = std::function<void(const SyncOutcome& outcome, bool fromLocalChange)>;
     using OnError = std::function<void(std::exception_ptr error)>;
     // What one run does (the sync client's background run by default; tests give their own).
-    using Runner = std::function<QCoro::Task<void>(AppDatabase& database, std::function<void(const SyncOutcome&)> onResult,
-                                                   OnError onError)>;
+    using Runner = std::function<QCoro::Task<void>(AppDatabase& database,
+                                                   std::function<void(const SyncOutcome&)> onResult, OnError onError)>;
 
     static constexpr std::chrono::milliseconds kPeriod{30000};
     static constexpr std::chrono::milliseconds kDebounce{2000};

@@ -64,7 +64,8 @@ json parseReply(const HttpReply& reply)
             return json::object();
         QString why;
         const QByteArray utf8 = text.toUtf8();
-        std::optional<json> parsed = engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())), &why);
+        std::optional<json> parsed =
+            engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())), &why);
         if (!parsed)
             throw unexpected(QStringLiteral("not JSON, because ") + why);
         return parsed->is_object() ? std::move(*parsed) : json::object();
@@ -72,13 +73,15 @@ json parseReply(const HttpReply& reply)
     if (reply.status == 502 || reply.status == 503 || reply.status == 504)
         throw AuthApiException(reply.status, kUnreachable);
     const QByteArray utf8 = text.toUtf8();
-    const std::optional<json> parsed = engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())));
+    const std::optional<json> parsed =
+        engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())));
     if (parsed && parsed->is_object()) {
         auto error = parsed->find("error");
         if (error != parsed->end() && error->is_string())
             throw AuthApiException(reply.status, QString::fromStdString(error->get<std::string>()));
     }
-    throw AuthApiException(reply.status, QStringLiteral("Sync failed (") + QString::number(reply.status) + QStringLiteral(")"));
+    throw AuthApiException(reply.status,
+                           QStringLiteral("Sync failed (") + QString::number(reply.status) + QStringLiteral(")"));
 }
 
 QCoro::Task<json> send(QNetworkAccessManager& network, QByteArray method, const QString& address, const QString& path,
@@ -185,7 +188,8 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
             if (applied.is_object()) {
                 keptLists = keepApplied(lists, sync_wire::idSet(member(applied, "taskLists"), "appliedIds.taskLists"));
                 keptTasks = keepApplied(tasks, sync_wire::idSet(member(applied, "tasks"), "appliedIds.tasks"));
-                keptSeries = keepApplied(series, sync_wire::idSet(member(applied, "repeatSeries"), "appliedIds.repeatSeries"));
+                keptSeries =
+                    keepApplied(series, sync_wire::idSet(member(applied, "repeatSeries"), "appliedIds.repeatSeries"));
             }
         } catch (const SyncWireError& e) {
             throw unexpected(QString::fromStdString(e.what()));
@@ -197,8 +201,8 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
     }
 
     const qint64 cursor = co_await SettingsManager::getSyncCursor();
-    const json reply = co_await send(network, "GET", address, QStringLiteral("/v1/sync/pull?since=") + QString::number(cursor),
-                                     token, std::nullopt);
+    const json reply = co_await send(
+        network, "GET", address, QStringLiteral("/v1/sync/pull?since=") + QString::number(cursor), token, std::nullopt);
     std::vector<TaskListsCompanion> pulledLists;
     std::vector<TasksCompanion> pulledTasks;
     std::vector<RepeatSeriessCompanion> pulledSeries;

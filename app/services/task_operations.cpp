@@ -2,13 +2,13 @@
 
 #include "database/app_database.h"
 #include "database/series_maintenance.h"
+#include "domain/friendly_text.h"
+#include "operations/occurrence_actions.h"
 #include "services/app_snack_bar.h"
 #include "services/entry_fades.h"
 #include "services/notification_manager.h"
 #include "services/prompter.h"
 #include "services/task_animations.h"
-#include "domain/friendly_text.h"
-#include "operations/occurrence_actions.h"
 
 #include <QTimer>
 
@@ -52,9 +52,10 @@ QCoro::Task<TaskCompleteAction> askCompleteScope(ItemKind itemType)
     const QString word = typeWord(itemType);
     PromptRequest request;
     request.title = QStringLiteral("Complete repeat ") + word;
-    request.text = QStringLiteral("This ") + word +
-                   QStringLiteral(" is one of a repeat sequence. Complete just this one, or complete all - this one and "
-                                  "any earlier ones not yet done - and stop the repeats?");
+    request.text =
+        QStringLiteral("This ") + word
+        + QStringLiteral(" is one of a repeat sequence. Complete just this one, or complete all - this one and "
+                         "any earlier ones not yet done - and stop the repeats?");
     request.buttons = {
         {QStringLiteral("Cancel"), int(TaskCompleteAction::cancel)},
         {QStringLiteral("Just this one"), int(TaskCompleteAction::detachFromSeries)},
@@ -78,8 +79,9 @@ QCoro::Task<DeleteTaskScopeAction> askDeleteScope(ItemKind itemType)
     const QString word = typeWord(itemType);
     PromptRequest request;
     request.title = QStringLiteral("Delete ") + word + QStringLiteral("(s)?");
-    request.text = QStringLiteral("This ") + word +
-                   QStringLiteral(" is one of a repeat sequence; do you want to remove just this one, or all the repeats?");
+    request.text =
+        QStringLiteral("This ") + word
+        + QStringLiteral(" is one of a repeat sequence; do you want to remove just this one, or all the repeats?");
     request.buttons = {
         {QStringLiteral("Cancel"), int(DeleteTaskScopeAction::cancel)},
         {QStringLiteral("Delete just this one"), int(DeleteTaskScopeAction::detachFromSeries)},

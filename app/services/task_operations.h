@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/rows.h"
 #include "domain/occurrence.h"
+#include "domain/rows.h"
 #include "operations/task_actions.h"
 
 #include <QObject>
@@ -18,16 +18,16 @@ class EntryFades;
 
 // The answer to the completion scope question ("Complete repeat task").
 enum class TaskCompleteAction {
-    completeALl,      // "Complete all": this one and every earlier one not yet done, and end the series
+    completeALl, // "Complete all": this one and every earlier one not yet done, and end the series
     detachFromSeries, // "Just this one"
-    cancel,           // "Cancel", or the question closed without an answer
+    cancel, // "Cancel", or the question closed without an answer
 };
 
 // The answer to the deletion scope question ("Delete task(s)?").
 enum class DeleteTaskScopeAction {
     detachFromSeries, // "Delete just this one"
-    entireSeries,     // "Delete all repeats"
-    cancel,           // "Cancel", or the question closed without an answer
+    entireSeries, // "Delete all repeats"
+    cancel, // "Cancel", or the question closed without an answer
 };
 
 QCoro::Task<TaskCompleteAction> askCompleteScope(ItemKind itemType);
@@ -35,10 +35,10 @@ QCoro::Task<DeleteTaskScopeAction> askDeleteScope(ItemKind itemType);
 
 // How an operation ended.
 enum class OperationResult {
-    done,      // written
+    done, // written
     cancelled, // the scope question was cancelled or dismissed: nothing written
-    gone,      // the item or its series was deleted meanwhile: nothing written; the user was told
-    busy,      // an operation on the same entry is still running: this one did nothing
+    gone, // the item or its series was deleted meanwhile: nothing written; the user was told
+    busy, // an operation on the same entry is still running: this one did nothing
 };
 
 // Completing, deleting and reviving items, from the cards and from the editor. Owned by the application

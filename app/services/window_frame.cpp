@@ -36,8 +36,8 @@ QCoro::Task<void> restoreWindowSize()
         const std::optional<QSizeF> saved = co_await SettingsManager::getWindowSize();
         if (!saved)
             co_return;
-        const engine::Value info = co_await engine::ChannelClient::invoke(engine::channels::Window,
-                                                                          QStringLiteral("getFrame"));
+        const engine::Value info =
+            co_await engine::ChannelClient::invoke(engine::channels::Window, QStringLiteral("getFrame"));
         const std::optional<QRectF> frame = rectFrom(info["frame"]);
         if (!frame)
             co_return;
@@ -54,8 +54,8 @@ QCoro::Task<void> restoreWindowSize()
 QCoro::Task<void> saveWindowSize()
 {
     try {
-        const engine::Value info = co_await engine::ChannelClient::invoke(engine::channels::Window,
-                                                                          QStringLiteral("getFrame"));
+        const engine::Value info =
+            co_await engine::ChannelClient::invoke(engine::channels::Window, QStringLiteral("getFrame"));
         if (const std::optional<QRectF> frame = rectFrom(info["frame"]))
             co_await SettingsManager::setWindowSize(frame->size());
     } catch (const std::exception&) {

@@ -56,7 +56,8 @@ SignupCodeDialog::SignupCodeDialog(const QString& email, AccountPrompts::Action 
     , m_message(messageLine(QStringLiteral("signupCodeMessage")))
 {
     setObjectName(QStringLiteral("signupCodeDialog"));
-    addText(QStringLiteral("We've emailed a code to ") + email + QStringLiteral(". If it isn't there, check your spam folder."));
+    addText(QStringLiteral("We've emailed a code to ") + email
+            + QStringLiteral(". If it isn't there, check your spam folder."));
     m_code->setObjectName(QStringLiteral("signupCodeField"));
     m_code->setMaxLength(kCodeLength);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -228,15 +229,16 @@ RecoveryCodeDialog::RecoveryCodeDialog(const QString& code, const QString& title
         if (SnackBarHost* host = AppKeys::snackBarHost())
             host->show(QStringLiteral("Recovery code copied"), false, SnackBarHost::kScreenDurationMs);
     });
-    QPushButton* saved = addButton(QStringLiteral("I've saved it"), QDialog::Accepted, QStringLiteral("recoverySavedButton"));
+    QPushButton* saved =
+        addButton(QStringLiteral("I've saved it"), QDialog::Accepted, QStringLiteral("recoverySavedButton"));
     AppDialog::makeTonal(saved);
     saved->setFocus();
 }
 
 QCoro::Task<bool> WindowAccountPrompts::signupCode(QString email, Action create, Action resend)
 {
-    co_return co_await openAppDialog(new SignupCodeDialog(email, std::move(create), std::move(resend))) ==
-        QDialog::Accepted;
+    co_return co_await openAppDialog(new SignupCodeDialog(email, std::move(create), std::move(resend)))
+        == QDialog::Accepted;
 }
 
 QCoro::Task<std::optional<ResetRequest>> WindowAccountPrompts::resetPassword(QString email)

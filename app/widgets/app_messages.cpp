@@ -1,8 +1,8 @@
 #include "widgets/app_messages.h"
 
-#include "services/app_state.h"
 #include "database/app_database.h"
 #include "domain/detached_task.h"
+#include "services/app_state.h"
 #include "services/settings_manager.h"
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"

@@ -18,13 +18,13 @@
 namespace {
 
 constexpr QRgb kNearBlack = 0xDD000000;
-constexpr QRgb kPastText = 0xFF9E9E9E;      // grey
-constexpr QRgb kPastGround = 0xFFF5F5F5;    // grey shade 100
-constexpr QRgb kBorder = 0xFFE0E0E0;        // light grey
-constexpr QRgb kWeekdayBand = 0xFFEEEEEE;   // light grey band
-constexpr QRgb kMonthBand = 0xFFE0E0E0;     // grey band
-constexpr QRgb kMoreText = 0xFF616161;      // dark grey
-constexpr QRgb kAddIcon = 0xFF757575;       // grey shade 600
+constexpr QRgb kPastText = 0xFF9E9E9E; // grey
+constexpr QRgb kPastGround = 0xFFF5F5F5; // grey shade 100
+constexpr QRgb kBorder = 0xFFE0E0E0; // light grey
+constexpr QRgb kWeekdayBand = 0xFFEEEEEE; // light grey band
+constexpr QRgb kMonthBand = 0xFFE0E0E0; // grey band
+constexpr QRgb kMoreText = 0xFF616161; // dark grey
+constexpr QRgb kAddIcon = 0xFF757575; // grey shade 600
 constexpr int kPadding = 4;
 constexpr int kBadgeHeight = 18;
 constexpr int kAddIconSize = 20;

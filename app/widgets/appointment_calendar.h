@@ -13,14 +13,14 @@
 
 // What one day cell of the calendar shows, worked out without a window.
 struct CalDayCellLook {
-    QString number;      // the day of month
+    QString number; // the day of month
     QColor numberColour;
     bool numberBold = false;
-    QColor badge;        // today's badge behind the number; invalid: none
-    QColor background;   // invalid: none
-    QColor textColour;   // of the titles
-    QStringList titles;  // the first two appointments' titles, "(Untitled appointment)" for an empty one
-    QString more;        // "+3" for the others; "" when there are none
+    QColor badge; // today's badge behind the number; invalid: none
+    QColor background; // invalid: none
+    QColor textColour; // of the titles
+    QStringList titles; // the first two appointments' titles, "(Untitled appointment)" for an empty one
+    QString more; // "+3" for the others; "" when there are none
     bool showsAdd = false; // today and later days offer to add an appointment
 };
 

@@ -1,11 +1,11 @@
 #include "widgets/card_content.h"
 
-#include "domain/urgency.h"
 #include "domain/alert_offsets.h"
 #include "domain/clock.h"
 #include "domain/friendly_text.h"
 #include "domain/local_time.h"
 #include "domain/start_time.h"
+#include "domain/urgency.h"
 
 #include <QtNumeric>
 
@@ -150,9 +150,10 @@ QString todoSubtitle(const Occurrence& entry, const std::optional<QDateTime>& he
     const qint64 timeToComplete = usableTimeToComplete(usable, entry.timeToComplete, false);
     if (timeToComplete > 0) {
         const QDateTime start = deadline.addSecs(-timeToComplete);
-        const QString by = sameLocalDay(start, deadline) ? formatFriendlyDateTimeTime(deadline) : when(deadline, headerDay);
+        const QString by =
+            sameLocalDay(start, deadline) ? formatFriendlyDateTimeTime(deadline) : when(deadline, headerDay);
         return QStringLiteral("Start ") + when(start, headerDay) + QStringLiteral(" to complete by ") + by
-            + QLatin1Char('.');
+               + QLatin1Char('.');
     }
     return QStringLiteral("Complete by ") + when(deadline, headerDay) + QLatin1Char('.');
 }
@@ -177,7 +178,7 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
     if (adminMode) {
         const std::optional<QDateTime> deadline = fromDbToLocal(usableDeadline(entry.deadlineUtc));
         content.lines << QStringLiteral("Deadline: ")
-                + (deadline ? formatFriendlyDateTime(*deadline) : QStringLiteral("No deadline"));
+                             + (deadline ? formatFriendlyDateTime(*deadline) : QStringLiteral("No deadline"));
         content.lines << QStringLiteral("Time to complete: ") + formatFriendlyDuration(Duration(entry.timeToComplete));
         content.lines << QStringLiteral("Alerts: ") + joinedOffsets(entry.alertOffsets);
     }
@@ -195,8 +196,9 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
     content.throbbing = started && !done;
     content.throbPeriodMs = started ? throbPeriodMs(level) : kRestingPeriodMs;
 
-    content.title = entry.title.isEmpty() ? (task ? QStringLiteral("(Untitled task)") : QStringLiteral("(Untitled appointment)"))
-                                          : singleLine(entry.title);
+    content.title = entry.title.isEmpty()
+                        ? (task ? QStringLiteral("(Untitled task)") : QStringLiteral("(Untitled appointment)"))
+                        : singleLine(entry.title);
     content.noteSuffix = noteSuffix(entry.note);
 
     if (entry.seriesId) {
@@ -206,7 +208,7 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
                 content.adminSeriesLine = QStringLiteral("Series (virtual): id: ") + *entry.seriesId + QLatin1Char('.');
             else
                 content.adminSeriesLine = QStringLiteral("Series: id: ") + *entry.seriesId + QStringLiteral(" rule: ")
-                    + adminSeriesText + QLatin1Char('.');
+                                          + adminSeriesText + QLatin1Char('.');
         }
     }
 
@@ -223,7 +225,8 @@ PlainCardContent bucketCardContent(const Occurrence& entry, bool done)
     content.noteSuffix = noteSuffix(entry.note);
     content.iconColour = bucketColour(entry.importance, done);
     if (done && entry.dateTimeCompleted)
-        content.completedLine = QStringLiteral("Completed: ") + formatFriendlyDateTime(toLocal(*entry.dateTimeCompleted));
+        content.completedLine =
+            QStringLiteral("Completed: ") + formatFriendlyDateTime(toLocal(*entry.dateTimeCompleted));
     return content;
 }
 

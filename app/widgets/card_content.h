@@ -13,7 +13,7 @@
 
 namespace CardColors {
 constexpr QRgb red = 0xFFDA1C3F;
-constexpr QRgb grey = 0xFF9E9E9E;         // grey, and grey shade 500
+constexpr QRgb grey = 0xFF9E9E9E; // grey, and grey shade 500
 constexpr QRgb greyShade600 = 0xFF757575; // what is done
 constexpr QRgb greyShade400 = 0xFFBDBDBD; // a bell whose alarms have all passed
 constexpr QRgb teal = 0xFF009688;
@@ -50,7 +50,7 @@ struct TodoCardContent {
     QString noteSuffix;
     // The subtitle and, in admin mode, the deadline, time to complete and alerts; joined by line breaks.
     QStringList lines;
-    QString ruleLine;        // a series member's rule; "" when none is known
+    QString ruleLine; // a series member's rule; "" when none is known
     QString adminSeriesLine; // admin mode, series members
     bool tall = false;
     int iconSize = 28;
@@ -71,7 +71,7 @@ struct PlainCardContent {
     QString title;
     QString noteSuffix;
     bool bold = false;
-    QColor iconColour;   // bucket only
+    QColor iconColour; // bucket only
     QString completedLine; // done bucket items: "Completed: Mon January 6 at 09:05"
 };
 

@@ -118,6 +118,7 @@ void ThrobbingImage::draw(QPainter& painter, const QRectF& target, const QPixmap
 {
     const QPointF centre = target.center();
     const QSizeF size = target.size() * scale;
-    painter.drawPixmap(QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()),
-                       pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+    painter.drawPixmap(
+        QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()), pixmap,
+        QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
 }

@@ -16,7 +16,7 @@ QPixmap tintedIcon(const QString& asset, const QColor& color, int size, qreal de
 
 // The icons of the to-do card's swipe actions, in white.
 enum class PaneIcon {
-    Delete,  // a waste bin
+    Delete, // a waste bin
     Complete, // a check mark
     Realive, // a restore arrow
 };

@@ -13,8 +13,8 @@ class DbViewerRowWidget : public QWidget {
     Q_OBJECT
 public:
     enum class Style {
-        header,  // a group's expandable title
-        item,    // a task or a series: title and body
+        header, // a group's expandable title
+        item, // a task or a series: title and body
         message, // one line of grey text ("No tasks.", a failure)
     };
 

@@ -41,7 +41,8 @@ QCoro::Task<int> DialogPrompter::ask(PromptRequest request)
             picker->addChoice(button.label, button.listType, kFirstButton + int(i));
             continue;
         }
-        QPushButton* added = dialog->addButton(button.label, kFirstButton + int(i), QStringLiteral("promptButton%1").arg(i));
+        QPushButton* added =
+            dialog->addButton(button.label, kFirstButton + int(i), QStringLiteral("promptButton%1").arg(i));
         if (button.tonal)
             AppDialog::makeTonal(added);
         // A disabled button keeps the disabled look, whatever it would destroy.

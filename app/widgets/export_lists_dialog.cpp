@@ -57,7 +57,8 @@ public:
     QSize sizeHint() const override
     {
         const QSize rows = widget()->sizeHint();
-        return {rows.width() + verticalScrollBar()->sizeHint().width(), qMin(rows.height(), kMaxRowsShown * kRowHeight)};
+        return {rows.width() + verticalScrollBar()->sizeHint().width(),
+                qMin(rows.height(), kMaxRowsShown * kRowHeight)};
     }
 };
 

@@ -26,8 +26,8 @@ ListSelectDrawer::ListSelectDrawer(AppState* state, QWidget* parent)
             drawer->dismiss();
     });
 
-    QLabel* header = makeDrawerHeader(QStringLiteral("Select a list"), kHeaderFontSize,
-                                      QStringLiteral("listSelectDrawerHeader"));
+    QLabel* header =
+        makeDrawerHeader(QStringLiteral("Select a list"), kHeaderFontSize, QStringLiteral("listSelectDrawerHeader"));
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("listSelectDrawerScroll"));

@@ -1,7 +1,7 @@
 #include "widgets/list_select_panel.h"
 
-#include "services/app_state.h"
 #include "domain/detached_task.h"
+#include "services/app_state.h"
 #include "services/settings_manager.h"
 #include "widgets/app_messages.h"
 #include "widgets/list_labels.h"
@@ -113,12 +113,10 @@ ListSidePanel::ListSidePanel(AppState* state, QWidget* parent)
 {
     setObjectName(QStringLiteral("listSidePanel"));
     setContent(new ListSelectPanel(state, true));
-    connect(this, &SidePanel::widthDragFinished, this, [](int width) {
-        runDetached(SettingsManager::setListPanelWidth(width));
-    });
-    connect(this, &SidePanel::visibilityToggled, this, [](bool visible) {
-        runDetached(SettingsManager::setListPanelVisible(visible));
-    });
+    connect(this, &SidePanel::widthDragFinished, this,
+            [](int width) { runDetached(SettingsManager::setListPanelWidth(width)); });
+    connect(this, &SidePanel::visibilityToggled, this,
+            [](bool visible) { runDetached(SettingsManager::setListPanelVisible(visible)); });
     load();
 }
 

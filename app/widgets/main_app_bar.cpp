@@ -105,7 +105,8 @@ AppBar* buildMainAppBar(const std::optional<TaskList>& list, std::function<void(
     bar->setTitle(kTitle);
     bar->setTitleFont(appTitleFont(kTitleSize));
 
-    QToolButton* menu = AppBar::iconButton(kitIcon(KitIcon::Menu), QStringLiteral("Menu"), QStringLiteral("menuButton"));
+    QToolButton* menu =
+        AppBar::iconButton(kitIcon(KitIcon::Menu), QStringLiteral("Menu"), QStringLiteral("menuButton"));
     QObject::connect(menu, &QToolButton::clicked, menu, [openMenu = std::move(openMenu)] {
         if (openMenu)
             openMenu();

@@ -1,11 +1,11 @@
 #include "widgets/manage_lists.h"
 
-#include "services/app_state.h"
 #include "database/app_database.h"
 #include "domain/detached_task.h"
+#include "presentation/list_order.h"
+#include "services/app_state.h"
 #include "services/prompter.h"
 #include "services/settings_manager.h"
-#include "presentation/list_order.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/drawer.h"
 #include "widgets/kit/kit_icons.h"

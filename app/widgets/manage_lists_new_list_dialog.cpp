@@ -28,11 +28,14 @@ struct TypeChoice {
 QList<TypeChoice> typeChoices()
 {
     return {
-        {ListKind::Todo, QStringLiteral("A \"to do\" list contains tasks you plan to complete and timed appointments.")},
-        {ListKind::Bucket, QStringLiteral("A \"bucket\" list is for unscheduled aspirational goals \u2013 books to read, "
-                                  "places to visit.")},
-        {ListKind::Memo, QStringLiteral("A \"memo\" is for simple memory-jogging 1-liners: keypad numbers, names, vehicle "
-                                "reg, etc.")},
+        {ListKind::Todo,
+         QStringLiteral("A \"to do\" list contains tasks you plan to complete and timed appointments.")},
+        {ListKind::Bucket,
+         QStringLiteral("A \"bucket\" list is for unscheduled aspirational goals \u2013 books to read, "
+                        "places to visit.")},
+        {ListKind::Memo,
+         QStringLiteral("A \"memo\" is for simple memory-jogging 1-liners: keypad numbers, names, vehicle "
+                        "reg, etc.")},
     };
 }
 

@@ -71,7 +71,7 @@ private:
     void showContextMenu(const QPoint& pos);
 
     QPointer<LinkTextEditingController> m_controller;
-    QString m_original;      // the note as the page opened it
+    QString m_original; // the note as the page opened it
     QString m_shownOriginal; // the same as the field shows it
     QPlainTextEdit* m_field;
     QToolButton* m_openLink;

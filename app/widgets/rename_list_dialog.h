@@ -20,8 +20,8 @@ class RenameListDialog : public TextInputDialog {
     Q_OBJECT
 public:
     // result receives the renamed list when the dialog closes after saving.
-    RenameListDialog(AppDatabase* database, TaskList list,
-                     std::shared_ptr<std::optional<TaskList>> result = nullptr, QWidget* parent = nullptr);
+    RenameListDialog(AppDatabase* database, TaskList list, std::shared_ptr<std::optional<TaskList>> result = nullptr,
+                     QWidget* parent = nullptr);
 
     bool canSave() const;
 

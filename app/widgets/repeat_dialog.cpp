@@ -1,8 +1,8 @@
 #include "widgets/repeat_dialog.h"
 
 #include "domain/local_time.h"
-#include "presentation/picker_values.h"
 #include "domain/recurrence_rule.h"
+#include "presentation/picker_values.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/navigator.h"
@@ -237,11 +237,12 @@ void RepeatSettingsDialog::redraw()
     m_countError->setVisible(m_settings.count < 1);
 
     m_untilBlock->setVisible(m_settings.endKind == QLatin1String("until"));
-    m_untilButton->setText(m_settings.until ? QStringLiteral("Until: ")
-                                                  + localDateOf(*m_settings.until).toString(QStringLiteral("yyyy-MM-dd"))
-                                            : QStringLiteral("Pick end date"));
-    const bool endTooEarly = m_settings.until
-                             && !repeatEndKeepsFirstOccurrence(*m_settings.until, m_firstDate, todayLocal());
+    m_untilButton->setText(m_settings.until
+                               ? QStringLiteral("Until: ")
+                                     + localDateOf(*m_settings.until).toString(QStringLiteral("yyyy-MM-dd"))
+                               : QStringLiteral("Pick end date"));
+    const bool endTooEarly =
+        m_settings.until && !repeatEndKeepsFirstOccurrence(*m_settings.until, m_firstDate, todayLocal());
     m_untilError->setText(endTooEarly ? QStringLiteral("The repeat would end before its first occurrence: "
                                                        "pick %1 or later.")
                                             .arg(earliestEndDate().toString(QStringLiteral("yyyy-MM-dd")))

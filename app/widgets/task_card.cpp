@@ -100,7 +100,8 @@ void drawTitleWithNote(QPainter& painter, const QFont& titleFont, const QColor& 
     const QFont& note = CardFonts::get().note;
     painter.setFont(note);
     painter.setPen(QColor(CardColors::grey));
-    painter.drawText(left + advance, baseline, QFontMetrics(note).elidedText(noteSuffix, Qt::ElideRight, width - advance));
+    painter.drawText(left + advance, baseline,
+                     QFontMetrics(note).elidedText(noteSuffix, Qt::ElideRight, width - advance));
 }
 
 const CardFonts& CardFonts::get()
@@ -179,7 +180,8 @@ protected:
             painter.fillRect(rect(), QColor(AppColors::primaryContainer));
         const qreal dpr = devicePixelRatioF();
         if (const auto* todo = std::get_if<TodoCardContent>(&m_content))
-            paintTodoCard(painter, rect(), *todo, todo->throbbing ? ThrobbingImage::currentScale(todo->throbPeriodMs) : 1.0, dpr);
+            paintTodoCard(painter, rect(), *todo,
+                          todo->throbbing ? ThrobbingImage::currentScale(todo->throbPeriodMs) : 1.0, dpr);
         else if (const auto* plain = std::get_if<PlainCardContent>(&m_content))
             m_kind == CardKind::Bucket ? paintBucketCard(painter, rect(), *plain, m_card->binding().done, dpr)
                                        : paintMemoCard(painter, rect(), *plain, dpr);
@@ -199,7 +201,8 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (m_pressed && (event->position().toPoint() - m_pressPos).manhattanLength() > QApplication::startDragDistance())
+        if (m_pressed
+            && (event->position().toPoint() - m_pressPos).manhattanLength() > QApplication::startDragDistance())
             m_longPress.stop();
     }
 
@@ -412,7 +415,8 @@ void TaskCardWrapper::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setOpacity(opacity());
-    painter.fillRect(QRect(0, height() - CardMetrics::divider, width(), CardMetrics::divider), QColor(CardColors::divider));
+    painter.fillRect(QRect(0, height() - CardMetrics::divider, width(), CardMetrics::divider),
+                     QColor(CardColors::divider));
 }
 
 bool showsCardOf(const QWidget* root, const QString& entryId)

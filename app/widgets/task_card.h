@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presentation/list_view_model.h"
 #include "domain/occurrence.h"
+#include "presentation/list_view_model.h"
 #include "widgets/kit/swipe_row.h"
 
 #include <QDateTime>
@@ -25,7 +25,7 @@ struct CardBinding {
     bool selected = false;
     bool adminMode = false;
     std::optional<QDateTime> headerDay;
-    QString ruleText;        // a series member's rule, "" when unknown
+    QString ruleText; // a series member's rule, "" when unknown
     QString adminSeriesText; // a stored member's rule with exclusions (admin mode)
 
     CardKind kind() const { return cardKindFor(entry.type, filter); }

@@ -34,12 +34,14 @@ void paintBucketCard(QPainter& painter, const QRect& rect, const PlainCardConten
     const int textWidth = qMax(0, rect.right() + 1 - CardMetrics::paddingEnd - textLeft);
     int y = top + (qMax(size, block) - block) / 2;
     drawTitleWithNote(painter, fonts.plainTitle, done ? QColor(CardColors::greyShade600) : QColor(AppColors::onSurface),
-                      content.title, content.noteSuffix, textLeft, y + QFontMetrics(fonts.plainTitle).ascent(), textWidth);
+                      content.title, content.noteSuffix, textLeft, y + QFontMetrics(fonts.plainTitle).ascent(),
+                      textWidth);
     if (!content.completedLine.isEmpty()) {
         y += fonts.plainTitleHeight;
         const QFontMetrics metrics(fonts.completed);
         painter.setFont(fonts.completed);
         painter.setPen(QColor(CardColors::greyShade600));
-        painter.drawText(textLeft, y + metrics.ascent(), metrics.elidedText(content.completedLine, Qt::ElideRight, textWidth));
+        painter.drawText(textLeft, y + metrics.ascent(),
+                         metrics.elidedText(content.completedLine, Qt::ElideRight, textWidth));
     }
 }

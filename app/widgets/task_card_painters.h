@@ -24,12 +24,12 @@ constexpr int divider = 1;
 } // namespace CardMetrics
 
 struct CardFonts {
-    QFont todoTitle;   // 16, bold
-    QFont note;        // 14, italic
-    QFont lines;       // 13
-    QFont rule;        // 13, italic
-    QFont plainTitle;  // 14
-    QFont completed;   // 12
+    QFont todoTitle; // 16, bold
+    QFont note; // 14, italic
+    QFont lines; // 13
+    QFont rule; // 13, italic
+    QFont plainTitle; // 14
+    QFont completed; // 12
     int todoTitleHeight = 0;
     int linesHeight = 0;
     int ruleHeight = 0;

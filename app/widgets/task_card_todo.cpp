@@ -72,7 +72,8 @@ void paintTodoCard(QPainter& painter, const QRect& rect, const TodoCardContent& 
         painter.setFont(fonts.lines);
         painter.setPen(QColor(AppColors::onSurfaceVariant));
         for (const QString& line : content.lines) {
-            painter.drawText(textLeft, y + lineMetrics.ascent(), lineMetrics.elidedText(line, Qt::ElideRight, textWidth));
+            painter.drawText(textLeft, y + lineMetrics.ascent(),
+                             lineMetrics.elidedText(line, Qt::ElideRight, textWidth));
             y += fonts.linesHeight;
         }
     }
@@ -80,7 +81,8 @@ void paintTodoCard(QPainter& painter, const QRect& rect, const TodoCardContent& 
         const QFontMetrics ruleMetrics(fonts.rule);
         painter.setFont(fonts.rule);
         painter.setPen(QColor(CardColors::greyShade600));
-        painter.drawText(textLeft, y + ruleMetrics.ascent(), ruleMetrics.elidedText(content.ruleLine, Qt::ElideRight, textWidth));
+        painter.drawText(textLeft, y + ruleMetrics.ascent(),
+                         ruleMetrics.elidedText(content.ruleLine, Qt::ElideRight, textWidth));
         y += fonts.ruleHeight;
     }
     if (!content.adminSeriesLine.isEmpty()) {
@@ -92,7 +94,8 @@ void paintTodoCard(QPainter& painter, const QRect& rect, const TodoCardContent& 
 
     if (content.hasBell) {
         const int size = CardMetrics::bellSize;
-        const int bellY = content.tall ? rect.top() + CardMetrics::paddingVertical : rect.top() + (rect.height() - size) / 2;
+        const int bellY =
+            content.tall ? rect.top() + CardMetrics::paddingVertical : rect.top() + (rect.height() - size) / 2;
         painter.drawPixmap(QRect(rect.right() + 1 - CardMetrics::paddingEnd - size, bellY, size, size),
                            tintedIcon(kBellAsset, content.bellColour, size, dpr));
     }

@@ -17,8 +17,9 @@ AudioService::AudioService()
         ensurePlayer();
         m_player->stop();
         // Resources (":/...") go to the player as qrc URLs.
-        m_player->setSource(path.startsWith(QLatin1String(":/")) ? QUrl(QStringLiteral("qrc") + path)
-                                                                  : QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        m_player->setSource(path.startsWith(QLatin1String(":/"))
+                                ? QUrl(QStringLiteral("qrc") + path)
+                                : QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
         m_player->play();
         respond(engine::Reply::success());
     });

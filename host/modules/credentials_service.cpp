@@ -25,8 +25,11 @@ CredentialsService::CredentialsService(std::chrono::milliseconds timeout, QStrin
             return respond(badName());
         auto* job = new QKeychain::ReadPasswordJob(m_keyringService);
         job->setKey(name);
-        run(job, std::move(respond),
-            [](QKeychain::Job* done) { return engine::Value(static_cast<QKeychain::ReadPasswordJob*>(done)->textData()); },
+        run(
+            job, std::move(respond),
+            [](QKeychain::Job* done) {
+                return engine::Value(static_cast<QKeychain::ReadPasswordJob*>(done)->textData());
+            },
             true);
     });
 
@@ -41,7 +44,8 @@ CredentialsService::CredentialsService(std::chrono::milliseconds timeout, QStrin
         auto* job = new QKeychain::WritePasswordJob(m_keyringService);
         job->setKey(name);
         job->setTextData(args[u"value"].toString());
-        run(job, std::move(respond), [](QKeychain::Job*) { return engine::Value(); }, false);
+        run(
+            job, std::move(respond), [](QKeychain::Job*) { return engine::Value(); }, false);
     });
 
     addMethod(QStringLiteral("remove"), [this](const engine::Value& args, engine::Responder respond) {
@@ -50,7 +54,8 @@ CredentialsService::CredentialsService(std::chrono::milliseconds timeout, QStrin
             return respond(badName());
         auto* job = new QKeychain::DeletePasswordJob(m_keyringService);
         job->setKey(name);
-        run(job, std::move(respond), [](QKeychain::Job*) { return engine::Value(); }, true);
+        run(
+            job, std::move(respond), [](QKeychain::Job*) { return engine::Value(); }, true);
     });
 }
 
@@ -68,39 +73,41 @@ void CredentialsService::run(QKeychain::Job* job, engine::Responder respond,
         timer->deleteLater();
         if (std::exchange(*answered, true))
             return;
-        respond(engine::Reply::error(QStringLiteral("timeout"),
-                                     QStringLiteral("The keyring did not answer within %1 seconds.")
-                                         .arg(double(timeout.count()) / 1000.0)));
+        respond(engine::Reply::error(
+            QStringLiteral("timeout"),
+            QStringLiteral("The keyring did not answer within %1 seconds.").arg(double(timeout.count()) / 1000.0)));
     });
     QObject::connect(job, &QKeychain::Job::finished, timer, &QObject::deleteLater);
 
-    QObject::connect(job, &QKeychain::Job::finished, [answered, respond, onSuccess, missingIsSuccess](QKeychain::Job* done) {
-        if (std::exchange(*answered, true))
-            return;
-        switch (done->error()) {
-        case QKeychain::NoError:
-            respond(engine::Reply::success(onSuccess(done)));
-            return;
-        case QKeychain::EntryNotFound:
-            if (missingIsSuccess) {
-                respond(engine::Reply::success());
+    QObject::connect(
+        job, &QKeychain::Job::finished, [answered, respond, onSuccess, missingIsSuccess](QKeychain::Job* done) {
+            if (std::exchange(*answered, true))
                 return;
-            }
-            break;
-        case QKeychain::AccessDenied:
-            respond(engine::Reply::error(QStringLiteral("denied"),
+            switch (done->error()) {
+            case QKeychain::NoError:
+                respond(engine::Reply::success(onSuccess(done)));
+                return;
+            case QKeychain::EntryNotFound:
+                if (missingIsSuccess) {
+                    respond(engine::Reply::success());
+                    return;
+                }
+                break;
+            case QKeychain::AccessDenied:
+                respond(
+                    engine::Reply::error(QStringLiteral("denied"),
                                          QStringLiteral("The keyring refused access: %1").arg(done->errorString())));
-            return;
-        case QKeychain::NoBackendAvailable:
+                return;
+            case QKeychain::NoBackendAvailable:
+                respond(engine::Reply::error(QStringLiteral("no-keyring"),
+                                             QStringLiteral("No keyring is available on this system.")));
+                return;
+            default:
+                break;
+            }
             respond(engine::Reply::error(QStringLiteral("no-keyring"),
-                                         QStringLiteral("No keyring is available on this system.")));
-            return;
-        default:
-            break;
-        }
-        respond(engine::Reply::error(QStringLiteral("no-keyring"),
-                                     QStringLiteral("The keyring failed: %1").arg(done->errorString())));
-    });
+                                         QStringLiteral("The keyring failed: %1").arg(done->errorString())));
+        });
 
     timer->start(m_timeout);
     job->start();

@@ -60,7 +60,8 @@ void LifecycleService::requestExit()
         return;
     m_exitPending = true;
     m_exitTimer.start();
-    m_endpoint->call(engine::channels::Lifecycle, engine::MethodCall{QStringLiteral("exitRequested"), engine::ValueMap{}},
+    m_endpoint->call(engine::channels::Lifecycle,
+                     engine::MethodCall{QStringLiteral("exitRequested"), engine::ValueMap{}},
                      [this, alive = std::weak_ptr<bool>(m_alive)](const engine::Reply& reply) {
                          if (alive.expired() || !m_exitPending)
                              return;
@@ -76,8 +77,9 @@ void LifecycleService::requestExit()
 
 void LifecycleService::sendState(const QString& state)
 {
-    m_endpoint->notify(engine::channels::Lifecycle,
-                       engine::MethodCall{QStringLiteral("stateChanged"), engine::ValueMap{{QStringLiteral("state"), state}}});
+    m_endpoint->notify(
+        engine::channels::Lifecycle,
+        engine::MethodCall{QStringLiteral("stateChanged"), engine::ValueMap{{QStringLiteral("state"), state}}});
 }
 
 void LifecycleService::finishExit()

@@ -96,7 +96,8 @@ engine::Reply badArgument(const QString& message)
 } // namespace
 
 SettingsStoreService::SettingsStoreService(QString folder, qint64 maxFileBytes)
-    : m_folder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) : std::move(folder))
+    : m_folder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                : std::move(folder))
     , m_maxFileBytes(maxFileBytes)
 {
     // Changes of one event-loop turn share one write.
@@ -237,7 +238,8 @@ void SettingsStoreService::load()
     if (tooLarge)
         why = QStringLiteral("it is larger than %1").arg(engine::byteCountText(limits.maxBytes));
     else
-        document = engine::parseBoundedJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), &why, limits);
+        document =
+            engine::parseBoundedJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), &why, limits);
     if (!document) {
         moveBrokenFileAside(why);
         return;
@@ -304,7 +306,8 @@ bool SettingsStoreService::flushNow()
         try {
             m_text = fileText(m_document);
         } catch (const json::exception& e) {
-            m_lastWriteError = kNotSaved + QStringLiteral("They could not be written to %1: %2").arg(filePath(), errorText(e.what()));
+            m_lastWriteError =
+                kNotSaved + QStringLiteral("They could not be written to %1: %2").arg(filePath(), errorText(e.what()));
             return false;
         }
     }
@@ -332,6 +335,6 @@ QString SettingsStoreService::refuseIfTooLarge(const QString& key)
     if (qint64(m_text->size()) <= m_maxFileBytes)
         return {};
     return kNotSaved
-        + QStringLiteral("The setting \"%1\" would make the settings file %2 larger than %3.")
-              .arg(key, filePath(), engine::byteCountText(m_maxFileBytes));
+           + QStringLiteral("The setting \"%1\" would make the settings file %2 larger than %3.")
+                 .arg(key, filePath(), engine::byteCountText(m_maxFileBytes));
 }

@@ -14,8 +14,9 @@ UrlLauncherService::UrlLauncherService(Opener opener)
             return;
         }
         if (!m_opener(url)) {
-            respond(engine::Reply::error(QStringLiteral("open-failed"),
-                                         QStringLiteral("The system could not open the link %1.").arg(url.toDisplayString())));
+            respond(engine::Reply::error(
+                QStringLiteral("open-failed"),
+                QStringLiteral("The system could not open the link %1.").arg(url.toDisplayString())));
             return;
         }
         respond(engine::Reply::success(true));

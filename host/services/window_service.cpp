@@ -72,7 +72,8 @@ WindowService::WindowService(QWidget* window)
         int bottom = 0;
         if (!readNumber(args[u"left"], left) || !readNumber(args[u"top"], top) || !readNumber(args[u"right"], right)
             || !readNumber(args[u"bottom"], bottom) || right <= left || bottom <= top)
-            return respond(badArgument(QStringLiteral("A frame needs left, top, right and bottom with a positive width and height.")));
+            return respond(badArgument(
+                QStringLiteral("A frame needs left, top, right and bottom with a positive width and height.")));
         m_window->setGeometry(left, top, right - left, bottom - top);
         respond(engine::Reply::success());
     });

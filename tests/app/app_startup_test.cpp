@@ -1,13 +1,13 @@
-#include "services/app_state.h"
-#include "main.h"
-#include "services/sync_scheduler.h"
 #include "domain/time_format.h"
+#include "domain/timezone_utils.h"
+#include "main.h"
 #include "screens/root_view.h"
+#include "services/app_state.h"
 #include "services/credential_store.h"
 #include "services/settings_manager.h"
+#include "services/sync_scheduler.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
-#include "domain/timezone_utils.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/navigator.h"
 
@@ -42,7 +42,8 @@ protected:
     AppComposition& start()
     {
         m_app = std::make_unique<AppComposition>(&m_window);
-        m_app->setDataFolders(m_dataDir.filePath(QStringLiteral("support")), m_dataDir.filePath(QStringLiteral("documents")));
+        m_app->setDataFolders(m_dataDir.filePath(QStringLiteral("support")),
+                              m_dataDir.filePath(QStringLiteral("documents")));
         runTask(m_app->main());
         return *m_app;
     }
@@ -89,8 +90,9 @@ TEST_F(AppStartupTest, TheFirstStartCreatesTheDatabaseAndSelectsAList)
 TEST_F(AppStartupTest, SettingsAreAppliedToTheState)
 {
     host.settings().setStored("timeFormat", "12HR");
-    host.settings().setStored("appState", R"({"version":"2.0.0","build":"7","taskId":"t-1",)"
-                                          R"("taskEditorData":{"listId":"l-1","type":"task","sortOrder":3,"title":"Draft"}})");
+    host.settings().setStored("appState",
+                              R"({"version":"2.0.0","build":"7","taskId":"t-1",)"
+                              R"("taskEditorData":{"listId":"l-1","type":"task","sortOrder":3,"title":"Draft"}})");
     AppComposition& app = start();
     EXPECT_FALSE(TimeFormat::is24Hour());
     ASSERT_TRUE(app.appState()->restoredEditorData());
@@ -128,9 +130,8 @@ TEST_F(AppStartupTest, APreviousVersionFileThatCannotBeImportedIsReportedAfterTh
 TEST_F(AppStartupTest, SettingsFileMovedAsideIsToldAfterTheFirstFrame)
 {
     const QString movedTo = QStringLiteral("/cfg/settings.json.broken-2024-07-01T09-00-00");
-    host.settings().setBrokenFile(engine::ValueMap{{"path", "/cfg/settings.json"},
-                                                   {"movedTo", movedTo},
-                                                   {"reason", "it is larger than 64 MB"}});
+    host.settings().setBrokenFile(
+        engine::ValueMap{{"path", "/cfg/settings.json"}, {"movedTo", movedTo}, {"reason", "it is larger than 64 MB"}});
     AppComposition& app = start();
     m_window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.rootView()->navigator()->openDialogCount() == 1; }, 5000));

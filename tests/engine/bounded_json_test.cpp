@@ -51,8 +51,7 @@ TEST_P(BoundedJsonTest, ParsesOrSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BoundedJsonTest,
-    ::testing::Values(Case{"arrays64Deep", nestedArrays(64), ""},
-                      Case{"objects64Deep", nestedObjects(64), ""},
+    ::testing::Values(Case{"arrays64Deep", nestedArrays(64), ""}, Case{"objects64Deep", nestedObjects(64), ""},
                       Case{"arrays65Deep", nestedArrays(65), "it nests deeper than 64 levels"},
                       Case{"objects65Deep", nestedObjects(65), "it nests deeper than 64 levels"},
                       Case{"arrays50000Deep", nestedArrays(50000), "it nests deeper than 64 levels"},

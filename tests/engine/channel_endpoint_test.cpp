@@ -66,7 +66,8 @@ TEST(ChannelEndpoint, ReceivedRepliesAreHandledLaterNeverInsideReceive)
     std::optional<Reply> reply;
     app.endpoint->call(QStringLiteral("svc"), MethodCall{QStringLiteral("m"), {}}, [&](Reply r) { reply = r; });
     ASSERT_EQ(app.sent->size(), 1);
-    app.endpoint->receive(QStringLiteral("svc"), BW_MESSAGE_REPLY, app.sent->at(0).id, engine::encodeReply(Reply::success(7)));
+    app.endpoint->receive(QStringLiteral("svc"), BW_MESSAGE_REPLY, app.sent->at(0).id,
+                          engine::encodeReply(Reply::success(7)));
     EXPECT_FALSE(reply.has_value());
     ASSERT_TRUE(waitForReply(reply));
     EXPECT_EQ(reply->value, Value(7));
@@ -127,12 +128,12 @@ TEST_P(ThrowingHandler, AnswersInternal)
     EXPECT_EQ(reply->message, GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exceptions, ThrowingHandler,
-    ::testing::Values(ThrowCase{"runtimeError", [] { throw std::runtime_error("boom"); }, "boom"},
-                      ThrowCase{"codecError", [] { throw engine::CodecError("bad value"); }, "bad value"},
-                      ThrowCase{"notAStdException", [] { throw 42; }, "unknown exception"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Exceptions, ThrowingHandler,
+                         ::testing::Values(ThrowCase{"runtimeError", [] { throw std::runtime_error("boom"); }, "boom"},
+                                           ThrowCase{"codecError", [] { throw engine::CodecError("bad value"); },
+                                                     "bad value"},
+                                           ThrowCase{"notAStdException", [] { throw 42; }, "unknown exception"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChannelEndpoint, ResponderCalledTwiceSendsOneReply)
 {
@@ -267,9 +268,12 @@ TEST(ChannelEndpoint, UnencodableCallIsABadMessageDeliveredQueued)
 
 TEST_F(ChannelEndpointTest, RegisteringAgainReplacesTheHandlerInPlace)
 {
-    pair.host->setHandler(QStringLiteral("a"), [](const MethodCall&, Responder respond) { respond(Reply::success(1)); });
-    pair.host->setHandler(QStringLiteral("b"), [](const MethodCall&, Responder respond) { respond(Reply::success(2)); });
-    pair.host->setHandler(QStringLiteral("a"), [](const MethodCall&, Responder respond) { respond(Reply::success(3)); });
+    pair.host->setHandler(QStringLiteral("a"),
+                          [](const MethodCall&, Responder respond) { respond(Reply::success(1)); });
+    pair.host->setHandler(QStringLiteral("b"),
+                          [](const MethodCall&, Responder respond) { respond(Reply::success(2)); });
+    pair.host->setHandler(QStringLiteral("a"),
+                          [](const MethodCall&, Responder respond) { respond(Reply::success(3)); });
     EXPECT_EQ(pair.host->channels(), (QStringList{"a", "b"}));
     std::optional<Reply> reply;
     pair.app->call(QStringLiteral("a"), MethodCall{"m", {}}, [&](Reply r) { reply = r; });

@@ -14,11 +14,11 @@
 #include <random>
 
 using engine::CodecError;
+using engine::decode;
+using engine::encode;
 using engine::Value;
 using engine::ValueList;
 using engine::ValueMap;
-using engine::decode;
-using engine::encode;
 
 namespace {
 
@@ -99,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"null", Value()}, RoundTripCase{"false", Value(false)}, RoundTripCase{"true", Value(true)},
         RoundTripCase{"zero", Value(0)}, RoundTripCase{"negative", Value(-1)},
         RoundTripCase{"int64Max", Value(std::numeric_limits<std::int64_t>::max())},
-        RoundTripCase{"int64Min", Value(std::numeric_limits<std::int64_t>::min())},
-        RoundTripCase{"three", Value(3)}, RoundTripCase{"threePointZero", Value(3.0)},
-        RoundTripCase{"fraction", Value(0.1)}, RoundTripCase{"infinity", Value(std::numeric_limits<double>::infinity())},
+        RoundTripCase{"int64Min", Value(std::numeric_limits<std::int64_t>::min())}, RoundTripCase{"three", Value(3)},
+        RoundTripCase{"threePointZero", Value(3.0)}, RoundTripCase{"fraction", Value(0.1)},
+        RoundTripCase{"infinity", Value(std::numeric_limits<double>::infinity())},
         RoundTripCase{"negativeInfinity", Value(-std::numeric_limits<double>::infinity())},
         RoundTripCase{"denormal", Value(std::numeric_limits<double>::denorm_min())},
         RoundTripCase{"emptyString", Value(QString())}, RoundTripCase{"ascii", Value("hello")},
@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"emptyBytes", Value(QByteArray())},
         RoundTripCase{"binaryBytes", Value(QByteArray("\x00\xff\x80\x7f", 4))},
         RoundTripCase{"emptyList", Value(ValueList{})}, RoundTripCase{"emptyMap", Value(ValueMap{})},
-        RoundTripCase{"mixedList", Value(ValueList{Value(), true, 3, 3.0, "3", QByteArray("3"), ValueList{}, ValueMap{}})},
+        RoundTripCase{"mixedList",
+                      Value(ValueList{Value(), true, 3, 3.0, "3", QByteArray("3"), ValueList{}, ValueMap{}})},
         RoundTripCase{"mapKeepsOrder", Value(ValueMap{{"zebra", 1}, {"apple", 2}, {"mango", 3}, {"", 4}})},
         RoundTripCase{"nonBmpKey", Value(ValueMap{{kNonBmp, 1}, {kLeadingBom, 2}})},
         RoundTripCase{"nested", Value(ValueMap{{"lists", ValueList{ValueList{1, 2}, ValueMap{{"x", ValueList{}}}}},
@@ -184,7 +185,7 @@ TEST(Codec, MapsOfEverySizeKeepOrderAndRefuseRepeatedKeys)
         const QByteArray entries = encode(Value(map)).mid(1 + lengthBytes(std::size_t(size)).size());
         const QByteArray firstKey = keys[0].toUtf8();
         const QByteArray repeated = bytes({8}) + lengthBytes(std::size_t(size) + 1) + entries
-            + lengthBytes(std::size_t(firstKey.size())) + firstKey + bytes({0});
+                                    + lengthBytes(std::size_t(firstKey.size())) + firstKey + bytes({0});
         EXPECT_THROW(decode(repeated), CodecError);
     }
 }
@@ -209,7 +210,10 @@ TEST(Codec, EncoderRefusesNestingDeeperThanTheLimit)
 struct MalformedCase {
     const char* name;
     QByteArray bytes;
-    friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name << " " << c.bytes.toHex().toStdString(); }
+    friend void PrintTo(const MalformedCase& c, std::ostream* os)
+    {
+        *os << c.name << " " << c.bytes.toHex().toStdString();
+    }
 };
 
 class CodecMalformed : public ::testing::TestWithParam<MalformedCase> {};
@@ -229,13 +233,14 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"intShort", bytes({3, 1, 2, 3, 4, 5, 6, 7})}, MalformedCase{"intNoPayload", bytes({3})},
         MalformedCase{"doubleShort", bytes({4, 0, 0, 0})}, MalformedCase{"stringNoLength", bytes({5})},
         MalformedCase{"stringShort", bytes({5, 5, 'a', 'b'})}, MalformedCase{"bytesShort", bytes({6, 3, 1})},
-        MalformedCase{"lengthCutMidVarint", bytes({5, 0x80})},
-        MalformedCase{"listMissingItem", bytes({7, 2, 0})}, MalformedCase{"listNoCount", bytes({7})},
-        MalformedCase{"mapMissingValue", bytes({8, 1, 1, 'k'})}, MalformedCase{"mapKeyShort", bytes({8, 1, 4, 'k'})},
-        MalformedCase{"mapNoCount", bytes({8})}, MalformedCase{"nestedTruncated", bytes({7, 1, 8, 1, 1, 'k', 3, 0})},
+        MalformedCase{"lengthCutMidVarint", bytes({5, 0x80})}, MalformedCase{"listMissingItem", bytes({7, 2, 0})},
+        MalformedCase{"listNoCount", bytes({7})}, MalformedCase{"mapMissingValue", bytes({8, 1, 1, 'k'})},
+        MalformedCase{"mapKeyShort", bytes({8, 1, 4, 'k'})}, MalformedCase{"mapNoCount", bytes({8})},
+        MalformedCase{"nestedTruncated", bytes({7, 1, 8, 1, 1, 'k', 3, 0})},
         // unknown tags, at the top and inside
-        MalformedCase{"tag9", bytes({9})}, MalformedCase{"tag255", bytes({0xff})}, MalformedCase{"tag127", bytes({0x7f})},
-        MalformedCase{"unknownTagInList", bytes({7, 1, 42})}, MalformedCase{"unknownTagInMap", bytes({8, 1, 1, 'k', 200})},
+        MalformedCase{"tag9", bytes({9})}, MalformedCase{"tag255", bytes({0xff})},
+        MalformedCase{"tag127", bytes({0x7f})}, MalformedCase{"unknownTagInList", bytes({7, 1, 42})},
+        MalformedCase{"unknownTagInMap", bytes({8, 1, 1, 'k', 200})},
         // trailing bytes
         MalformedCase{"nullThenByte", bytes({0, 0})}, MalformedCase{"listThenByte", bytes({7, 0, 1})},
         MalformedCase{"intThenByte", bytes({3, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
@@ -245,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"encodedLoneSurrogate", bytes({5, 3, 0xed, 0xa0, 0x80})},
         MalformedCase{"encodedLowSurrogate", bytes({5, 3, 0xed, 0xbf, 0xbf})},
         MalformedCase{"truncatedSequence", bytes({5, 2, 0xe2, 0x82})},
-        MalformedCase{"truncatedAtEnd", bytes({5, 3, 'a', 'b', 0xf0})},
-        MalformedCase{"byteFF", bytes({5, 1, 0xff})}, MalformedCase{"loneContinuation", bytes({5, 1, 0x80})},
+        MalformedCase{"truncatedAtEnd", bytes({5, 3, 'a', 'b', 0xf0})}, MalformedCase{"byteFF", bytes({5, 1, 0xff})},
+        MalformedCase{"loneContinuation", bytes({5, 1, 0x80})},
         MalformedCase{"beyondUnicode", bytes({5, 4, 0xf4, 0x90, 0x80, 0x80})},
         MalformedCase{"badKey", bytes({8, 1, 1, 0xff, 0})},
         // nesting one past the limit
@@ -255,12 +260,14 @@ INSTANTIATE_TEST_SUITE_P(
         // lengths and counts beyond the buffer
         MalformedCase{"stringLengthPastEnd", bytes({5, 100, 'a', 'b', 'c'})},
         MalformedCase{"bytesLengthPastEnd", bytes({6, 0x80, 0x01, 0})},
-        MalformedCase{"listCountPastEnd", bytes({7, 0xe8, 0x07, 0, 0})}, MalformedCase{"mapCountPastEnd", bytes({8, 50})},
+        MalformedCase{"listCountPastEnd", bytes({7, 0xe8, 0x07, 0, 0})},
+        MalformedCase{"mapCountPastEnd", bytes({8, 50})},
         // huge lengths
         MalformedCase{"length2Pow63", bytes({5, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01})},
         MalformedCase{"length2Pow64Minus1", bytes({5, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01})},
         MalformedCase{"lengthOverflows64Bits", bytes({6, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f})},
-        MalformedCase{"lengthTooManyBytes", bytes({7, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00})},
+        MalformedCase{"lengthTooManyBytes",
+                      bytes({7, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00})},
         MalformedCase{"countWrapsToSmall", bytes({7, 0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02, 0})},
         // duplicate map keys
         MalformedCase{"duplicateKey", bytes({8, 2, 1, 'k', 0, 1, 'k', 1})},
@@ -296,7 +303,8 @@ TEST(Codec, GarbageNeverCrashes)
     std::mt19937 rng(20240611);
     const auto randomByte = [&] { return char(std::uniform_int_distribution<int>(0, 255)(rng)); };
     const QByteArray valid = encode(Value(ValueList{
-        ValueMap{{"title", "Buy milk"}, {"done", false}, {"due", std::int64_t(1718000000)}, {"tags", ValueList{"a", "b"}}},
+        ValueMap{
+            {"title", "Buy milk"}, {"done", false}, {"due", std::int64_t(1718000000)}, {"tags", ValueList{"a", "b"}}},
         3.5, QByteArray("\x01\x02"), Value(), kNonBmp}));
 
     int decoded = 0;

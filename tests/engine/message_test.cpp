@@ -60,7 +60,8 @@ TEST_P(MalformedCall, IsACodecError)
 INSTANTIATE_TEST_SUITE_P(Shapes, MalformedCall,
                          ::testing::Values(ShapeCase{"notAList", Value("set")},
                                            ShapeCase{"map", Value(ValueMap{{"method", "set"}, {"args", Value()}})},
-                                           ShapeCase{"empty", Value(ValueList{})}, ShapeCase{"methodOnly", Value(ValueList{"set"})},
+                                           ShapeCase{"empty", Value(ValueList{})},
+                                           ShapeCase{"methodOnly", Value(ValueList{"set"})},
                                            ShapeCase{"threeParts", Value(ValueList{"set", Value(), Value()})},
                                            ShapeCase{"methodNotText", Value(ValueList{1, Value()})},
                                            ShapeCase{"methodAsBytes", Value(ValueList{QByteArray("set"), Value()})}),
@@ -73,19 +74,19 @@ TEST_P(MalformedReply, IsACodecError)
     EXPECT_THROW(engine::decodeReply(engine::encode(GetParam().value)), CodecError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, MalformedReply,
-    ::testing::Values(ShapeCase{"notAList", Value(0)}, ShapeCase{"empty", Value(ValueList{})},
-                      ShapeCase{"statusAsDouble", Value(ValueList{0.0, Value()})},
-                      ShapeCase{"statusAsText", Value(ValueList{"0", Value()})},
-                      ShapeCase{"unknownStatus", Value(ValueList{3})}, ShapeCase{"negativeStatus", Value(ValueList{-1, Value()})},
-                      ShapeCase{"successWithoutValue", Value(ValueList{0})},
-                      ShapeCase{"successWithExtra", Value(ValueList{0, 1, 2})},
-                      ShapeCase{"errorWithoutMessage", Value(ValueList{1, "code"})},
-                      ShapeCase{"errorCodeNotText", Value(ValueList{1, 5, "message"})},
-                      ShapeCase{"errorMessageNotText", Value(ValueList{1, "code", Value()})},
-                      ShapeCase{"notImplementedWithExtra", Value(ValueList{2, Value()})}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, MalformedReply,
+                         ::testing::Values(ShapeCase{"notAList", Value(0)}, ShapeCase{"empty", Value(ValueList{})},
+                                           ShapeCase{"statusAsDouble", Value(ValueList{0.0, Value()})},
+                                           ShapeCase{"statusAsText", Value(ValueList{"0", Value()})},
+                                           ShapeCase{"unknownStatus", Value(ValueList{3})},
+                                           ShapeCase{"negativeStatus", Value(ValueList{-1, Value()})},
+                                           ShapeCase{"successWithoutValue", Value(ValueList{0})},
+                                           ShapeCase{"successWithExtra", Value(ValueList{0, 1, 2})},
+                                           ShapeCase{"errorWithoutMessage", Value(ValueList{1, "code"})},
+                                           ShapeCase{"errorCodeNotText", Value(ValueList{1, 5, "message"})},
+                                           ShapeCase{"errorMessageNotText", Value(ValueList{1, "code", Value()})},
+                                           ShapeCase{"notImplementedWithExtra", Value(ValueList{2, Value()})}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Message, UndecodableBytesAreACodecError)
 {

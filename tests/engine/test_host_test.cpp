@@ -43,10 +43,10 @@ protected:
 
 TEST_F(TestHostTest, RegistersEveryChannelInTheHostsOrder)
 {
-    EXPECT_EQ(host.registry().registrationOrder(),
-              (QStringList{ch::Audio, ch::DeviceInfo, ch::FilePanels, ch::Notifications, ch::TimeZone, ch::AppInfo,
-                           ch::Share, ch::Settings, ch::Sqlite, ch::UrlLauncher, ch::Window, ch::Credentials,
-                           ch::Lifecycle}));
+    EXPECT_EQ(
+        host.registry().registrationOrder(),
+        (QStringList{ch::Audio, ch::DeviceInfo, ch::FilePanels, ch::Notifications, ch::TimeZone, ch::AppInfo, ch::Share,
+                     ch::Settings, ch::Sqlite, ch::UrlLauncher, ch::Window, ch::Credentials, ch::Lifecycle}));
     EXPECT_EQ(ChannelClient::endpoint(), &host.appEndpoint());
 }
 
@@ -57,7 +57,8 @@ TEST_F(TestHostTest, SettingsRoundTripThroughTheChannel)
     invoke(ch::Settings, QStringLiteral("set"), ValueMap{{"key", "listOrder"}, {"value", engine::ValueList{"a", "b"}}});
 
     const Value all = invoke(ch::Settings, QStringLiteral("getAll"));
-    EXPECT_EQ(all, Value(ValueMap{{"timeFormat", "12HR"}, {"listPanelWidth", 300.0}, {"listOrder", engine::ValueList{"a", "b"}}}))
+    EXPECT_EQ(all, Value(ValueMap{
+                       {"timeFormat", "12HR"}, {"listPanelWidth", 300.0}, {"listOrder", engine::ValueList{"a", "b"}}}))
         << engine::debugString(all).toStdString();
 
     invoke(ch::Settings, QStringLiteral("remove"), ValueMap{{"key", "timeFormat"}});
@@ -99,7 +100,8 @@ TEST_F(TestHostTest, WindowFollowsTheScriptedScreen)
 
     invoke(ch::Window, QStringLiteral("setTitle"), ValueMap{{"title", "The Brambleworx"}});
     invoke(ch::Window, QStringLiteral("setMinimumSize"), ValueMap{{"width", 400}, {"height", 300.0}});
-    invoke(ch::Window, QStringLiteral("setFrame"), ValueMap{{"left", 0.0}, {"top", 0.0}, {"right", 1200.0}, {"bottom", 800.0}});
+    invoke(ch::Window, QStringLiteral("setFrame"),
+           ValueMap{{"left", 0.0}, {"top", 0.0}, {"right", 1200.0}, {"bottom", 800.0}});
     EXPECT_EQ(host.window().title(), "The Brambleworx");
     EXPECT_EQ(host.window().minimumSizes(), QList<QSizeF>{QSizeF(400, 300)});
     EXPECT_EQ(host.window().frameRect(), QRectF(0, 0, 1200, 800));
@@ -108,10 +110,12 @@ TEST_F(TestHostTest, WindowFollowsTheScriptedScreen)
 
 TEST_F(TestHostTest, UrlOpenerRefusesAnythingButHttp)
 {
-    EXPECT_EQ(invoke(ch::UrlLauncher, QStringLiteral("openUrl"), ValueMap{{"url", "https://example.org/a"}}), Value(true));
+    EXPECT_EQ(invoke(ch::UrlLauncher, QStringLiteral("openUrl"), ValueMap{{"url", "https://example.org/a"}}),
+              Value(true));
     EXPECT_EQ(invoke(ch::UrlLauncher, QStringLiteral("openUrl"), ValueMap{{"url", "HTTP://example.org"}}), Value(true));
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "example.org"}) {
-        EXPECT_EQ(invokeError(ch::UrlLauncher, QStringLiteral("openUrl"), ValueMap{{"url", url}}).code(), "refused") << url;
+        EXPECT_EQ(invokeError(ch::UrlLauncher, QStringLiteral("openUrl"), ValueMap{{"url", url}}).code(), "refused")
+            << url;
     }
     EXPECT_EQ(host.urlOpener().openedUrls(), (QStringList{"https://example.org/a", "HTTP://example.org"}));
     EXPECT_EQ(host.urlOpener().refusedUrls().size(), 4);
@@ -124,7 +128,8 @@ TEST_F(TestHostTest, SmallServicesAnswerAsTheHostDoes)
     EXPECT_EQ(invokeError(ch::TimeZone, QStringLiteral("getLocalTimezone")).code(), "unavailable");
     EXPECT_EQ(invokeError(ch::TimeZone, QStringLiteral("getLocalTimezone")).code(), "unavailable");
 
-    EXPECT_EQ(invoke(ch::AppInfo, QStringLiteral("getVersion")), Value(ValueMap{{"version", "2.1.0"}, {"buildNumber", "42"}}));
+    EXPECT_EQ(invoke(ch::AppInfo, QStringLiteral("getVersion")),
+              Value(ValueMap{{"version", "2.1.0"}, {"buildNumber", "42"}}));
     EXPECT_EQ(invoke(ch::Notifications, QStringLiteral("initialize")), Value(true));
     EXPECT_EQ(invoke(ch::Notifications, QStringLiteral("requestPermissions"),
                      ValueMap{{"alert", true}, {"sound", true}, {"badge", true}}),
@@ -143,7 +148,8 @@ TEST_F(TestHostTest, FilePanelsAnswerFromTheQueueThenCancel)
 {
     host.filePanels().queueAnswer(QStringLiteral("/tmp/a.json"));
     host.filePanels().queueCancel();
-    const Value args = ValueMap{{"title", "Open"}, {"filters", engine::ValueList{"Backup files (*.json)"}}, {"directory", "/tmp"}};
+    const Value args =
+        ValueMap{{"title", "Open"}, {"filters", engine::ValueList{"Backup files (*.json)"}}, {"directory", "/tmp"}};
     EXPECT_EQ(invoke(ch::FilePanels, QStringLiteral("openFile"), args), Value("/tmp/a.json"));
     EXPECT_TRUE(invoke(ch::FilePanels, QStringLiteral("saveFile"), args).isNull());
     EXPECT_TRUE(invoke(ch::FilePanels, QStringLiteral("openFile"), args).isNull());
@@ -153,9 +159,11 @@ TEST_F(TestHostTest, FilePanelsAnswerFromTheQueueThenCancel)
 
 TEST_F(TestHostTest, CredentialsHaveNoKeyringUntilToldOtherwise)
 {
-    EXPECT_EQ(invokeError(ch::Credentials, QStringLiteral("read"), ValueMap{{"name", "authToken"}}).code(), "no-keyring");
-    EXPECT_EQ(invokeError(ch::Credentials, QStringLiteral("write"), ValueMap{{"name", "authToken"}, {"value", "s"}}).code(),
+    EXPECT_EQ(invokeError(ch::Credentials, QStringLiteral("read"), ValueMap{{"name", "authToken"}}).code(),
               "no-keyring");
+    EXPECT_EQ(
+        invokeError(ch::Credentials, QStringLiteral("write"), ValueMap{{"name", "authToken"}, {"value", "s"}}).code(),
+        "no-keyring");
     EXPECT_FALSE(host.credentials().contains(QStringLiteral("authToken")));
 
     host.credentials().setKeyringAvailable(true);

@@ -115,8 +115,7 @@ TEST_P(WriterFullDiskTest, LeavesTheOldFileAndNamesTheFileAndTheCause)
     EXPECT_EQ(contentOf(file), "{}");
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, WriterFullDiskTest,
-                         ::testing::Values(FullDisk{"atOnce", 0}, FullDisk{"midway", 1000}),
+INSTANTIATE_TEST_SUITE_P(Points, WriterFullDiskTest, ::testing::Values(FullDisk{"atOnce", 0}, FullDisk{"midway", 1000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WholeFileWriterTest, ObstaclesInThePathAreNamed)

@@ -68,7 +68,8 @@ QByteArray silentWav()
     out.writeRawData("RIFF", 4);
     out << quint32(36 + dataSize);
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << sampleRate << quint32(sampleRate * 2) << quint16(2) << quint16(16);
+    out << quint32(16) << quint16(1) << quint16(1) << sampleRate << quint32(sampleRate * 2) << quint16(2)
+        << quint16(16);
     out.writeRawData("data", 4);
     out << dataSize;
     wav.append(QByteArray(int(dataSize), '\0'));

@@ -39,8 +39,9 @@ TEST(CredentialsServiceTest, WithoutAKeyringEveryCallFailsInTimeAndNothingIsStor
         const char* method;
         ValueMap args;
     };
-    for (const Case& c : {Case{"write", ValueMap{{"name", "authToken"}, {"value", QString::fromLatin1(secret)}}},
-                          Case{"read", ValueMap{{"name", "authToken"}}}, Case{"remove", ValueMap{{"name", "authToken"}}}}) {
+    for (const Case& c :
+         {Case{"write", ValueMap{{"name", "authToken"}, {"value", QString::fromLatin1(secret)}}},
+          Case{"read", ValueMap{{"name", "authToken"}}}, Case{"remove", ValueMap{{"name", "authToken"}}}}) {
         QElapsedTimer elapsed;
         elapsed.start();
         const Reply reply = callService(service, c.method, c.args, 10000);

@@ -37,9 +37,10 @@ int FakeApp::start(const BwHostApi* host, BwAppApi* app)
                               reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
         });
     for (const QString& channel : {engine::channels::Lifecycle, engine::channels::Notifications}) {
-        self->m_endpoint->setHandler(channel, [self, channel](const engine::MethodCall& call, engine::Responder respond) {
-            self->record(channel, call, std::move(respond));
-        });
+        self->m_endpoint->setHandler(channel,
+                                     [self, channel](const engine::MethodCall& call, engine::Responder respond) {
+                                         self->record(channel, call, std::move(respond));
+                                     });
     }
     if (self->m_createsRootWidget) {
         self->m_rootWidget = new QWidget(self->m_contentParent);
@@ -85,7 +86,8 @@ std::shared_ptr<std::optional<engine::Reply>> FakeApp::callLater(const QString& 
                                                                  engine::Value args)
 {
     auto reply = std::make_shared<std::optional<engine::Reply>>();
-    m_endpoint->call(channel, engine::MethodCall{method, std::move(args)}, [reply](engine::Reply r) { *reply = std::move(r); });
+    m_endpoint->call(channel, engine::MethodCall{method, std::move(args)},
+                     [reply](engine::Reply r) { *reply = std::move(r); });
     return reply;
 }
 

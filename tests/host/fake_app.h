@@ -50,7 +50,8 @@ public:
     std::vector<Received> received(const QString& channel, const QString& method) const;
 
 private:
-    static void deliver(void* context, const char* channel, uint32_t kind, uint64_t id, const uint8_t* data, size_t size);
+    static void deliver(void* context, const char* channel, uint32_t kind, uint64_t id, const uint8_t* data,
+                        size_t size);
     static void shutdown(void* context);
     void record(const QString& channel, const engine::MethodCall& call, engine::Responder respond);
 

@@ -54,8 +54,9 @@ TEST_F(HostFixture, CancelledOpenPanelAnswersNull)
     window->show();
     QTemporaryDir folder;
 
-    const auto reply = fakeApp.callLater(engine::channels::FilePanels, "openFile",
-                                         ValueMap{{"title", "Restore"}, {"filters", ValueList{}}, {"directory", folder.path()}});
+    const auto reply =
+        fakeApp.callLater(engine::channels::FilePanels, "openFile",
+                          ValueMap{{"title", "Restore"}, {"filters", ValueList{}}, {"directory", folder.path()}});
     QFileDialog* panel = waitForPanel(window.get(), "openFilePanel");
     ASSERT_NE(panel, nullptr);
     panel->reject();

@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(UnknownCalls, NotImplementedTest,
                          ::testing::Values(UnansweredCall{"no_such_channel", "anything"},
                                            UnansweredCall{"audio", "rewind"},
                                            UnansweredCall{"device_info", "deviceInfo"},
-                                           UnansweredCall{"share", "share"},
-                                           UnansweredCall{"sqlite", "open"},
+                                           UnansweredCall{"share", "share"}, UnansweredCall{"sqlite", "open"},
                                            UnansweredCall{"window", "maximize"}));
 
 TEST_F(HostFixture, AnswersVersionZoneAndNotificationSetUp)
@@ -78,7 +77,8 @@ TEST_F(HostFixture, AnswersVersionZoneAndNotificationSetUp)
     createWindow();
     const Reply version = fakeApp.call(engine::channels::AppInfo, "getVersion");
     ASSERT_TRUE(version.isSuccess());
-    EXPECT_EQ(version.value, Value(ValueMap{{"version", "2.1.0"}, {"buildNumber", "42"}})) << qPrintable(text(version.value));
+    EXPECT_EQ(version.value, Value(ValueMap{{"version", "2.1.0"}, {"buildNumber", "42"}}))
+        << qPrintable(text(version.value));
 
     // The shared test main gives the process this zone.
     const Reply zone = fakeApp.call(engine::channels::TimeZone, "getLocalTimezone");
@@ -106,7 +106,8 @@ TEST_F(HostFixture, TappedNotificationReachesTheAppWithItsPayload)
 TEST_F(HostFixture, StartupFailureFromTheAppIsReported)
 {
     createWindow();
-    fakeApp.notify(engine::channels::Lifecycle, "startupFailed", ValueMap{{"message", "AlarmPollingService not initialized!"}});
+    fakeApp.notify(engine::channels::Lifecycle, "startupFailed",
+                   ValueMap{{"message", "AlarmPollingService not initialized!"}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fatalMessages.isEmpty(); }, 5000));
     EXPECT_EQ(fatalMessages, QStringList{"AlarmPollingService not initialized!"});
     EXPECT_TRUE(window->startupFailed());

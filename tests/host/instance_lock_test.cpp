@@ -26,8 +26,9 @@ TEST_F(InstanceLockTest, ASecondLockOnTheSameFolderIsRefusedUntilTheFirstIsGone)
 
     InstanceLock second(dataFolder());
     EXPECT_FALSE(second.tryLock());
-    EXPECT_EQ(second.errorMessage(), QStringLiteral("The Brambleworx is already running. Switch to its window, or close "
-                                                    "it before starting it again."));
+    EXPECT_EQ(second.errorMessage(),
+              QStringLiteral("The Brambleworx is already running. Switch to its window, or close "
+                             "it before starting it again."));
 
     // A lock held for hours is not stale while its owner lives.
     QFile file(first->filePath());
@@ -86,7 +87,8 @@ TEST_F(InstanceLockTest, TheProgramStartedASecondTimeSaysItIsRunningAndEnds)
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains(QStringLiteral("The Brambleworx is already running.")));
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
+                    .contains(QStringLiteral("The Brambleworx is already running.")));
     EXPECT_FALSE(QDir(m_dir.filePath(QStringLiteral("config/brambleworx"))).exists()) << "no settings were touched";
 }
 

@@ -124,13 +124,14 @@ TEST_P(SettingsRefusedValueTest, IsRefusedAndNothingChanges)
     EXPECT_EQ(callService(store, "getAll").value, Value(ValueMap{{"kept", 1}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, SettingsRefusedValueTest,
-    ::testing::Values(RefusedValue{"null", Value()}, RefusedValue{"bytes", Value(QByteArray("\x01"))},
-                      RefusedValue{"map", Value(ValueMap{{"a", 1}})}, RefusedValue{"mixedList", Value(ValueList{"a", 1})},
-                      RefusedValue{"nan", Value(std::nan(""))},
-                      RefusedValue{"infinity", Value(std::numeric_limits<double>::infinity())}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, SettingsRefusedValueTest,
+                         ::testing::Values(RefusedValue{"null", Value()},
+                                           RefusedValue{"bytes", Value(QByteArray("\x01"))},
+                                           RefusedValue{"map", Value(ValueMap{{"a", 1}})},
+                                           RefusedValue{"mixedList", Value(ValueList{"a", 1})},
+                                           RefusedValue{"nan", Value(std::nan(""))},
+                                           RefusedValue{"infinity", Value(std::numeric_limits<double>::infinity())}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, SetWithoutAKeyIsRefused)
 {
@@ -154,7 +155,8 @@ TEST_P(SettingsBrokenFileTest, IsMovedAsideAndTheStoreStartsEmpty)
 
     const QStringList aside = brokenFiles();
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_TRUE(QRegularExpression(R"(^settings\.json\.broken-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d$)").match(aside[0]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(R"(^settings\.json\.broken-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d$)").match(aside[0]).hasMatch())
         << qPrintable(aside[0]);
     EXPECT_EQ(readFile(dir.filePath(aside[0])), GetParam().bytes);
 
@@ -167,11 +169,9 @@ TEST_P(SettingsBrokenFileTest, IsMovedAsideAndTheStoreStartsEmpty)
 INSTANTIATE_TEST_SUITE_P(Files, SettingsBrokenFileTest,
                          ::testing::Values(BrokenFile{"garbage", QByteArray("\x89\xff\x00garbage", 10)},
                                            BrokenFile{"truncated", "{\"adminMode\": tr"},
-                                           BrokenFile{"array", "[1, 2, 3]"},
-                                           BrokenFile{"empty", ""},
-                                           BrokenFile{"nested50000Deep",
-                                                      "{\"appState\": " + QByteArray(50000, '[')
-                                                          + QByteArray(50000, ']') + "}"}),
+                                           BrokenFile{"array", "[1, 2, 3]"}, BrokenFile{"empty", ""},
+                                           BrokenFile{"nested50000Deep", "{\"appState\": " + QByteArray(50000, '[')
+                                                                             + QByteArray(50000, ']') + "}"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileIsMovedAside)
@@ -288,7 +288,8 @@ TEST_F(SettingsStoreTest, FullDiskLeavesTheFileAsItWasAndSaysSo)
     }
     EXPECT_TRUE(callService(store, "flush").isSuccess());
     SettingsStoreService reopened(dir.path());
-    EXPECT_EQ(callService(reopened, "getAll").value, Value(ValueMap{{"listOrder", ValueList{"a", "b"}}, {"deviceId", "d-1"}}));
+    EXPECT_EQ(callService(reopened, "getAll").value,
+              Value(ValueMap{{"listOrder", ValueList{"a", "b"}}, {"deviceId", "d-1"}}));
 }
 
 TEST_F(SettingsStoreTest, FileAndTheFolderItMakesAreTheOwnersAlone)

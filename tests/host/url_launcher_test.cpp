@@ -36,6 +36,7 @@ TEST_F(HostFixture, WebLinksGoToTheOpener)
     EXPECT_EQ(openedUrls[1].scheme(), "https");
 
     openerSucceeds = false;
-    const Reply failed = fakeApp.call(engine::channels::UrlLauncher, "openUrl", ValueMap{{"url", "https://example.com"}});
+    const Reply failed =
+        fakeApp.call(engine::channels::UrlLauncher, "openUrl", ValueMap{{"url", "https://example.com"}});
     EXPECT_EQ(failed.code, "open-failed");
 }

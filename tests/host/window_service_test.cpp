@@ -33,9 +33,9 @@ TEST_F(HostFixture, FrameSetIsTheFrameReadBack)
 
     const QRect available = window->screen()->availableGeometry();
     EXPECT_EQ(got.value[u"screen"], Value(ValueMap{{"left", double(available.x())},
-                                                  {"top", double(available.y())},
-                                                  {"right", double(available.x() + available.width())},
-                                                  {"bottom", double(available.y() + available.height())}}));
+                                                   {"top", double(available.y())},
+                                                   {"right", double(available.x() + available.width())},
+                                                   {"bottom", double(available.y() + available.height())}}));
 }
 
 TEST_F(HostFixture, TitleAndMinimumSizeAreApplied)
@@ -43,12 +43,14 @@ TEST_F(HostFixture, TitleAndMinimumSizeAreApplied)
     createWindow();
     ASSERT_TRUE(fakeApp.call(engine::channels::Window, "setTitle", ValueMap{{"title", "Another title"}}).isSuccess());
     EXPECT_EQ(window->windowTitle(), "Another title");
-    ASSERT_TRUE(fakeApp.call(engine::channels::Window, "setMinimumSize", ValueMap{{"width", 400.0}, {"height", 400}}).isSuccess());
+    ASSERT_TRUE(fakeApp.call(engine::channels::Window, "setMinimumSize", ValueMap{{"width", 400.0}, {"height", 400}})
+                    .isSuccess());
     EXPECT_EQ(window->minimumSize(), QSize(400, 400));
 
     // Below the minimum, a frame keeps its corner and takes the minimum size.
-    ASSERT_TRUE(fakeApp.call(engine::channels::Window, "setFrame",
-                             ValueMap{{"left", 10.0}, {"top", 20.0}, {"right", 310.0}, {"bottom", 270.0}})
+    ASSERT_TRUE(fakeApp
+                    .call(engine::channels::Window, "setFrame",
+                          ValueMap{{"left", 10.0}, {"top", 20.0}, {"right", 310.0}, {"bottom", 270.0}})
                     .isSuccess());
     EXPECT_EQ(window->geometry(), QRect(10, 20, 400, 400));
 }

@@ -8,12 +8,12 @@
 
 #include "database/app_database.h"
 #include "database/database_connection.h"
-#include "domain/rows.h"
 #include "database/store_core.h"
 #include "database/store_queries.h"
 #include "domain/exception_days.h"
 #include "domain/occurrence.h"
 #include "domain/recurrence_rule.h"
+#include "domain/rows.h"
 #include "domain/series_template.h"
 #include "operations/app_connection.h"
 
@@ -129,9 +129,8 @@ public:
     Occurrence occurrenceAt(const QString& seriesId, const QDateTime& start)
     {
         const RepeatSeries series = *anySeries(seriesId);
-        for (const Occurrence& o : occurrencesForSeries(start.addSecs(-86400), series,
-                                                        SeriesTemplate::decode(series.templateJson),
-                                                        start.addSecs(86400))) {
+        for (const Occurrence& o : occurrencesForSeries(
+                 start.addSecs(-86400), series, SeriesTemplate::decode(series.templateJson), start.addSecs(86400))) {
             if (o.deadlineUtc == start)
                 return o;
         }
@@ -143,8 +142,7 @@ public:
     {
         const RepeatSeries series = *anySeries(seriesId);
         std::vector<QDateTime> starts;
-        for (const Occurrence& o :
-             occurrencesForSeries(from, series, SeriesTemplate::decode(series.templateJson), to))
+        for (const Occurrence& o : occurrencesForSeries(from, series, SeriesTemplate::decode(series.templateJson), to))
             starts.push_back(*o.deadlineUtc);
         return starts;
     }
@@ -166,10 +164,7 @@ public:
     {
         m_core.execute("UPDATE repeat_seriess SET deleted = 1 WHERE id = ?", {id});
     }
-    void tombstoneList(const QString& id)
-    {
-        m_core.execute("UPDATE task_lists SET deleted = 1 WHERE id = ?", {id});
-    }
+    void tombstoneList(const QString& id) { m_core.execute("UPDATE task_lists SET deleted = 1 WHERE id = ?", {id}); }
 
     // Every row of the item and series tables, to show that a write changed nothing.
     std::pair<std::vector<Task>, std::vector<RepeatSeries>> snapshot()

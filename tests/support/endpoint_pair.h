@@ -26,4 +26,3 @@ struct EndpointPair {
     std::unique_ptr<engine::ChannelEndpoint> app;
     std::unique_ptr<engine::ChannelEndpoint> host;
 };
-

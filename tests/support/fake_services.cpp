@@ -82,12 +82,14 @@ int FakeService::callCount(const QString& method) const
 
 void FakeService::failNextCall(QString code, QString message)
 {
-    m_failure = Failure{std::move(code), message.isEmpty() ? QStringLiteral("scripted failure") : std::move(message), false};
+    m_failure =
+        Failure{std::move(code), message.isEmpty() ? QStringLiteral("scripted failure") : std::move(message), false};
 }
 
 void FakeService::failEveryCall(QString code, QString message)
 {
-    m_failure = Failure{std::move(code), message.isEmpty() ? QStringLiteral("scripted failure") : std::move(message), true};
+    m_failure =
+        Failure{std::move(code), message.isEmpty() ? QStringLiteral("scripted failure") : std::move(message), true};
 }
 
 void FakeService::stopFailing()
@@ -130,7 +132,8 @@ FakeSettingsStore::FakeSettingsStore()
         ++m_flushes;
         respond(Reply::success());
     });
-    addMethod(QStringLiteral("brokenFile"), [this](const Value&, Responder respond) { respond(Reply::success(m_brokenFile)); });
+    addMethod(QStringLiteral("brokenFile"),
+              [this](const Value&, Responder respond) { respond(Reply::success(m_brokenFile)); });
 }
 
 void FakeSettingsStore::setStored(const QString& key, Value value)
@@ -214,7 +217,8 @@ FakeUrlOpener::FakeUrlOpener()
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
             m_refused << *text;
-            respond(Reply::error(QStringLiteral("refused"), QStringLiteral("Only http and https links are opened: ") + *text));
+            respond(Reply::error(QStringLiteral("refused"),
+                                 QStringLiteral("Only http and https links are opened: ") + *text));
             return;
         }
         m_opened << *text;
@@ -226,7 +230,8 @@ FakeUrlOpener::FakeUrlOpener()
 
 FakeTimeZone::FakeTimeZone()
 {
-    addMethod(QStringLiteral("getLocalTimezone"), [this](const Value&, Responder respond) { respond(Reply::success(m_name)); });
+    addMethod(QStringLiteral("getLocalTimezone"),
+              [this](const Value&, Responder respond) { respond(Reply::success(m_name)); });
 }
 
 FakeAppInfo::FakeAppInfo()
@@ -294,7 +299,8 @@ FakeNotifications::FakeNotifications(engine::ChannelEndpoint* hostEndpoint)
     : m_host(hostEndpoint)
 {
     addMethod(QStringLiteral("initialize"), [](const Value&, Responder respond) { respond(Reply::success(true)); });
-    addMethod(QStringLiteral("requestPermissions"), [](const Value&, Responder respond) { respond(Reply::success(true)); });
+    addMethod(QStringLiteral("requestPermissions"),
+              [](const Value&, Responder respond) { respond(Reply::success(true)); });
 }
 
 void FakeNotifications::tap(const Value& payload)

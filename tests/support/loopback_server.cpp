@@ -260,7 +260,8 @@ LoopbackServer::Device& LoopbackServer::addDevice(Account& account, const json& 
 
 json LoopbackServer::sessionJson(const Account& account, const Device& device) const
 {
-    return json{{"email", account.email}, {"deviceId", device.id}, {"token", device.token}, {"liveRows", liveRows(account)}};
+    return json{
+        {"email", account.email}, {"deviceId", device.id}, {"token", device.token}, {"liveRows", liveRows(account)}};
 }
 
 int LoopbackServer::liveRows(const Account& account) const
@@ -309,82 +310,87 @@ void LoopbackServer::route()
     };
 
     s.Post("/v1/signup/code", wrap([this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(m_mutex);
-        const auto body = bodyOf(req);
-        if (!body || text(*body, "email").empty())
-            return error(res, 400, "Email required");
-        m_signupCodes[text(*body, "email")] = std::to_string(100000 + m_nextId++);
-        reply(res, 200, json{{"ok", true}});
-    }));
+               std::lock_guard lock(m_mutex);
+               const auto body = bodyOf(req);
+               if (!body || text(*body, "email").empty())
+                   return error(res, 400, "Email required");
+               m_signupCodes[text(*body, "email")] = std::to_string(100000 + m_nextId++);
+               reply(res, 200, json{{"ok", true}});
+           }));
     s.Post("/v1/signup", wrap([this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(m_mutex);
-        const auto body = bodyOf(req);
-        if (!body)
-            return error(res, 400, "Bad request");
-        const std::string email = text(*body, "email");
-        auto code = m_signupCodes.find(email);
-        if (code == m_signupCodes.end() || code->second != text(*body, "code"))
-            return error(res, 400, "Invalid code");
-        if (m_accounts.count(email))
-            return error(res, 409, "Account exists");
-        Account& account = m_accounts[email];
-        account.email = email;
-        account.password = text(*body, "password");
-        account.recoveryCode = "recovery-" + std::to_string(m_nextId++);
-        json session = sessionJson(account, addDevice(account, *body));
-        session["recoveryCode"] = account.recoveryCode;
-        reply(res, 200, session);
-    }));
+               std::lock_guard lock(m_mutex);
+               const auto body = bodyOf(req);
+               if (!body)
+                   return error(res, 400, "Bad request");
+               const std::string email = text(*body, "email");
+               auto code = m_signupCodes.find(email);
+               if (code == m_signupCodes.end() || code->second != text(*body, "code"))
+                   return error(res, 400, "Invalid code");
+               if (m_accounts.count(email))
+                   return error(res, 409, "Account exists");
+               Account& account = m_accounts[email];
+               account.email = email;
+               account.password = text(*body, "password");
+               account.recoveryCode = "recovery-" + std::to_string(m_nextId++);
+               json session = sessionJson(account, addDevice(account, *body));
+               session["recoveryCode"] = account.recoveryCode;
+               reply(res, 200, session);
+           }));
     s.Post("/v1/login", wrap([this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(m_mutex);
-        const auto body = bodyOf(req);
-        auto found = body ? m_accounts.find(text(*body, "email")) : m_accounts.end();
-        if (found == m_accounts.end() || found->second.password != text(*body, "password"))
-            return error(res, 401, "Wrong email or password");
-        reply(res, 200, sessionJson(found->second, addDevice(found->second, *body)));
-    }));
+               std::lock_guard lock(m_mutex);
+               const auto body = bodyOf(req);
+               auto found = body ? m_accounts.find(text(*body, "email")) : m_accounts.end();
+               if (found == m_accounts.end() || found->second.password != text(*body, "password"))
+                   return error(res, 401, "Wrong email or password");
+               reply(res, 200, sessionJson(found->second, addDevice(found->second, *body)));
+           }));
     s.Post("/v1/logout", wrap([this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(m_mutex);
-        Device* device = nullptr;
-        if (!accountForToken(req, &device))
-            return error(res, 401, "Signed out");
-        device->revoked = true;
-        reply(res, 200, json::object());
-    }));
+               std::lock_guard lock(m_mutex);
+               Device* device = nullptr;
+               if (!accountForToken(req, &device))
+                   return error(res, 401, "Signed out");
+               device->revoked = true;
+               reply(res, 200, json::object());
+           }));
     s.Post("/v1/reset-password", wrap([this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(m_mutex);
-        const auto body = bodyOf(req);
-        auto found = body ? m_accounts.find(text(*body, "email")) : m_accounts.end();
-        if (found == m_accounts.end() || found->second.recoveryCode != text(*body, "recoveryCode"))
-            return error(res, 400, "Invalid recovery code");
-        found->second.password = text(*body, "newPassword");
-        found->second.recoveryCode = "recovery-" + std::to_string(m_nextId++);
-        reply(res, 200, json{{"recoveryCode", found->second.recoveryCode}});
-    }));
+               std::lock_guard lock(m_mutex);
+               const auto body = bodyOf(req);
+               auto found = body ? m_accounts.find(text(*body, "email")) : m_accounts.end();
+               if (found == m_accounts.end() || found->second.recoveryCode != text(*body, "recoveryCode"))
+                   return error(res, 400, "Invalid recovery code");
+               found->second.password = text(*body, "newPassword");
+               found->second.recoveryCode = "recovery-" + std::to_string(m_nextId++);
+               reply(res, 200, json{{"recoveryCode", found->second.recoveryCode}});
+           }));
     s.Post("/v1/account/delete", wrap([this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(m_mutex);
-        Account* account = accountForToken(req);
-        if (!account)
-            return error(res, 401, "Signed out");
-        const auto body = bodyOf(req);
-        if (!body || text(*body, "password") != account->password)
-            return error(res, 403, "Wrong password");
-        m_accounts.erase(account->email);
-        reply(res, 200, json::object());
-    }));
+               std::lock_guard lock(m_mutex);
+               Account* account = accountForToken(req);
+               if (!account)
+                   return error(res, 401, "Signed out");
+               const auto body = bodyOf(req);
+               if (!body || text(*body, "password") != account->password)
+                   return error(res, 403, "Wrong password");
+               m_accounts.erase(account->email);
+               reply(res, 200, json::object());
+           }));
     s.Get("/v1/devices", wrap([this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(m_mutex);
-        Device* current = nullptr;
-        Account* account = accountForToken(req, &current);
-        if (!account)
-            return error(res, 401, "Signed out");
-        json devices = json::array();
-        for (const Device& d : account->devices) {
-            devices.push_back(json{{"id", d.id}, {"name", d.name}, {"platform", d.platform}, {"createdAt", d.createdAt},
-                                   {"lastSeenAt", d.lastSeenAt}, {"revoked", d.revoked}, {"current", &d == current}});
-        }
-        reply(res, 200, json{{"devices", devices}});
-    }));
+              std::lock_guard lock(m_mutex);
+              Device* current = nullptr;
+              Account* account = accountForToken(req, &current);
+              if (!account)
+                  return error(res, 401, "Signed out");
+              json devices = json::array();
+              for (const Device& d : account->devices) {
+                  devices.push_back(json{{"id", d.id},
+                                         {"name", d.name},
+                                         {"platform", d.platform},
+                                         {"createdAt", d.createdAt},
+                                         {"lastSeenAt", d.lastSeenAt},
+                                         {"revoked", d.revoked},
+                                         {"current", &d == current}});
+              }
+              reply(res, 200, json{{"devices", devices}});
+          }));
     auto deviceRoute = [this](const httplib::Request& req, httplib::Response& res, bool revoke) {
         std::lock_guard lock(m_mutex);
         Account* account = accountForToken(req);
@@ -402,56 +408,60 @@ void LoopbackServer::route()
         }
         error(res, 404, "No such device");
     };
-    s.Delete(R"(/v1/devices/(.+))", wrap([deviceRoute](const httplib::Request& req, httplib::Response& res) { deviceRoute(req, res, false); }));
-    s.Post(R"(/v1/devices/(.+)/revoke)", wrap([deviceRoute](const httplib::Request& req, httplib::Response& res) { deviceRoute(req, res, true); }));
+    s.Delete(R"(/v1/devices/(.+))", wrap([deviceRoute](const httplib::Request& req, httplib::Response& res) {
+                 deviceRoute(req, res, false);
+             }));
+    s.Post(R"(/v1/devices/(.+)/revoke)",
+           wrap([deviceRoute](const httplib::Request& req, httplib::Response& res) { deviceRoute(req, res, true); }));
 
     s.Post("/v1/sync/push", wrap([this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(m_mutex);
-        Account* account = accountForToken(req);
-        if (!account)
-            return error(res, 401, "Signed out");
-        const auto body = bodyOf(req);
-        if (!body)
-            return error(res, 400, "Bad push");
-        json applied = json::object();
-        for (const char* kind : kKinds)
-            applied[kind] = json::array();
-        if (m_rowLimit) {
-            int added = 0;
-            for (const char* kind : kKinds) {
-                for (const json& row : body->value(kind, json::array())) {
-                    const auto& rows = account->rows[kind];
-                    const bool known = rows.count(text(row, "id")) > 0;
-                    if (!known && !row.value("deleted", false))
-                        ++added;
-                }
-            }
-            if (liveRows(*account) + added > *m_rowLimit)
-                return reply(res, 200, json{{"limitReached", true}, {"rowLimit", *m_rowLimit}, {"appliedIds", applied}});
-        }
-        for (const char* kind : kKinds) {
-            for (const json& row : body->value(kind, json::array())) {
-                storeRow(*account, kind, row);
-                applied[kind].push_back(text(row, "id"));
-            }
-        }
-        reply(res, 200, json{{"limitReached", false}, {"appliedIds", applied}});
-    }));
+               std::lock_guard lock(m_mutex);
+               Account* account = accountForToken(req);
+               if (!account)
+                   return error(res, 401, "Signed out");
+               const auto body = bodyOf(req);
+               if (!body)
+                   return error(res, 400, "Bad push");
+               json applied = json::object();
+               for (const char* kind : kKinds)
+                   applied[kind] = json::array();
+               if (m_rowLimit) {
+                   int added = 0;
+                   for (const char* kind : kKinds) {
+                       for (const json& row : body->value(kind, json::array())) {
+                           const auto& rows = account->rows[kind];
+                           const bool known = rows.count(text(row, "id")) > 0;
+                           if (!known && !row.value("deleted", false))
+                               ++added;
+                       }
+                   }
+                   if (liveRows(*account) + added > *m_rowLimit)
+                       return reply(res, 200,
+                                    json{{"limitReached", true}, {"rowLimit", *m_rowLimit}, {"appliedIds", applied}});
+               }
+               for (const char* kind : kKinds) {
+                   for (const json& row : body->value(kind, json::array())) {
+                       storeRow(*account, kind, row);
+                       applied[kind].push_back(text(row, "id"));
+                   }
+               }
+               reply(res, 200, json{{"limitReached", false}, {"appliedIds", applied}});
+           }));
     s.Get("/v1/sync/pull", wrap([this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(m_mutex);
-        Account* account = accountForToken(req);
-        if (!account)
-            return error(res, 401, "Signed out");
-        const long long since = std::stoll(req.has_param("since") ? req.get_param_value("since") : "0");
-        json answer = json::object();
-        for (const char* kind : kKinds) {
-            answer[kind] = json::array();
-            for (const auto& [id, stored] : account->rows[kind]) {
-                if (stored.seq > since)
-                    answer[kind].push_back(stored.row);
-            }
-        }
-        answer["cursor"] = m_seq;
-        reply(res, 200, answer);
-    }));
+              std::lock_guard lock(m_mutex);
+              Account* account = accountForToken(req);
+              if (!account)
+                  return error(res, 401, "Signed out");
+              const long long since = std::stoll(req.has_param("since") ? req.get_param_value("since") : "0");
+              json answer = json::object();
+              for (const char* kind : kKinds) {
+                  answer[kind] = json::array();
+                  for (const auto& [id, stored] : account->rows[kind]) {
+                      if (stored.seq > since)
+                          answer[kind].push_back(stored.row);
+                  }
+              }
+              answer["cursor"] = m_seq;
+              reply(res, 200, answer);
+          }));
 }

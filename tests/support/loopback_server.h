@@ -33,7 +33,7 @@ namespace httplib {
 class Server;
 struct Request;
 struct Response;
-}
+} // namespace httplib
 
 class LoopbackServer {
 public:

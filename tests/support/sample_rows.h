@@ -14,8 +14,9 @@ inline QDateTime sampleInstant(int hour)
 
 inline TaskList sampleTaskList()
 {
-    return TaskList{sampleInstant(1), true, false, QStringLiteral("list-id"), QStringLiteral("Errands \"and\" more"),
-                    QStringLiteral("bucket")};
+    return TaskList{
+        sampleInstant(1),        true, false, QStringLiteral("list-id"), QStringLiteral("Errands \"and\" more"),
+        QStringLiteral("bucket")};
 }
 
 inline Task sampleTask()

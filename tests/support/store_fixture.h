@@ -4,13 +4,13 @@
 #include "domain/clock.h"
 #include "domain/local_time.h"
 
-#include "support/run_task.h"
 #include "operations/app_connection.h"
+#include "support/run_task.h"
 
 #include <QDir>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,8 @@ inline TasksCompanion newTask(const QString& listId, const QString& title = QStr
     return task;
 }
 
-inline TaskListsCompanion newList(const QString& title = QStringLiteral("list"), const QString& type = QStringLiteral("todo"))
+inline TaskListsCompanion newList(const QString& title = QStringLiteral("list"),
+                                  const QString& type = QStringLiteral("todo"))
 {
     TaskListsCompanion list;
     list.title = title;

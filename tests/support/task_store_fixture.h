@@ -6,12 +6,12 @@
 #include "support/time_fixtures.h"
 
 #include "database/database_opener.h"
+#include "database/store_core.h"
+#include "domain/exception_days.h"
 #include "domain/ids.h"
 #include "domain/rows.h"
-#include "database/store_core.h"
-#include "support/series_rows.h"
-#include "domain/exception_days.h"
 #include "domain/series_template.h"
+#include "support/series_rows.h"
 
 #include <QTemporaryDir>
 
@@ -126,9 +126,8 @@ public:
 inline Occurrence generatedOccurrence(TaskStoreFixture& store, const QString& seriesId, const QDateTime& start)
 {
     const RepeatSeries series = *store.anySeries(seriesId);
-    const std::vector<Occurrence> all = occurrencesForSeries(wall(2025, 1, 1), series,
-                                                             SeriesTemplate::decode(series.templateJson),
-                                                             wall(2026, 1, 1));
+    const std::vector<Occurrence> all =
+        occurrencesForSeries(wall(2025, 1, 1), series, SeriesTemplate::decode(series.templateJson), wall(2026, 1, 1));
     for (const Occurrence& o : all) {
         if (o.deadlineUtc && *o.deadlineUtc == start)
             return o;

@@ -50,7 +50,8 @@ public:
 
     // Host to app. An app without a handler on the channel answers not-implemented.
     void notifyApp(const QString& channel, const QString& method, engine::Value args = {});
-    void callApp(const QString& channel, const QString& method, engine::Value args, std::function<void(engine::Reply)> onReply);
+    void callApp(const QString& channel, const QString& method, engine::Value args,
+                 std::function<void(engine::Reply)> onReply);
     QCoro::Task<engine::Reply> callApp(QString channel, QString method, engine::Value args = {});
 
     // Lifecycle: stateChanged {state} ("paused", "resumed", "active", "inactive").

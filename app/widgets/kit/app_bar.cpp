@@ -31,10 +31,7 @@ public:
     }
     QString text() const { return m_text; }
 
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
-    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()}; }
     QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
 
 protected:
@@ -128,8 +125,7 @@ void AppBar::setSelectionMode(bool selectionMode)
 {
     m_selectionMode = selectionMode;
     QPalette p = palette();
-    p.setColor(QPalette::WindowText,
-               QColor(selectionMode ? AppColors::onPrimaryContainer : AppColors::onSurface));
+    p.setColor(QPalette::WindowText, QColor(selectionMode ? AppColors::onPrimaryContainer : AppColors::onSurface));
     setPalette(p);
     update();
 }

@@ -61,7 +61,6 @@ protected:
     }
 
 public:
-
     // Not the scroll bars' height: a one-line text takes one line.
     QSize minimumSizeHint() const override
     {
@@ -161,8 +160,7 @@ void AppDialog::reject()
         QDialog::reject();
 }
 
-AppDialog* AppDialog::message(const QString& title, const QString& text,
-                              const QList<std::pair<QString, int>>& buttons)
+AppDialog* AppDialog::message(const QString& title, const QString& text, const QList<std::pair<QString, int>>& buttons)
 {
     auto* dialog = new AppDialog(title);
     dialog->addText(text);

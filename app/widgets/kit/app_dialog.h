@@ -38,8 +38,7 @@ public:
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
 
     // A message with buttons given as (text, result) pairs, in order; the first one has the focus.
-    static AppDialog* message(const QString& title, const QString& text,
-                              const QList<std::pair<QString, int>>& buttons);
+    static AppDialog* message(const QString& title, const QString& text, const QList<std::pair<QString, int>>& buttons);
 
 public slots:
     void reject() override;
@@ -60,8 +59,8 @@ class TextInputDialog : public AppDialog {
     Q_OBJECT
 public:
     // An empty cancelText gives no Cancel button.
-    TextInputDialog(const QString& title, const QString& initialText, const QString& hint,
-                    const QString& acceptText, const QString& cancelText = {}, QWidget* parent = nullptr);
+    TextInputDialog(const QString& title, const QString& initialText, const QString& hint, const QString& acceptText,
+                    const QString& cancelText = {}, QWidget* parent = nullptr);
 
     // Re-evaluated on every change of the text; by default the trimmed text must not be empty.
     void setAcceptPredicate(std::function<bool(const QString&)> canAccept);

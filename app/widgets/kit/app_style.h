@@ -4,7 +4,8 @@
 
 // Fusion with the kit's drawing where Fusion's own would stand out: line-icon chevrons for every arrow
 // (drop-downs, the calendar's month buttons), rounded focus rings and hover grounds on tool buttons
-// instead of square frames; drop-down rows drawn as item views, which the style sheet shapes. The rest of the look comes from the palette and the app's style sheet.
+// instead of square frames; drop-down rows drawn as item views, which the style sheet shapes. The rest of the look
+// comes from the palette and the app's style sheet.
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 public:

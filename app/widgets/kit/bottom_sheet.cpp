@@ -67,8 +67,7 @@ int BottomSheet::contentHeightFor(int width) const
 {
     if (!m_content)
         return 0;
-    const int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
-                                                 : m_content->sizeHint().height();
+    const int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
     return qMax(h, m_content->minimumSizeHint().height());
 }
 

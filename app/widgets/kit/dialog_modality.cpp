@@ -104,7 +104,8 @@ bool DialogModality::isBlocked(const QWidget* window, const QDialog* top) const
     if (m_host && window == m_host->window())
         return true;
     // The dialogs below the top one; popups, tool tips and windows of their own stay free.
-    return std::any_of(m_dialogs.begin(), m_dialogs.end(), [window](const QDialog* dialog) { return dialog == window; });
+    return std::any_of(m_dialogs.begin(), m_dialogs.end(),
+                       [window](const QDialog* dialog) { return dialog == window; });
 }
 
 bool DialogModality::eventFilter(QObject* watched, QEvent* event)

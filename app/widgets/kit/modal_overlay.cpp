@@ -131,8 +131,7 @@ QList<QWidget*> ModalOverlay::focusablesInPanel() const
     QList<QWidget*> result;
     QWidget* w = m_panel->nextInFocusChain();
     while (w && w != m_panel) {
-        if (m_panel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
-            && w->isVisibleTo(m_panel))
+        if (m_panel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(m_panel))
             result.append(w);
         w = w->nextInFocusChain();
     }

@@ -154,8 +154,9 @@ int Navigator::openDialogCount() const
 
 bool Navigator::hasModalOpen() const
 {
-    return !m_dialogs.isEmpty()
-        || std::any_of(m_overlays.begin(), m_overlays.end(), [](const TrackedOverlay& tracked) { return tracked.open; });
+    return !m_dialogs.isEmpty() || std::any_of(m_overlays.begin(), m_overlays.end(), [](const TrackedOverlay& tracked) {
+        return tracked.open;
+    });
 }
 
 void Navigator::updateModalState()

@@ -373,8 +373,8 @@ bool SwipeRow::filterMouse(QWidget* child, QMouseEvent* event)
             return false;
         const QPointF moved = event->globalPosition() - m_pressGlobal;
         if (!m_dragging) {
-            const bool horizontal = qAbs(moved.x()) > QApplication::styleHints()->startDragDistance()
-                && qAbs(moved.x()) > qAbs(moved.y());
+            const bool horizontal =
+                qAbs(moved.x()) > QApplication::styleHints()->startDragDistance() && qAbs(moved.x()) > qAbs(moved.y());
             if (!m_enabled || !horizontal || maxOffset() - minOffset() == 0)
                 return false;
             beginDrag(child);

@@ -17,8 +17,8 @@ class QPushButton;
 class QWidget;
 
 struct DateTimeSpinnerOptions {
-    QDate firstDate;   // with the initial date, sets the first year offered
-    QDate lastDate;    // its year is the last year offered
+    QDate firstDate; // with the initial date, sets the first year offered
+    QDate lastDate; // its year is the last year offered
     QDate initialDate; // the starting local date and wall-clock time
     QTime initialTime;
     bool isAllDay = false;

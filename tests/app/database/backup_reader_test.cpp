@@ -71,8 +71,8 @@ protected:
     bool import(const QString& backup, const QString& version = kVersion, const QString& build = kBuild)
     {
         m_messages.clear();
-        return importDatabaseFromJsonIntoDb(db(), backup, build, [this](const QString& m) { m_messages << m; },
-                                            version);
+        return importDatabaseFromJsonIntoDb(
+            db(), backup, build, [this](const QString& m) { m_messages << m; }, version);
     }
 
     QStringList m_messages;
@@ -120,8 +120,8 @@ TEST_F(BackupReaderTest, BodyLeavesOutTombstonesAndTasksOfDeletedListsAndReadsBa
     AppDatabase second(openAppConnection(other.path(), other.path()));
     setNow(utc("2026-04-03T11:00:00Z"));
     QStringList messages;
-    ASSERT_TRUE(importDatabaseFromJsonIntoDb(second, text(envelope(body.toJson())), kBuild,
-                                             [&](const QString& m) { messages << m; }, kVersion));
+    ASSERT_TRUE(importDatabaseFromJsonIntoDb(
+        second, text(envelope(body.toJson())), kBuild, [&](const QString& m) { messages << m; }, kVersion));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     auto normalised = [](auto rows) {
         for (auto& row : rows) {
@@ -193,9 +193,11 @@ TEST_F(BackupReaderTest, RefusedBackupsSayWhyAndChangeNothing)
         {"another app", notOurs.dump(), "Import abandoned: this is not a Brambleworx backup."},
         {"no app name", noName.dump(), "Import abandoned: this is not a Brambleworx backup."},
         {"no version", noVersion.dump(), "Import failed: the backup has no version"},
-        {"bad version", envelope(good, "2.1").dump(), "Import failed: the backup's version \"2.1\" is not a semantic version"},
+        {"bad version", envelope(good, "2.1").dump(),
+         "Import failed: the backup's version \"2.1\" is not a semantic version"},
         {"newer", envelope(good, "3.0.0").dump(), "Import abandoned: backup is for a newer version (3.0.0)."},
-        {"newer patch", envelope(good, "2.1.1-beta").dump(), "Import abandoned: backup is for a newer version (2.1.1-beta)."},
+        {"newer patch", envelope(good, "2.1.1-beta").dump(),
+         "Import abandoned: backup is for a newer version (2.1.1-beta)."},
         {"data not object", envelope(Json::array()).dump(), "Import failed: the backup's \"data\" is not an object"},
         {"array missing", arrayMissing.dump(), "Import failed: the backup's \"seriess\" is not a list"},
         {"element not object", elementNotObject.dump(), "Import failed: an element of \"tasks\" is not an object"},
@@ -232,8 +234,9 @@ TEST_F(BackupReaderTest, TasksOfListsNotInTheFileAreLeftOutAndNamed)
     for (const char* title : {"one", "", "three", "four", "five"})
         tasks.push_back(taskRow(title[0] ? title : "untitled-id", "missing", title));
     ASSERT_TRUE(import(text(envelope(data(Json::array({listRow("l")}), tasks)))));
-    EXPECT_EQ(m_messages, QStringList{QStringLiteral(
-                              R"x(Left out 5 item(s) whose list had been deleted: "one", "(untitled)", "three" ...)x")});
+    EXPECT_EQ(m_messages,
+              QStringList{QStringLiteral(
+                  R"x(Left out 5 item(s) whose list had been deleted: "one", "(untitled)", "three" ...)x")});
     EXPECT_TRUE(getTaskById(core(), QStringLiteral("keep")));
     EXPECT_FALSE(getTaskById(core(), QStringLiteral("one")));
 
@@ -305,8 +308,9 @@ TEST_F(BackupReaderTest, FirstVersionBackupsGetNewIdsAndKeepTheirLinks)
 {
     Json lists = Json::array({Json{{"id", 1}, {"title", "One"}}, Json{{"id", 2}, {"title", "Two"}}});
     Json seriess = Json::array({Json{{"id", 9}, {"repeatRule", "{}"}}});
-    Json tasks = Json::array({Json{{"id", 5}, {"listId", 2}, {"seriesId", 9}, {"title", "in two"}, {"dateTimeCompleted", 1000}},
-                              Json{{"id", 6}, {"listId", 7}, {"seriesId", 8}, {"title", "nowhere"}}});
+    Json tasks =
+        Json::array({Json{{"id", 5}, {"listId", 2}, {"seriesId", 9}, {"title", "in two"}, {"dateTimeCompleted", 1000}},
+                     Json{{"id", 6}, {"listId", 7}, {"seriesId", 8}, {"title", "nowhere"}}});
     const Json converted = v1BackupToV2Shape(data(lists, tasks, seriess));
     const std::string two = converted["taskLists"][1]["id"];
     EXPECT_EQ(two.size(), 36u);
@@ -339,7 +343,8 @@ TEST_F(BackupReaderTest, AFailureWhileWritingOrNormalisingLeavesTheStoreAsItWas)
     EXPECT_EQ(snapshot(), before);
 
     // The normalisation removes the open member of a series: make that fail.
-    core().execute("CREATE TEMP TRIGGER fail_delete BEFORE DELETE ON tasks BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    core().execute(
+        "CREATE TEMP TRIGGER fail_delete BEFORE DELETE ON tasks BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     Json member = taskRow("m", "l");
     member["seriesId"] = "s";
     member["deadlineUtc"] = 1767225600000LL;
@@ -353,8 +358,9 @@ TEST(SemanticVersion, ParsesStrictlyAndOrdersByPrecedence)
 {
     for (const char* bad : {"2.1", "2.1.0.0", "02.1.0", "2.1.x", "", "2.1.0-", "2.1.0-01", "v2.1.0", "2.1.0+"})
         EXPECT_FALSE(SemanticVersion::parse(QString::fromLatin1(bad))) << bad;
-    const char* ordered[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-                             "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.1", "1.10.0", "2.0.0"};
+    const char* ordered[] = {
+        "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
+        "1.0.0",       "1.0.1",         "1.10.0",           "2.0.0"};
     for (size_t i = 0; i + 1 < std::size(ordered); ++i) {
         const auto a = SemanticVersion::parse(QString::fromLatin1(ordered[i]));
         const auto b = SemanticVersion::parse(QString::fromLatin1(ordered[i + 1]));
@@ -362,7 +368,9 @@ TEST(SemanticVersion, ParsesStrictlyAndOrdersByPrecedence)
         EXPECT_LT(a->compare(*b), 0) << ordered[i];
         EXPECT_GT(b->compare(*a), 0) << ordered[i];
     }
-    EXPECT_EQ(SemanticVersion::parse(QStringLiteral("1.0.0+a"))->compare(*SemanticVersion::parse(QStringLiteral("1.0.0+b"))), 0);
+    EXPECT_EQ(
+        SemanticVersion::parse(QStringLiteral("1.0.0+a"))->compare(*SemanticVersion::parse(QStringLiteral("1.0.0+b"))),
+        0);
 }
 
 } // namespace

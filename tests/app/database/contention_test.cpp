@@ -5,9 +5,9 @@
 
 #include "database/series_maintenance.h"
 #include "database/store_queries.h"
-#include "support/series_rows.h"
 #include "domain/series_template.h"
 #include "operations/app_connection.h"
+#include "support/series_rows.h"
 
 #include <sqlite3.h>
 
@@ -75,8 +75,8 @@ TEST_P(StoreWaitsForALock, AndSucceedsWhenItIsReleasedWithinTheTimeout)
     core().insert(gone);
     SeriesTemplate orphan;
     orphan.listId = QStringLiteral("gone");
-    core().insert(storedSeries(QStringLiteral("orphan"), QStringLiteral("FREQ=DAILY"), orphan.encode(), QString(), false,
-                               QDateTime::currentDateTimeUtc()));
+    core().insert(storedSeries(QStringLiteral("orphan"), QStringLiteral("FREQ=DAILY"), orphan.encode(), QString(),
+                               false, QDateTime::currentDateTimeUtc()));
 
     OtherProcess other(databasePath());
     ASSERT_TRUE(other.exec(GetParam().lockStatement));
@@ -91,14 +91,13 @@ TEST_P(StoreWaitsForALock, AndSucceedsWhenItIsReleasedWithinTheTimeout)
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, StoreWaitsForALock,
-    ::testing::Values(
-        HeldLock{"AWrite", "BEGIN IMMEDIATE",
-                 [](AppDatabase& db) { runTask(db.insertTaskList(newList(QStringLiteral("New")))); }},
-        // Its first statement reads: without the write lock taken up front it would fail at its write.
-        HeldLock{"ATransactionThatReadsFirst", "BEGIN IMMEDIATE",
-                 [](AppDatabase& db) { EXPECT_EQ(runTask(tombstoneOrphanedSeries(db)), 1); }},
-        HeldLock{"AReadWhileTheOtherHoldsTheFileExclusively", "BEGIN EXCLUSIVE",
-                 [](AppDatabase& db) { EXPECT_EQ(runTask(db.getAllTaskLists()).size(), 3u); }}),
+    ::testing::Values(HeldLock{"AWrite", "BEGIN IMMEDIATE",
+                               [](AppDatabase& db) { runTask(db.insertTaskList(newList(QStringLiteral("New")))); }},
+                      // Its first statement reads: without the write lock taken up front it would fail at its write.
+                      HeldLock{"ATransactionThatReadsFirst", "BEGIN IMMEDIATE",
+                               [](AppDatabase& db) { EXPECT_EQ(runTask(tombstoneOrphanedSeries(db)), 1); }},
+                      HeldLock{"AReadWhileTheOtherHoldsTheFileExclusively", "BEGIN EXCLUSIVE",
+                               [](AppDatabase& db) { EXPECT_EQ(runTask(db.getAllTaskLists()).size(), 3u); }}),
     [](const ::testing::TestParamInfo<HeldLock>& info) { return std::string(info.param.name); });
 
 TEST_F(ContentionTest, ALockHeldBeyondTheTimeoutFailsTheOperationWhichWorksOnceItIsGone)
@@ -138,7 +137,8 @@ TEST_P(FailedWatchRecovers, OnceTheLockIsGone)
 
     auto watch = store.watchTaskListById(listId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watch->errorMessage().isEmpty(); }, 5000));
-    EXPECT_TRUE(watch->errorMessage().contains(QStringLiteral("database is locked"))) << qPrintable(watch->errorMessage());
+    EXPECT_TRUE(watch->errorMessage().contains(QStringLiteral("database is locked")))
+        << qPrintable(watch->errorMessage());
     EXPECT_FALSE(watch->hasRows());
 
     ASSERT_TRUE(other.exec("ROLLBACK"));
@@ -165,7 +165,8 @@ TEST_F(ContentionTest, AWatchThatFailsForAnotherReasonIsRetriedTooAndTheStoreKee
     int failures = 0;
     QObject::connect(watch.get(), &WatchBase::failed, [&] { ++failures; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures >= 3; }, 5000));
-    EXPECT_TRUE(watch->errorMessage().contains(QStringLiteral("no such table: tasks"))) << qPrintable(watch->errorMessage());
+    EXPECT_TRUE(watch->errorMessage().contains(QStringLiteral("no such table: tasks")))
+        << qPrintable(watch->errorMessage());
     EXPECT_EQ(store.core().busyTimeout(), 10s) << "a retry gives the store its own timeout back";
 
     store.core().execute("ALTER TABLE tasks_gone RENAME TO tasks");

@@ -162,7 +162,9 @@ TEST_F(OpeningTest, PreviousVersionsFileIsImportedOnceUnderNewIdsAndRenamed)
     ASSERT_EQ(byTitle.size(), 4u);
     const auto lists = runTask(db().getAllTaskLists());
     auto listId = [&](const char* title) {
-        return std::find_if(lists.begin(), lists.end(), [&](const TaskList& l) { return l.title == QLatin1String(title); })->id;
+        return std::find_if(lists.begin(), lists.end(),
+                            [&](const TaskList& l) { return l.title == QLatin1String(title); })
+            ->id;
     };
     const auto series = runTask(db().getAllSeriess());
     ASSERT_EQ(series.size(), 1u);
@@ -260,7 +262,7 @@ INSERT INTO tasks VALUES (5, NULL, '3', 2, '1', 7, NULL, 'not a time');
 
 struct BadOldFile {
     const char* name;
-    std::string sql;     // empty: garbage bytes
+    std::string sql; // empty: garbage bytes
     const char* because; // part of the reported cause
     friend void PrintTo(const BadOldFile& c, std::ostream* os) { *os << c.name; }
 };
@@ -294,20 +296,20 @@ TEST_P(ImportFailureTest, StartsAfreshAndReportsTheFile)
     EXPECT_FALSE(db().importProblem());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ImportFailureTest,
-    ::testing::Values(BadOldFile{"Garbage", "", "not a database"},
-                      BadOldFile{"TextListIdMidway", R"(
+INSTANTIATE_TEST_SUITE_P(Files, ImportFailureTest,
+                         ::testing::Values(BadOldFile{"Garbage", "", "not a database"},
+                                           BadOldFile{"TextListIdMidway", R"(
 CREATE TABLE task_lists (id, title TEXT, type TEXT);
 CREATE TABLE repeat_seriess (id INTEGER PRIMARY KEY, repeat_rule TEXT);
 CREATE TABLE tasks (id INTEGER PRIMARY KEY, title TEXT, list_id INTEGER);
 INSERT INTO task_lists VALUES (1, 'Home', 'todo'), ('two', 'Ideas', 'bucket');
 )",
-                                 "not a whole number"},
-                      BadOldFile{"MissingTable", "CREATE TABLE task_lists (id INTEGER PRIMARY KEY, title, type);"
-                                                 "INSERT INTO task_lists VALUES (1, 'Home', 'todo');",
-                                 "repeat_seriess"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                                                      "not a whole number"},
+                                           BadOldFile{"MissingTable",
+                                                      "CREATE TABLE task_lists (id INTEGER PRIMARY KEY, title, type);"
+                                                      "INSERT INTO task_lists VALUES (1, 'Home', 'todo');",
+                                                      "repeat_seriess"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpeningTest, NormalisationFailureCountsAsAFailedImport)
 {

@@ -54,7 +54,9 @@ TEST_F(SchemaTest, NewFileHasTheThreeTablesColumnByColumnAtVersion5)
     store.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", {},
                 [&](const Statement& row) { tables.push_back(row.text(0).toStdString()); });
     EXPECT_EQ(tables, (std::vector<std::string>{"task_lists", "tasks", "repeat_seriess"}));
-    EXPECT_EQ(store.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index', 'trigger') AND name NOT LIKE 'sqlite_autoindex%'"), 0)
+    EXPECT_EQ(store.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index', 'trigger') AND name NOT LIKE "
+                             "'sqlite_autoindex%'"),
+              0)
         << "no index or trigger besides the primary key's";
 
     EXPECT_EQ(tableInfo(store, "task_lists"),

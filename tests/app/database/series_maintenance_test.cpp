@@ -3,16 +3,16 @@
 #include "database/app_database.h"
 #include "database/database_connection.h"
 #include "database/database_opener.h"
-#include "domain/ids.h"
 #include "database/series_maintenance.h"
 #include "database/store_core.h"
-#include "domain/store_error.h"
-#include "support/sample_rows.h"
-#include "support/series_rows.h"
 #include "database/store_queries.h"
 #include "domain/exception_days.h"
+#include "domain/ids.h"
 #include "domain/series_template.h"
+#include "domain/store_error.h"
 #include "operations/app_connection.h"
+#include "support/sample_rows.h"
+#include "support/series_rows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -262,16 +262,18 @@ TEST_F(TzSeriesMaintenance, UntilRulesAndTwoLeft)
 {
     const QDateTime anchor = wall(2026, 5, 18, 9, 0);
     // Until exactly the second occurrence: two left, nothing happens.
-    addSeries("two", QStringLiteral(R"({"frequency":"daily","duration":"until","until":"%1","anchorLocal":"%2"})")
-                         .arg(wall(2026, 5, 19, 9, 0).toUTC().toString(Qt::ISODate),
-                              anchor.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))),
+    addSeries("two",
+              QStringLiteral(R"({"frequency":"daily","duration":"until","until":"%1","anchorLocal":"%2"})")
+                  .arg(wall(2026, 5, 19, 9, 0).toUTC().toString(Qt::ISODate),
+                       anchor.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))),
               templateFor("L").encode());
     EXPECT_FALSE(cullSeriesById(m_core, "two"));
     EXPECT_FALSE(series("two").deleted);
     // A minute earlier: one left.
-    addSeries("one", QStringLiteral(R"({"frequency":"daily","duration":"until","until":"%1","anchorLocal":"%2"})")
-                         .arg(wall(2026, 5, 19, 8, 59).toUTC().toString(Qt::ISODate),
-                              anchor.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))),
+    addSeries("one",
+              QStringLiteral(R"({"frequency":"daily","duration":"until","until":"%1","anchorLocal":"%2"})")
+                  .arg(wall(2026, 5, 19, 8, 59).toUTC().toString(Qt::ISODate),
+                       anchor.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))),
               templateFor("L").encode());
     EXPECT_TRUE(cullSeriesById(m_core, "one"));
     EXPECT_TRUE(anyTask(occurrenceId("one", anchor)));
@@ -427,8 +429,9 @@ TEST_F(TzSeriesMaintenance, RuleTextsOfATaskOrSeries)
     EXPECT_EQ(getTaskRecurrenceRuleHR(m_core, member),
               "Every Tue at 18:30, until cancelled, starting yesterday (with exceptions)");
     EXPECT_EQ(getTaskRecurrenceRuleExceptionsHR(m_core, member), " (except Tue May 12, Tue May 26)");
-    EXPECT_EQ(getTaskRecurrenceRuleWithExclusionsHR(m_core, member),
-              "Every Tue at 18:30, until cancelled, starting yesterday (with exceptions) (except Tue May 12, Tue May 26)");
+    EXPECT_EQ(
+        getTaskRecurrenceRuleWithExclusionsHR(m_core, member),
+        "Every Tue at 18:30, until cancelled, starting yesterday (with exceptions) (except Tue May 12, Tue May 26)");
     EXPECT_EQ(getSeriesRecurrenceRuleHRById(m_core, "s"), "Every Tue at 18:30 (with exceptions)");
     EXPECT_EQ(getSeriesRecurrenceRuleHRById(m_core, "unknown"), "");
     EXPECT_EQ(getSeriesRecurrenceRuleHRById(m_core, "bad-rule"), "");

@@ -166,7 +166,8 @@ TEST_F(StoreCoreTest, EveryColumnRoundTripsThroughTheStoreWhereverTheResultPutsI
     // Columns are found by name: another order and a column more read the same row.
     std::vector<Task> read;
     core().query("SELECT 1 AS extra, alert_offsets, " + tasksTable().columnList() + " FROM tasks WHERE id = ?",
-                 {task.id}, [&](const Statement& row) { read.push_back(readRow<Task>(row, ColumnPositions(row, tasksTable()))); });
+                 {task.id},
+                 [&](const Statement& row) { read.push_back(readRow<Task>(row, ColumnPositions(row, tasksTable()))); });
     EXPECT_EQ(read, std::vector<Task>{task});
 
     bool refused = false;

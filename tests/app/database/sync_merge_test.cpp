@@ -14,7 +14,8 @@ protected:
         core(); // opens, with the first lists
     }
 
-    static TaskListsCompanion serverList(const QString& id, const QString& title, const char* modified, bool deleted = false)
+    static TaskListsCompanion serverList(const QString& id, const QString& title, const char* modified,
+                                         bool deleted = false)
     {
         TaskListsCompanion list = newList(title);
         list.id = id;
@@ -23,7 +24,8 @@ protected:
         list.dirty = false;
         return list;
     }
-    static TasksCompanion serverTask(const QString& id, const QString& listId, const QString& title, const char* modified)
+    static TasksCompanion serverTask(const QString& id, const QString& listId, const QString& title,
+                                     const char* modified)
     {
         Task task;
         task.id = id;
@@ -81,7 +83,7 @@ TEST_F(SyncMergeTest, ListsAndTasksTakeTheLaterRowAndTheServerOnATie)
         bool reported;
     };
     const Case cases[] = {
-        {"2024-05-01T10:00:05", true, "2024-05-01T10:00:05", true, true},   // tie: the server's, local change named
+        {"2024-05-01T10:00:05", true, "2024-05-01T10:00:05", true, true}, // tie: the server's, local change named
         {"2024-05-01T10:00:06", true, "2024-05-01T10:00:05", false, false}, // local later: nothing changes
         {"2024-05-01T10:00:04", false, "2024-05-01T10:00:05", true, false}, // clean local: replaced silently
     };
@@ -91,7 +93,8 @@ TEST_F(SyncMergeTest, ListsAndTasksTakeTheLaterRowAndTheServerOnATie)
         storeLocal(serverTask(QStringLiteral("t"), m_listId, QStringLiteral("mine"), c.local), c.local, c.localDirty);
         const Task before = anyRow<Task>(QStringLiteral("t"));
 
-        const QStringList replaced = merge({}, {}, {serverTask(QStringLiteral("t"), m_listId, QStringLiteral("theirs"), c.server)});
+        const QStringList replaced =
+            merge({}, {}, {serverTask(QStringLiteral("t"), m_listId, QStringLiteral("theirs"), c.server)});
 
         const Task after = anyRow<Task>(QStringLiteral("t"));
         if (c.serverWins) {
@@ -110,8 +113,9 @@ TEST_F(SyncMergeTest, ReportsReplacedTitlesListsThenSeriesThenTasks)
     storeLocal(serverList(m_listId, QStringLiteral("My list"), "2024-05-01T09:00:00"), "2024-05-01T09:00:00", true);
     storeLocal(serverTask(QStringLiteral("t"), m_listId, QStringLiteral("My task"), "2024-05-01T09:00:00"),
                "2024-05-01T09:00:00", true);
-    storeLocal(serverSeries(QStringLiteral("s"), QStringLiteral("[]"), "2024-05-01T09:00:00", QStringLiteral("My repeat")),
-               "2024-05-01T09:00:00", true);
+    storeLocal(
+        serverSeries(QStringLiteral("s"), QStringLiteral("[]"), "2024-05-01T09:00:00", QStringLiteral("My repeat")),
+        "2024-05-01T09:00:00", true);
     RepeatSeriessCompanion untitled = serverSeries(QStringLiteral("u"), QStringLiteral("[]"), "2024-05-01T09:00:00");
     untitled.templateJson = QStringLiteral("not json");
     storeLocal(untitled, "2024-05-01T09:00:00", true);
@@ -141,8 +145,8 @@ TEST_F(SyncMergeTest, SeriesUniteTheirExceptionDays)
         bool reported;
     };
     const Case cases[] = {
-        {"newer server adds local days", "[1,2]", "2024-05-01T09:00:00", true, "[2,3]", "2024-05-01T10:00:00", "[1,2,3]",
-         "2024-05-01T10:00:00", true, true},
+        {"newer server adds local days", "[1,2]", "2024-05-01T09:00:00", true, "[2,3]", "2024-05-01T10:00:00",
+         "[1,2,3]", "2024-05-01T10:00:00", true, true},
         {"newer server has them all", "[1,2]", "2024-05-01T09:00:00", true, "[1,2,3]", "2024-05-01T10:00:00", "[1,2,3]",
          "2024-05-01T10:00:00", false, true},
         {"older server adds a day locally", "[4]", "2024-05-01T11:00:00", true, "[5]", "2024-05-01T10:00:00", "[4,5]",
@@ -158,7 +162,8 @@ TEST_F(SyncMergeTest, SeriesUniteTheirExceptionDays)
         SCOPED_TRACE(c.name);
         const QString id = QStringLiteral("s%1").arg(++n);
         if (c.localExists)
-            storeLocal(serverSeries(id, QString::fromLatin1(c.localDays), c.localTime, QStringLiteral("Local")), c.localTime, true);
+            storeLocal(serverSeries(id, QString::fromLatin1(c.localDays), c.localTime, QStringLiteral("Local")),
+                       c.localTime, true);
 
         const QStringList replaced = merge({}, {serverSeries(id, QString::fromLatin1(c.serverDays), c.serverTime)}, {});
 
@@ -192,11 +197,14 @@ TEST_F(SyncMergeTest, AServerTombstoneOfAListWithLiveItemsIsRevivedAsUnsent)
 TEST_F(SyncMergeTest, MarkPushedClearsOnlyRowsUnchangedSinceTheyWereRead)
 {
     storeLocal(serverList(m_listId, QStringLiteral("List"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", true);
-    storeLocal(serverTask(QStringLiteral("same"), m_listId, QStringLiteral("a"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", true);
-    storeLocal(serverTask(QStringLiteral("later"), m_listId, QStringLiteral("b"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", true);
+    storeLocal(serverTask(QStringLiteral("same"), m_listId, QStringLiteral("a"), "2024-05-01T10:00:00"),
+               "2024-05-01T10:00:00", true);
+    storeLocal(serverTask(QStringLiteral("later"), m_listId, QStringLiteral("b"), "2024-05-01T10:00:00"),
+               "2024-05-01T10:00:00", true);
     storeLocal(serverTask(QStringLiteral("sameSecond"), m_listId, QStringLiteral("c"), "2024-05-01T10:00:00"),
                "2024-05-01T10:00:00", true);
-    storeLocal(serverSeries(QStringLiteral("s"), QStringLiteral("[]"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", true);
+    storeLocal(serverSeries(QStringLiteral("s"), QStringLiteral("[]"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00",
+               true);
     const auto lists = runTask(db().getDirtyTaskLists());
     const auto tasks = runTask(db().getDirtyTasks());
     const auto series = runTask(db().getDirtySeries());
@@ -224,8 +232,10 @@ TEST_F(SyncMergeTest, MarkPushedClearsOnlyRowsUnchangedSinceTheyWereRead)
 TEST_F(SyncMergeTest, DirtyReadsIncludeTombstones)
 {
     runTask(db().deleteAllData());
-    storeLocal(serverTask(QStringLiteral("gone"), m_listId, QStringLiteral("a"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", false);
-    storeLocal(serverTask(QStringLiteral("clean"), m_listId, QStringLiteral("b"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", false);
+    storeLocal(serverTask(QStringLiteral("gone"), m_listId, QStringLiteral("a"), "2024-05-01T10:00:00"),
+               "2024-05-01T10:00:00", false);
+    storeLocal(serverTask(QStringLiteral("clean"), m_listId, QStringLiteral("b"), "2024-05-01T10:00:00"),
+               "2024-05-01T10:00:00", false);
     runTask(db().deleteTask(QStringLiteral("gone")));
     const auto tasks = runTask(db().getDirtyTasks());
     ASSERT_EQ(tasks.size(), 1u);
@@ -237,20 +247,25 @@ TEST_F(SyncMergeTest, AFullPullRemovesCleanRowsTheServerDoesNotHave)
 {
     runTask(db().deleteAllData());
     storeLocal(serverList(m_listId, QStringLiteral("L"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", false);
-    storeLocal(serverList(QStringLiteral("unsent"), QStringLiteral("U"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", true);
-    storeLocal(serverSeries(QStringLiteral("s-gone"), QStringLiteral("[]"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", false);
+    storeLocal(serverList(QStringLiteral("unsent"), QStringLiteral("U"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00",
+               true);
+    storeLocal(serverSeries(QStringLiteral("s-gone"), QStringLiteral("[]"), "2024-05-01T10:00:00"),
+               "2024-05-01T10:00:00", false);
     for (int i = 0; i < 450; ++i)
         storeLocal(serverTask(QStringLiteral("gone-%1").arg(i), m_listId, QStringLiteral("x"), "2024-05-01T10:00:00"),
                    "2024-05-01T10:00:00", false);
-    storeLocal(serverTask(QStringLiteral("kept"), m_listId, QStringLiteral("x"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", false);
-    storeLocal(serverTask(QStringLiteral("mine"), m_listId, QStringLiteral("x"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", true);
+    storeLocal(serverTask(QStringLiteral("kept"), m_listId, QStringLiteral("x"), "2024-05-01T10:00:00"),
+               "2024-05-01T10:00:00", false);
+    storeLocal(serverTask(QStringLiteral("mine"), m_listId, QStringLiteral("x"), "2024-05-01T10:00:00"),
+               "2024-05-01T10:00:00", true);
 
     const int removed = runTask(db().dropRowsMissingFromFullPull({m_listId}, {}, {QStringLiteral("kept")}));
 
     EXPECT_EQ(removed, 451);
     QStringList left;
     core().query("SELECT id FROM tasks UNION ALL SELECT id FROM task_lists UNION ALL SELECT id FROM repeat_seriess "
-                 "ORDER BY 1", {}, [&](const Statement& row) { left.append(row.text(0)); });
+                 "ORDER BY 1",
+                 {}, [&](const Statement& row) { left.append(row.text(0)); });
     EXPECT_EQ(left, (QStringList{QStringLiteral("kept"), m_listId, QStringLiteral("mine"), QStringLiteral("unsent")}));
 }
 

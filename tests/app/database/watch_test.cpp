@@ -10,7 +10,8 @@ void drainPostedEvents()
 {
     bool reached = false;
     QObject context;
-    QMetaObject::invokeMethod(&context, [&] { reached = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { reached = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, 5000));
 }
 

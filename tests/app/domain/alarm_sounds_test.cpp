@@ -8,8 +8,8 @@ namespace {
 
 TEST(AlarmSounds, TableHoldsTheNamesInOrderAndEverySoundFileExists)
 {
-    const QStringList expectedNames = {"None",    "[System sound]", "Amber alert", "Chordal",      "Clock beep",
-                                       "EAS alarm", "Klaxon",       "Shop door",   "Slots payout", "Vintage Horn"};
+    const QStringList expectedNames = {"None",      "[System sound]", "Amber alert", "Chordal",      "Clock beep",
+                                       "EAS alarm", "Klaxon",         "Shop door",   "Slots payout", "Vintage Horn"};
     QStringList names;
     for (const AlarmSound& sound : alarmSounds()) {
         names << sound.name;

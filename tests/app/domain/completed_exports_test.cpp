@@ -42,16 +42,15 @@ TEST_F(TzCompletedExports, TextGroupsEachListsItemsByCompletionDayOldestFirst)
         task("work", "Report", wall(2025, 1, 7, 8, 0)),
         task("elsewhere", "Not chosen", wall(2025, 1, 7, 8, 0)),
     };
-    EXPECT_EQ(completedAsText(lists, tasks).toStdString(),
-              "HOME JOBS\n"
-              "\nMon January 6 2025\n"
-              "Mow lawn\n\n"
-              "Paint fence\ntwo coats\nwhite\n\n"
-              "\nTue January 7 2025\n"
-              "Fix tap\n\n"
-              "WORK\n"
-              "\nTue January 7 2025\n"
-              "Report\n\n");
+    EXPECT_EQ(completedAsText(lists, tasks).toStdString(), "HOME JOBS\n"
+                                                           "\nMon January 6 2025\n"
+                                                           "Mow lawn\n\n"
+                                                           "Paint fence\ntwo coats\nwhite\n\n"
+                                                           "\nTue January 7 2025\n"
+                                                           "Fix tap\n\n"
+                                                           "WORK\n"
+                                                           "\nTue January 7 2025\n"
+                                                           "Report\n\n");
 }
 
 TEST_F(TzCompletedExports, NothingCompletedGivesAnEmptyTextAndABareRtfDocument)
@@ -59,7 +58,8 @@ TEST_F(TzCompletedExports, NothingCompletedGivesAnEmptyTextAndABareRtfDocument)
     const std::vector<TaskList> lists{list("a", "A")};
     const std::vector<Task> tasks{task("a", "open", std::nullopt), task("b", "other list", wall(2025, 1, 6, 9, 0))};
     EXPECT_EQ(completedAsText(lists, tasks), QString());
-    EXPECT_EQ(completedAsRtf(lists, tasks), QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\fs24\n}"));
+    EXPECT_EQ(completedAsRtf(lists, tasks),
+              QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\fs24\n}"));
     EXPECT_EQ(completedAsText({}, tasks), QString());
 }
 
@@ -90,8 +90,8 @@ TEST(RtfEscaped, EscapesEachCodeUnit)
         {"x\ty", "x\\tab y"},
         {"one\ntwo\r\nthree", "one\\line two\\line three"},
         {QString::fromUtf8("caf\xC3\xA9"), "caf\\u233?"},
-        {QString::fromUtf8("\xE2\x82\xAC"), "\\u8364?"},                // U+20AC
-        {QString::fromUtf8("\xEF\xBF\xBF"), "\\u-1?"},                  // U+FFFF
+        {QString::fromUtf8("\xE2\x82\xAC"), "\\u8364?"}, // U+20AC
+        {QString::fromUtf8("\xEF\xBF\xBF"), "\\u-1?"}, // U+FFFF
         {QString::fromUtf8("\xF0\x9F\x98\x80"), "\\u-10179?\\u-8704?"}, // U+1F600 as its two surrogates
         {"plain ASCII ~", "plain ASCII ~"},
     };

@@ -1,8 +1,8 @@
 #include "support/time_fixtures.h"
 
-#include "domain/rows.h"
 #include "domain/alert_offsets.h"
 #include "domain/friendly_text.h"
+#include "domain/rows.h"
 #include "domain/start_time.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +31,7 @@ TEST_F(TzFriendlyDateTime, TextsInBothTimeFormats)
         {wall(2026, 3, 10, 9, 5), "09:05 today", "9:05 AM today", "today", "today - Tue March 10"},
         {wall(2026, 3, 11, 18, 30), "18:30 tomorrow", "6:30 PM tomorrow", "tomorrow", "tomorrow - Wed March 11"},
         {wall(2026, 3, 9, 0, 0), "00:00 yesterday", "12:00 AM yesterday", "yesterday", "yesterday - Mon March 9"},
-        {wall(2026, 3, 16, 9, 5), "Mon March 16 at 09:05", "Mon March 16 at 9:05 AM", "Mon March 16",
-         "Mon March 16"},
+        {wall(2026, 3, 16, 9, 5), "Mon March 16 at 09:05", "Mon March 16 at 9:05 AM", "Mon March 16", "Mon March 16"},
         {wall(2027, 1, 6, 23, 59), "Wed January 6 2027 at 23:59", "Wed January 6 2027 at 11:59 PM",
          "Wed January 6 2027", "Wed January 6 2027"},
         {wall(2025, 12, 31, 12, 0), "Wed December 31 2025 at 12:00", "Wed December 31 2025 at 12:00 PM",

@@ -69,7 +69,7 @@ TEST(IcsText, EscapesValuesAndDropsControlCharacters)
 
 TEST(IcsLine, FoldsAt75OctetsNeverInsideACharacter)
 {
-    const QString euro = QString::fromUtf8("\xE2\x82\xAC");      // three octets
+    const QString euro = QString::fromUtf8("\xE2\x82\xAC"); // three octets
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // four octets, two UTF-16 units
     struct Case {
         const char* name;

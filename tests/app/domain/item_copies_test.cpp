@@ -63,8 +63,8 @@ TEST(ItemCopies, ATemplateAndItsGeneratedEntriesCarryEveryItemField)
         rule.frequency = QStringLiteral("daily");
         rule.duration = QStringLiteral("forever");
         rule.anchorLocal = toLocal(start);
-        const std::vector<Occurrence> entries = generateOccurrences({}, sampleInstant(0), rule,
-                                                                    QStringLiteral("series-id"), t, sampleInstant(12));
+        const std::vector<Occurrence> entries =
+            generateOccurrences({}, sampleInstant(0), rule, QStringLiteral("series-id"), t, sampleInstant(12));
         ASSERT_EQ(entries.size(), 1u);
         const Task back = syntheticTaskForOccurrence(entries.front());
         Task expected = stamped(task, back.modifiedAtUtc);

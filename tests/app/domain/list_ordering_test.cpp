@@ -68,8 +68,9 @@ TEST_F(TzListOrder, MemoByHandOrderBucketByImportanceTodoByStart)
     };
     Occurrence doneMemo = memo("done", 0);
     doneMemo.dateTimeCompleted = utc(2026, 5, 1);
-    EXPECT_EQ(ids(sortOccurrencesForListType("memo", {memo("c", 3), memo("a", 1), doneMemo, memo("b1", 2), memo("b2", 2)})),
-              QStringList({"a", "b1", "b2", "c"}));
+    EXPECT_EQ(
+        ids(sortOccurrencesForListType("memo", {memo("c", 3), memo("a", 1), doneMemo, memo("b1", 2), memo("b2", 2)})),
+        QStringList({"a", "b1", "b2", "c"}));
 
     auto bucket = [](const char* id, qint64 importance, const char* type = "bucket") {
         Occurrence o = entry(id, type);
@@ -216,16 +217,17 @@ TEST_F(TzListOrder, ValuesOutOfRangeCountAsAbsent)
 
     Occurrence longJob = entry("long-job", "task", friday, kMax);
     Occurrence far = entry("far", "task", fromEpochSecs(9000000000000000));
-    EXPECT_EQ(lines(groupTodosByStartDate(sortOccurrencesForListType("todo", {far, longJob, entry("undated", "task")}))),
-              QStringList({"(Wed 20, Thu 21)", "[Fri May 22]", "long-job", "[No deadline]", "far", "undated"}));
+    EXPECT_EQ(
+        lines(groupTodosByStartDate(sortOccurrencesForListType("todo", {far, longJob, entry("undated", "task")}))),
+        QStringList({"(Wed 20, Thu 21)", "[Fri May 22]", "long-job", "[No deadline]", "far", "undated"}));
 
     auto bucket = [](const char* id, qint64 importance) {
         Occurrence o = entry(id, "bucket");
         o.importance = importance;
         return o;
     };
-    EXPECT_EQ(ids(sortOccurrencesForListType("bucket", {bucket("lowest", kMin), bucket("four", 4), bucket("highest", kMax),
-                                                        bucket("zero", 0)})),
+    EXPECT_EQ(ids(sortOccurrencesForListType(
+                  "bucket", {bucket("lowest", kMin), bucket("four", 4), bucket("highest", kMax), bucket("zero", 0)})),
               QStringList({"highest", "four", "zero", "lowest"}));
 }
 
@@ -233,11 +235,11 @@ TEST(TzDayGroupingAcrossDaylightSaving, ClearDaysCountCalendarDates)
 {
     ZoneGuard zone("Europe/London");
     ClockGuard clock(wall(2026, 3, 27, 12, 0)); // Friday before the clocks go forward
-    EXPECT_EQ(lines(groupTodosByStartDate({entry("a", "task", wall(2026, 3, 27, 13, 0)),
-                                           entry("b", "task", wall(2026, 4, 4, 0, 30))})),
+    EXPECT_EQ(lines(groupTodosByStartDate(
+                  {entry("a", "task", wall(2026, 3, 27, 13, 0)), entry("b", "task", wall(2026, 4, 4, 0, 30))})),
               QStringList({"[Today - Fri March 27]", "a", "(7 clear days)", "[Sat April 4]", "b"}));
-    EXPECT_EQ(lines(groupTodosByStartDate({entry("a", "task", wall(2026, 3, 27, 13, 0)),
-                                           entry("b", "task", wall(2026, 3, 30, 0, 30))})),
+    EXPECT_EQ(lines(groupTodosByStartDate(
+                  {entry("a", "task", wall(2026, 3, 27, 13, 0)), entry("b", "task", wall(2026, 3, 30, 0, 30))})),
               QStringList({"[Today - Fri March 27]", "a", "(Sat 28, Sun 29)", "[Mon March 30]", "b"}));
 }
 

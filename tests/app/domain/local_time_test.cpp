@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocalCase{"Australia/Lord_Howe", QDate(2026, 10, 4), QTime(2, 10), "2026-10-03T15:40:00Z", "half-hour gap"},
         LocalCase{"Australia/Lord_Howe", QDate(2026, 4, 5), QTime(1, 45), "2026-04-04T14:45:00Z", "half-hour fold"},
         LocalCase{"America/Santiago", QDate(2026, 9, 6), QTime(0, 0), "2026-09-06T04:00:00Z", "midnight skipped"},
-        LocalCase{"Pacific/Apia", QDate(2011, 12, 30), QTime(0, 0), "2011-12-30T10:00:00Z", "skipped day: first instant"},
+        LocalCase{"Pacific/Apia", QDate(2011, 12, 30), QTime(0, 0), "2011-12-30T10:00:00Z",
+                  "skipped day: first instant"},
         LocalCase{"UTC", QDate(2026, 1, 1), QTime(0, 0), "2026-01-01T00:00:00Z", "UTC"}));
 
 TEST(EpochDay, RoundTripsAroundTheEpoch)
@@ -81,8 +82,7 @@ TEST(TzLocalDateTimeSweep, EveryDayOfTheYearKeepsItsWallTime)
                 if (back.date() == d && back.time() == t)
                     continue;
                 EXPECT_FALSE(tz.transitions(r.addSecs(-86400 * 2), r.addSecs(86400 * 2)).isEmpty())
-                    << name << " " << d.toString(Qt::ISODate).toStdString() << " "
-                    << t.toString().toStdString();
+                    << name << " " << d.toString(Qt::ISODate).toStdString() << " " << t.toString().toStdString();
             }
         }
     }

@@ -44,18 +44,22 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"manyJunk", "wow https://a.io/x?!...", {"https://a.io/x"}},
         FindCase{"quotes", "\"www.a.io\" and 'http://b.io'", {"www.a.io", "http://b.io"}},
         FindCase{"inParentheses", "(see https://example.com/page)", {"https://example.com/page"}},
-        FindCase{"balancedParentheses", "(https://en.wikipedia.org/wiki/Foo_(bar))",
+        FindCase{"balancedParentheses",
+                 "(https://en.wikipedia.org/wiki/Foo_(bar))",
                  {"https://en.wikipedia.org/wiki/Foo_(bar)"}},
-        FindCase{"brackets", "[www.example.com] {https://a.io/{x}} <https://b.io/>",
+        FindCase{"brackets",
+                 "[www.example.com] {https://a.io/{x}} <https://b.io/>",
                  {"www.example.com", "https://a.io/{x}", "https://b.io/"}},
         FindCase{"capitals", "HTTPS://EXAMPLE.COM/X and WwW.Example.org", {"HTTPS://EXAMPLE.COM/X", "WwW.Example.org"}},
         FindCase{"noBreakSpaceEndsALink", "go to www.example.com" + nbsp + "now", {"www.example.com"}},
-        FindCase{"lineBreaksAndTabs", "https://a.io\nhttps://b.io\twww.c.io", {"https://a.io", "https://b.io", "www.c.io"}},
+        FindCase{
+            "lineBreaksAndTabs", "https://a.io\nhttps://b.io\twww.c.io", {"https://a.io", "https://b.io", "www.c.io"}},
         FindCase{"barePrefixes", "www. next, https:// and http://.)", {}},
         FindCase{"otherSchemes", "ftp://x.org mailto:a@b.c", {}},
         FindCase{"quoteInsideKept", "https://a.io/?q=\"x\"", {"https://a.io/?q=\"x"}},
         FindCase{"mixedClosers", "(https://a.io/(x))]. [https://b.io/[y]).", {"https://a.io/(x)", "https://b.io/[y]"}},
-        FindCase{"longRunOfClosers", "https://a.io/(b)" + QString(5000, QLatin1Char(')')) + "!", {"https://a.io/(b)"}}));
+        FindCase{
+            "longRunOfClosers", "https://a.io/(b)" + QString(5000, QLatin1Char(')')) + "!", {"https://a.io/(b)"}}));
 
 TEST(FindLinksTest, RangesCountUtf16Units)
 {
@@ -75,8 +79,8 @@ TEST(LinkAtTest, CaretInsideOrRightAfterALinkIsInIt)
     //                   0123456789012345678901234567890
     const QString text = "go https://a.io, www.b.io x";
     const std::vector<LinkAtCase> cases{
-        {2, std::nullopt}, {3, "https://a.io"}, {10, "https://a.io"}, {15, "https://a.io"},
-        {16, std::nullopt}, {17, "www.b.io"}, {25, "www.b.io"}, {26, std::nullopt},
+        {2, std::nullopt},  {3, "https://a.io"}, {10, "https://a.io"}, {15, "https://a.io"},
+        {16, std::nullopt}, {17, "www.b.io"},    {25, "www.b.io"},     {26, std::nullopt},
     };
     for (const LinkAtCase& c : cases) {
         const std::optional<LinkRange> found = linkAt(text, c.offset);
@@ -140,8 +144,7 @@ const QString more = QStringLiteral(" \u2026 more");
 INSTANTIATE_TEST_SUITE_P(
     Preview, NotePreviewTest,
     ::testing::Values(
-        PreviewCase{"blank", " \n\t ", ""},
-        PreviewCase{"fourShortLines", "a\nb\nc\nd", "a\nb\nc" + more},
+        PreviewCase{"blank", " \n\t ", ""}, PreviewCase{"fourShortLines", "a\nb\nc\nd", "a\nb\nc" + more},
         PreviewCase{"threeLinesTwentyWords", words(7) + "\n" + words(7) + "\n" + words(6),
                     words(7) + "\n" + words(7) + "\n" + words(6)},
         PreviewCase{"twentyFiveWordsOnOneLine", words(25).replace(" ", "  "), words(20) + more},
@@ -158,8 +161,9 @@ TEST(NoteSegmentsTest, OnlyWholeLinksOfTheNoteBecomeLinks)
     EXPECT_EQ(noteSegments(shown, note), (QList<NoteSegment>{{shown, false}})) << "the cut link stays plain";
 
     const QString small = "see www.a.io, or <b>https://b.io</b>";
-    EXPECT_EQ(noteSegments(small, small),
-              (QList<NoteSegment>{{"see ", false}, {"www.a.io", true}, {", or <b>", false}, {"https://b.io</b>", true}}));
+    EXPECT_EQ(
+        noteSegments(small, small),
+        (QList<NoteSegment>{{"see ", false}, {"www.a.io", true}, {", or <b>", false}, {"https://b.io</b>", true}}));
 }
 
 } // namespace

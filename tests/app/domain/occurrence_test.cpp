@@ -1,14 +1,14 @@
 #include "support/time_fixtures.h"
 
 #include "database/database_opener.h"
+#include "database/item_counts.h"
 #include "database/store_core.h"
 #include "database/store_queries.h"
 #include "domain/exception_days.h"
-#include "presentation/list_order.h"
-#include "database/item_counts.h"
 #include "domain/occurrence.h"
 #include "domain/recurrence_rule.h"
 #include "domain/series_template.h"
+#include "presentation/list_order.h"
 
 #include <QTemporaryDir>
 
@@ -91,8 +91,7 @@ TEST_F(TzAssembly, DailySeriesShowsPastDaysAndOnlyTheNextUpcomingOne)
     // Anchored ten days ago at 09:00, one exception day five days ago, seen today at 12:00.
     const RecurrenceRule rule = dailyRule(wall(2026, 5, 10, 9, 0));
     const qint64 excepted = epochDayFromLocalDate(QDate(2026, 5, 15));
-    const RepeatSeries series = seriesRow("s1", rule.toJson(), templateFor("L").encode(),
-                                          encodeExceptions({excepted}));
+    const RepeatSeries series = seriesRow("s1", rule.toJson(), templateFor("L").encode(), encodeExceptions({excepted}));
     const DisplayWindow window = displayWindow();
     const std::vector<Occurrence> all = mergeOccurrencesForList(window.from, "L", {series}, {}, window.to);
     // 10 May .. 20 May (11 days, one excepted) and every day after, to the window's end.
@@ -167,8 +166,9 @@ TEST_F(TzAssembly, UnreadableSeriesGiveNothingAndNeverHideTheOthers)
         seriesRow("bad-rule", QStringLiteral("{nope"), tpl),
         seriesRow("empty-rule", QString(), tpl),
         seriesRow("no-anchor", QStringLiteral(R"({"frequency":"daily","duration":"forever"})"), tpl),
-        seriesRow("weekday-9", QStringLiteral(R"({"frequency":"weekly","weekday":9,"duration":"forever",)"
-                                              R"("anchorLocal":"2026-05-21T08:00:00"})"),
+        seriesRow("weekday-9",
+                  QStringLiteral(R"({"frequency":"weekly","weekday":9,"duration":"forever",)"
+                                 R"("anchorLocal":"2026-05-21T08:00:00"})"),
                   tpl),
         seriesRow("good", good, tpl, QStringLiteral("not json")),
     };
@@ -183,9 +183,9 @@ TEST_F(TzAssembly, SeriesStartsAtItsAnchorDateAndEndsAtTheWindow)
 {
     // A series anchored later than the window's start starts on its anchor's own date, midnight included.
     const QDateTime anchor = wall(2026, 5, 21, 0, 0);
-    const std::vector<Occurrence> entries = occurrencesForSeries(
-        wall(2026, 1, 1), seriesRow("s", dailyRule(anchor).toJson(), templateFor("A").encode()), templateFor("A"),
-        wall(2026, 5, 23, 0, 0));
+    const std::vector<Occurrence> entries =
+        occurrencesForSeries(wall(2026, 1, 1), seriesRow("s", dailyRule(anchor).toJson(), templateFor("A").encode()),
+                             templateFor("A"), wall(2026, 5, 23, 0, 0));
     EXPECT_EQ(deadlines(entries), (std::vector<QDateTime>{anchor, wall(2026, 5, 22), wall(2026, 5, 23)}));
     // A window that ends before the anchor gives nothing.
     EXPECT_TRUE(occurrencesForSeries(wall(2026, 1, 1), seriesRow("s", dailyRule(anchor).toJson(), QString()),
@@ -220,8 +220,8 @@ TEST(TzOccurrenceIds, MatchIndependentlyComputedUuid5)
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].id, c.expectedId);
         // The same on every run, and independent of how the instant is written.
-        const std::vector<Occurrence> again = generateOccurrences(
-            {}, c.anchor.addSecs(-1).toUTC(), dailyRule(c.anchor), c.seriesId, templateFor("A"), c.anchor.addSecs(3600));
+        const std::vector<Occurrence> again = generateOccurrences({}, c.anchor.addSecs(-1).toUTC(), dailyRule(c.anchor),
+                                                                  c.seriesId, templateFor("A"), c.anchor.addSecs(3600));
         EXPECT_EQ(again[0].id, c.expectedId);
     }
 }
@@ -231,10 +231,10 @@ TEST(TzExceptionDays, LeaveOutTheirLocalDays)
     ZoneGuard zone("Australia/Lord_Howe");
     const QDateTime anchor = wall(2026, 10, 1, 23, 30); // late evening: its UTC date is the day before
     const QSet<qint64> days{epochDayFromLocalDate(QDate(2026, 10, 2)), epochDayFromLocalDate(QDate(2026, 10, 4))};
-    const std::vector<Occurrence> entries =
-        generateOccurrences(days, anchor.addSecs(-1), dailyRule(anchor), "s", templateFor("A"), wall(2026, 10, 5, 23, 30));
-    EXPECT_EQ(deadlines(entries),
-              (std::vector<QDateTime>{wall(2026, 10, 1, 23, 30), wall(2026, 10, 3, 23, 30), wall(2026, 10, 5, 23, 30)}));
+    const std::vector<Occurrence> entries = generateOccurrences(days, anchor.addSecs(-1), dailyRule(anchor), "s",
+                                                                templateFor("A"), wall(2026, 10, 5, 23, 30));
+    EXPECT_EQ(deadlines(entries), (std::vector<QDateTime>{wall(2026, 10, 1, 23, 30), wall(2026, 10, 3, 23, 30),
+                                                          wall(2026, 10, 5, 23, 30)}));
 }
 
 TEST(ExceptionDaysText, EncodeDecode)

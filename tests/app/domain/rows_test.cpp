@@ -1,6 +1,6 @@
 #include "domain/ids.h"
-#include "domain/urgency.h"
 #include "domain/local_time.h"
+#include "domain/urgency.h"
 #include "support/sample_rows.h"
 #include "support/store_fixture.h"
 
@@ -19,7 +19,8 @@ TEST_F(RowsTest, DateTimesAreStoredAsWholeUtcSecondsAndReadBackAsUtc)
     task.deadlineUtc = utc("2024-03-05T10:00:00.750").toTimeZone(QTimeZone("Asia/Kolkata"));
     const QString id = core().insert(task);
 
-    EXPECT_EQ(core().queryInt("SELECT deadline_utc FROM tasks WHERE id = ?", {id}), utc("2024-03-05T10:00:00").toSecsSinceEpoch());
+    EXPECT_EQ(core().queryInt("SELECT deadline_utc FROM tasks WHERE id = ?", {id}),
+              utc("2024-03-05T10:00:00").toSecsSinceEpoch());
     const Task row = *getTaskById(core(), id);
     ASSERT_TRUE(row.deadlineUtc);
     EXPECT_EQ(*row.deadlineUtc, utc("2024-03-05T10:00:00"));
@@ -100,11 +101,13 @@ TEST_F(RowsTest, RowJsonHasEveryFieldInColumnOrderWithNullsAndMilliseconds)
     series.id = QStringLiteral("s1");
     series.repeatRule = QStringLiteral("{\"a\":1}");
     series.timeZone = QStringLiteral("Europe/Paris");
-    EXPECT_EQ(series.toJson().dump(),
-              R"({"modifiedAtUtc":1000,"deleted":false,"dirty":true,"id":"s1","repeatRule":"{\"a\":1}",)"
-              R"("timeZone":"Europe/Paris","deadlineTODMinutesLocal":0,"repeatExceptionsJson":"[]","templateJson":""})");
+    EXPECT_EQ(
+        series.toJson().dump(),
+        R"({"modifiedAtUtc":1000,"deleted":false,"dirty":true,"id":"s1","repeatRule":"{\"a\":1}",)"
+        R"("timeZone":"Europe/Paris","deadlineTODMinutesLocal":0,"repeatExceptionsJson":"[]","templateJson":""})");
 
-    TaskList list{utc("2024-01-02T03:04:05"), false, true, QStringLiteral("l1"), QStringLiteral("Home"), QStringLiteral("todo")};
+    TaskList list{utc("2024-01-02T03:04:05"), false, true, QStringLiteral("l1"), QStringLiteral("Home"),
+                  QStringLiteral("todo")};
     EXPECT_EQ(list.toString(),
               QStringLiteral("TaskList(modifiedAtUtc: 2024-01-02 03:04:05.000Z, deleted: false, dirty: true, id: l1, "
                              "title: Home, type: todo)"));
@@ -155,8 +158,9 @@ TEST(RowJson, MissingKeysOfColumnsWithDefaultsTakeThemAndUnknownKeysAreIgnored)
     EXPECT_EQ(task.sortOrder, 1000000000);
     EXPECT_EQ(task.note, QString());
     EXPECT_EQ(task.seriesId, std::nullopt);
-    EXPECT_EQ(RepeatSeries::fromJson(nlohmann::ordered_json::parse(
-                  R"({"modifiedAtUtc":0,"id":"s","repeatRule":"{}","timeZone":"UTC","deadlineTODMinutesLocal":0})"))
+    EXPECT_EQ(RepeatSeries::fromJson(
+                  nlohmann::ordered_json::parse(
+                      R"({"modifiedAtUtc":0,"id":"s","repeatRule":"{}","timeZone":"UTC","deadlineTODMinutesLocal":0})"))
                   .repeatExceptionsJson,
               QStringLiteral("[]"));
 }
@@ -224,7 +228,8 @@ TEST_F(RowsTest, UnknownKindsAreKeptByteForByteThroughTheStoreAndTheRowJson)
 
 TEST(Ids, NewUuidIsCanonicalVersion4)
 {
-    const QRegularExpression v4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QRegularExpression v4(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     const QString a = newUuid();
     EXPECT_TRUE(v4.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, newUuid());
@@ -235,7 +240,8 @@ TEST(Ids, OccurrenceIdDependsOnSeriesAndWholeSecondOnly)
     const QDateTime instant = utc("2024-03-10T07:30:00.200");
     const QString id = occurrenceId(QStringLiteral("series-1"), instant);
 
-    const QRegularExpression v5(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QRegularExpression v5(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     EXPECT_TRUE(v5.match(id).hasMatch()) << id.toStdString();
     EXPECT_EQ(id.at(14), QLatin1Char('5'));
     EXPECT_EQ(occurrenceId(QStringLiteral("series-1"), instant.toTimeZone(QTimeZone("America/Santiago"))), id);
@@ -276,17 +282,15 @@ TEST_P(UrgencyLevel, FollowsTheStepTable)
     EXPECT_EQ(urgencyLevelForSecsToStart(GetParam().secs), GetParam().level) << "s = " << GetParam().secs;
 }
 
-INSTANTIATE_TEST_SUITE_P(Boundaries, UrgencyLevel,
-                         ::testing::Values(UrgencyCase{30758401, 0}, UrgencyCase{30758400, 1}, UrgencyCase{2563201, 1},
-                                           UrgencyCase{2563200, 2}, UrgencyCase{604801, 2}, UrgencyCase{604800, 3},
-                                           UrgencyCase{86401, 3}, UrgencyCase{86400, 4}, UrgencyCase{43200, 5},
-                                           UrgencyCase{21600, 6}, UrgencyCase{10800, 7}, UrgencyCase{3600, 8},
-                                           UrgencyCase{1800, 9}, UrgencyCase{901, 9}, UrgencyCase{900, 10},
-                                           UrgencyCase{0, 10}, UrgencyCase{-1, -1}, UrgencyCase{-60, -1},
-                                           UrgencyCase{-61, -2}, UrgencyCase{-300, -2}, UrgencyCase{-301, -3},
-                                           UrgencyCase{-901, -4}, UrgencyCase{-1801, -5}, UrgencyCase{-3601, -6},
-                                           UrgencyCase{-7200, -6}, UrgencyCase{-7201, -7}, UrgencyCase{-43201, -8},
-                                           UrgencyCase{-86401, -9}, UrgencyCase{-604800, -9},
-                                           UrgencyCase{-604801, -10}));
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, UrgencyLevel,
+    ::testing::Values(UrgencyCase{30758401, 0}, UrgencyCase{30758400, 1}, UrgencyCase{2563201, 1},
+                      UrgencyCase{2563200, 2}, UrgencyCase{604801, 2}, UrgencyCase{604800, 3}, UrgencyCase{86401, 3},
+                      UrgencyCase{86400, 4}, UrgencyCase{43200, 5}, UrgencyCase{21600, 6}, UrgencyCase{10800, 7},
+                      UrgencyCase{3600, 8}, UrgencyCase{1800, 9}, UrgencyCase{901, 9}, UrgencyCase{900, 10},
+                      UrgencyCase{0, 10}, UrgencyCase{-1, -1}, UrgencyCase{-60, -1}, UrgencyCase{-61, -2},
+                      UrgencyCase{-300, -2}, UrgencyCase{-301, -3}, UrgencyCase{-901, -4}, UrgencyCase{-1801, -5},
+                      UrgencyCase{-3601, -6}, UrgencyCase{-7200, -6}, UrgencyCase{-7201, -7}, UrgencyCase{-43201, -8},
+                      UrgencyCase{-86401, -9}, UrgencyCase{-604800, -9}, UrgencyCase{-604801, -10}));
 
 } // namespace

@@ -95,9 +95,10 @@ TEST_F(TzSearch, GroupsByGivenListsInTheirTypeOrderThenCompletedNewestFirst)
     Occurrence elsewhereDone = entry("elsewhereDone", "gone", "tea elsewhere done");
     elsewhereDone.dateTimeCompleted = utc(2026, 5, 15);
 
-    const auto groups = searchItems(lists, {m2, later, low, oldDone, m1, sooner, high, newDone, elsewhere, elsewhereDone},
-                                    QStringLiteral("TEA"));
-    EXPECT_EQ(shape(groups), QStringList({"memos: m1 m2", "todo: sooner later", "bucket: high low", "done: newDone oldDone"}));
+    const auto groups = searchItems(
+        lists, {m2, later, low, oldDone, m1, sooner, high, newDone, elsewhere, elsewhereDone}, QStringLiteral("TEA"));
+    EXPECT_EQ(shape(groups),
+              QStringList({"memos: m1 m2", "todo: sooner later", "bucket: high low", "done: newDone oldDone"}));
     EXPECT_EQ(groups[1].list, lists[1]);
 
     // A list with no open match gives no group; the closing group is still there.
@@ -154,7 +155,8 @@ TEST(WithMatchInBold, CutsTheTextAtEachHit)
         {"Milk " + emoji, "K ", {{"Mil", false}, {"k ", true}, {emoji, false}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(withMatchInBold(c.text, c.query), c.expected) << c.text.toStdString() << " / " << c.query.toStdString();
+        EXPECT_EQ(withMatchInBold(c.text, c.query), c.expected)
+            << c.text.toStdString() << " / " << c.query.toStdString();
 }
 
 } // namespace

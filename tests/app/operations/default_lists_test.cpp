@@ -1,11 +1,11 @@
 #include "database/app_database.h"
 #include "domain/clock.h"
-#include "operations/default_lists.h"
 #include "domain/local_time.h"
 #include "domain/timezone_utils.h"
+#include "operations/default_lists.h"
 
-#include "support/run_task.h"
 #include "operations/app_connection.h"
+#include "support/run_task.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

@@ -34,9 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MoveTexts, ConfirmationAndNotMovedTexts)
 {
-    EXPECT_EQ(crossTypeMoveText(QStringLiteral("this ") + moveItemWord(QStringLiteral("bucket")), QStringLiteral("todo")),
-              QStringLiteral("You can move this bucket item to a todo list, but some detail which is not supported by "
-                             "a todo list will be lost. Is this OK?"));
+    EXPECT_EQ(
+        crossTypeMoveText(QStringLiteral("this ") + moveItemWord(QStringLiteral("bucket")), QStringLiteral("todo")),
+        QStringLiteral("You can move this bucket item to a todo list, but some detail which is not supported by "
+                       "a todo list will be lost. Is this OK?"));
     EXPECT_EQ(moveItemWord(QStringLiteral("appointment")), QStringLiteral("appointment"));
     EXPECT_EQ(moveItemWord(QStringLiteral("odd")), QStringLiteral("item"));
     EXPECT_EQ(seriesItemsNotMovedText(1), QStringLiteral("1 repeating item was not moved."));
@@ -118,8 +119,8 @@ TEST_F(TzMoveWrites, ItemsMovedIntoAMemoListTakeConsecutiveSortOrdersAtItsEnd)
     for (const char* id : {"a", "b", "c"})
         addTask(task(QString::fromLatin1(id), wall(2025, 6, 20, 9, 0)));
 
-    const MoveWrites writes =
-        moveTasksToList(m_core, {QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("memo"));
+    const MoveWrites writes = moveTasksToList(m_core, {QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")},
+                                              QStringLiteral("memo"));
 
     EXPECT_EQ(writes.moved, 3);
     EXPECT_EQ(anyTask(QStringLiteral("c"))->sortOrder, 8);

@@ -1,8 +1,8 @@
 #include "support/task_store_fixture.h"
 
 #include "database/store_queries.h"
-#include "operations/occurrence_actions.h"
 #include "domain/item_fields.h"
+#include "operations/occurrence_actions.h"
 #include "support/sample_rows.h"
 
 #include <functional>
@@ -59,9 +59,7 @@ void PrintTo(const OccurrenceWriteCase& c, std::ostream* os)
     *os << c.name;
 }
 
-
-class TzOccurrenceWriteTable : public TzOccurrenceWrites,
-                               public ::testing::WithParamInterface<OccurrenceWriteCase> {};
+class TzOccurrenceWriteTable : public TzOccurrenceWrites, public ::testing::WithParamInterface<OccurrenceWriteCase> {};
 
 TEST_P(TzOccurrenceWriteTable, WritesTheOccurrenceAndItsSeries)
 {
@@ -80,8 +78,8 @@ const OccurrenceWriteCase kOccurrenceWrites[] = {
          EXPECT_FALSE(s.anySeries("daily")->deleted);
          // The next day is the series' next occurrence now.
          const RepeatSeries daily = *s.anySeries("daily");
-         const auto next = occurrencesForSeries(wall(2025, 3, 12, 12, 0), daily, standupTemplate("L"),
-                                                wall(2025, 3, 15));
+         const auto next =
+             occurrencesForSeries(wall(2025, 3, 12, 12, 0), daily, standupTemplate("L"), wall(2025, 3, 15));
          ASSERT_FALSE(next.empty());
          EXPECT_EQ(next.front().deadlineUtc, wall(2025, 3, 14, 9, 0));
      }},

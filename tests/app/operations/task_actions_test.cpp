@@ -43,7 +43,6 @@ void PrintTo(const ItemWriteCase& c, std::ostream* os)
     *os << c.name;
 }
 
-
 class TzItemWriteTable : public TzItemWrites, public ::testing::WithParamInterface<ItemWriteCase> {};
 
 TEST_P(TzItemWriteTable, WritesTheItemAndItsSeries)
@@ -53,8 +52,7 @@ TEST_P(TzItemWriteTable, WritesTheItemAndItsSeries)
 }
 
 const ItemWriteCase kItemWrites[] = {
-    {"CompletePlain",
-     [](TzItemWrites& s) { return completeStandaloneTask(s.m_core, "plain"); },
+    {"CompletePlain", [](TzItemWrites& s) { return completeStandaloneTask(s.m_core, "plain"); },
      [](TzItemWrites& s) {
          const Task row = *s.anyTask("plain");
          EXPECT_EQ(row.dateTimeCompleted, s.m_now);
@@ -75,16 +73,14 @@ const ItemWriteCase kItemWrites[] = {
          EXPECT_EQ(row.deadlineUtc, wall(2025, 3, 14, 9, 0));
          EXPECT_EQ(row.dateTimeCompleted, s.m_now);
      }},
-    {"DeletePlain",
-     [](TzItemWrites& s) { return deleteStandaloneTask(s.m_core, "plain"); },
+    {"DeletePlain", [](TzItemWrites& s) { return deleteStandaloneTask(s.m_core, "plain"); },
      [](TzItemWrites& s) {
          const Task row = *s.anyTask("plain");
          EXPECT_TRUE(row.deleted);
          EXPECT_FALSE(row.dateTimeCompleted);
          s.expectStamped(row);
      }},
-    {"ReAliveClearsTheCompletion",
-     [](TzItemWrites& s) { return realiveTask(s.m_core, "done"); },
+    {"ReAliveClearsTheCompletion", [](TzItemWrites& s) { return realiveTask(s.m_core, "done"); },
      [](TzItemWrites& s) {
          const Task row = *s.anyTask("done");
          EXPECT_FALSE(row.dateTimeCompleted);
@@ -162,7 +158,6 @@ void PrintTo(const GoneCase& c, std::ostream* os)
 {
     *os << c.name;
 }
-
 
 class TzItemWritesOnGoneItems : public TzItemWrites, public ::testing::WithParamInterface<GoneCase> {};
 
@@ -243,7 +238,8 @@ TEST_F(TzItemWrites, AMemberOfATombstonedSeriesStillExceptsItsDayAndAMissingSeri
     for (bool complete : {true, false}) {
         SCOPED_TRACE(complete ? "complete" : "delete");
         const QString series = complete ? QStringLiteral("gone-c") : QStringLiteral("gone-d");
-        addSeries(series, dailyRuleText(wall(2025, 3, 8, 9, 0)), standupTemplate("L").encode(), QStringLiteral("[]"), true);
+        addSeries(series, dailyRuleText(wall(2025, 3, 8, 9, 0)), standupTemplate("L").encode(), QStringLiteral("[]"),
+                  true);
         const Task member = addTask(series + QStringLiteral("-member"), series, wall(2025, 3, 11, 9, 0));
         ASSERT_EQ(complete ? completeSingleMemberOfSeries(m_core, member) : deleteSingleMemberOfSeries(m_core, member),
                   WriteResult::written);

@@ -1,9 +1,9 @@
 #include "support/time_fixtures.h"
 
-#include "presentation/calendar_layout.h"
-#include "presentation/calendar_rows.h"
 #include "domain/recurrence_rule.h"
 #include "domain/series_template.h"
+#include "presentation/calendar_layout.h"
+#include "presentation/calendar_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +46,20 @@ INSTANTIATE_TEST_SUITE_P(
     Months, CalendarRows,
     ::testing::Values(
         // April 2026 begins on a Wednesday; May 2026 ends on a Sunday. Mid-month bounds still give whole months.
-        RowsCase{"WednesdayStartThenSundayEnd", QDate(2026, 4, 15), QDate(2026, 5, 3),
+        RowsCase{"WednesdayStartThenSundayEnd",
+                 QDate(2026, 4, 15),
+                 QDate(2026, 5, 3),
                  {"2026-04", "__ __ 01 02 03 04 05", "06 07 08 09 10 11 12", "13 14 15 16 17 18 19",
                   "20 21 22 23 24 25 26", "27 28 29 30 __ __ __", "2026-05", "__ __ __ __ 01 02 03",
                   "04 05 06 07 08 09 10", "11 12 13 14 15 16 17", "18 19 20 21 22 23 24", "25 26 27 28 29 30 31"}},
-        RowsCase{"LeapFebruary", QDate(2028, 2, 10), QDate(2028, 2, 29),
+        RowsCase{"LeapFebruary",
+                 QDate(2028, 2, 10),
+                 QDate(2028, 2, 29),
                  {"2028-02", "__ 01 02 03 04 05 06", "07 08 09 10 11 12 13", "14 15 16 17 18 19 20",
                   "21 22 23 24 25 26 27", "28 29 __ __ __ __ __"}},
-        RowsCase{"AcrossTheYear", QDate(2026, 12, 31), QDate(2027, 1, 1),
+        RowsCase{"AcrossTheYear",
+                 QDate(2026, 12, 31),
+                 QDate(2027, 1, 1),
                  {"2026-12", "__ 01 02 03 04 05 06", "07 08 09 10 11 12 13", "14 15 16 17 18 19 20",
                   "21 22 23 24 25 26 27", "28 29 30 31 __ __ __", "2027-01", "__ __ __ __ 01 02 03",
                   "04 05 06 07 08 09 10", "11 12 13 14 15 16 17", "18 19 20 21 22 23 24", "25 26 27 28 29 30 31"}}),
@@ -193,9 +199,9 @@ TEST_F(TzCalendarLayout, RunsFromThisMonthOrAnEarlierAppointmentsToTheMonthAYear
     EXPECT_EQ(describe(layout.rows).back(), "29 30 31 __ __ __ __") << "that month whole, after the day a year ahead";
 
     // An open appointment 40 days ago moves the first month back; an older task does not.
-    layout = buildCalendarLayout(list, {},
-                                 {row("past", "appointment", wall(2026, 1, 29, 9, 0)),
-                                  row("older task", "task", wall(2025, 12, 20, 9, 0))});
+    layout = buildCalendarLayout(
+        list, {},
+        {row("past", "appointment", wall(2026, 1, 29, 9, 0)), row("older task", "task", wall(2025, 12, 20, 9, 0))});
     months = headers(layout.rows);
     EXPECT_EQ(months.front(), "2026-01");
     EXPECT_EQ(months.back(), "2027-03");
@@ -206,11 +212,10 @@ TEST_F(TzCalendarLayout, TheDayListHoldsTheDaysAppointmentsThenTheUndatedOnes)
 {
     Task done = row("done", "appointment", wall(2026, 3, 12, 8, 0));
     done.dateTimeCompleted = wall(2026, 3, 10, 9, 0).toUTC();
-    const CalendarLayout layout = buildCalendarLayout(list, {},
-                                                      {row("b", "appointment", wall(2026, 3, 12, 15, 0)),
-                                                       row("task", "task", wall(2026, 3, 12, 9, 0)),
-                                                       row("undated", "appointment", std::nullopt),
-                                                       row("a", "appointment", wall(2026, 3, 12, 10, 0)), done});
+    const CalendarLayout layout = buildCalendarLayout(
+        list, {},
+        {row("b", "appointment", wall(2026, 3, 12, 15, 0)), row("task", "task", wall(2026, 3, 12, 9, 0)),
+         row("undated", "appointment", std::nullopt), row("a", "appointment", wall(2026, 3, 12, 10, 0)), done});
     EXPECT_EQ(layout.entryCount, 4) << "completed entries are dropped; the task counts";
     EXPECT_EQ(idsOf(layout.undated), std::vector<QString>{"undated"});
 

@@ -73,7 +73,8 @@ TEST(DbViewerTexts, ListsAndSeries)
     for (const Case c : {Case{"[]", "[]"}, Case{"", "[]"}, Case{"[19900,19893]", "19893, 19900"},
                          Case{"{\"not\":1}", "unreadable: {\"not\":1}"}, Case{"[1,", "unreadable: [1,"}}) {
         EXPECT_EQ(dbViewerSeriesBody(series("s", c.stored)),
-                  QStringLiteral(R"(rule: {"frequency":"daily","duration":"forever"})") + "\nexceptions (epochDays): " + c.shown)
+                  QStringLiteral(R"(rule: {"frequency":"daily","duration":"forever"})")
+                      + "\nexceptions (epochDays): " + c.shown)
             << c.stored;
     }
 }
@@ -81,7 +82,7 @@ TEST(DbViewerTexts, ListsAndSeries)
 // The rows as "kind list item text".
 QStringList shape(const std::vector<DbViewerRow>& rows)
 {
-    static const char* names[] = {"list",     "waiting", "noTasks", "taskFailure", "task",  "gap",
+    static const char* names[] = {"list",         "waiting",       "noTasks",  "taskFailure",   "task",  "gap",
                                   "seriesHeader", "seriesWaiting", "noSeries", "seriesFailure", "series"};
     QStringList out;
     for (const DbViewerRow& row : rows) {
@@ -116,11 +117,11 @@ TEST(DbViewerRows, GroupsExpandWithTheirStates)
                            "list C [list type: 'todo'] (id: c)", "gap", "seriesWaiting"}));
 
     data.series = std::vector<RepeatSeries>{series("s1", "[]"), series("s2", "[]")};
-    EXPECT_EQ(shape(dbViewerRows(data, {0, 1, 2}, true)),
-              QStringList({"list A [list type: 'todo'] (id: a)", "task 0.0", "task 0.1",
-                           "list B [list type: 'todo'] (id: b)", "noTasks No tasks.",
-                           "list C [list type: 'todo'] (id: c)", "waiting", "gap", "seriesHeader Repeat series (2)",
-                           "series -1.0", "series -1.1"}));
+    EXPECT_EQ(
+        shape(dbViewerRows(data, {0, 1, 2}, true)),
+        QStringList({"list A [list type: 'todo'] (id: a)", "task 0.0", "task 0.1", "list B [list type: 'todo'] (id: b)",
+                     "noTasks No tasks.", "list C [list type: 'todo'] (id: c)", "waiting", "gap",
+                     "seriesHeader Repeat series (2)", "series -1.0", "series -1.1"}));
 
     data.tasks[2] = QStringLiteral("Couldn't read the tasks: disk I/O error");
     data.series = std::vector<RepeatSeries>{};
@@ -130,7 +131,8 @@ TEST(DbViewerRows, GroupsExpandWithTheirStates)
     EXPECT_EQ(shape(dbViewerRows(data, {}, false)).mid(3), QStringList({"gap", "seriesHeader Repeat series (0)"}));
 
     data.series = QStringLiteral("Couldn't read the repeat series: gone");
-    EXPECT_EQ(shape(dbViewerRows(data, {}, true)).mid(3), QStringList({"gap", "seriesFailure Couldn't read the repeat series: gone"}));
+    EXPECT_EQ(shape(dbViewerRows(data, {}, true)).mid(3),
+              QStringList({"gap", "seriesFailure Couldn't read the repeat series: gone"}));
 }
 
 } // namespace

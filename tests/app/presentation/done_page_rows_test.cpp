@@ -1,7 +1,7 @@
 #include "presentation/done_page_rows.h"
 
-#include "support/time_fixtures.h"
 #include "database/store_queries.h"
+#include "support/time_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,7 @@ TEST(TzDonePageRows, CompletionsFallUnderTheirLocalDayNewestFirst)
     Task unknown;
     unknown.id = unknown.title = QStringLiteral("undated");
     std::vector<Task> tasks{completedAt(QStringLiteral("early today"), today, QTime(0, 10)),
-                            completedAt(QStringLiteral("late yesterday"), today.addDays(-1), QTime(23, 50)),
-                            unknown,
+                            completedAt(QStringLiteral("late yesterday"), today.addDays(-1), QTime(23, 50)), unknown,
                             completedAt(QStringLiteral("morning"), today, QTime(8, 0)),
                             completedAt(QStringLiteral("two days ago"), today.addDays(-2), QTime(12, 0))};
 
@@ -71,8 +70,9 @@ TEST(TzDonePageRows, CompletionsFallUnderTheirLocalDayNewestFirst)
 
 TEST(DonePageRows, AGroupWithoutItemsHasNoHeading)
 {
-    const CompletedTasksByDay groups{{QStringLiteral("2024-03-04"), {}},
-                                     {QStringLiteral("2024-03-01"), {completedAt("done", QDate(2024, 3, 1), QTime(9, 0))}}};
+    const CompletedTasksByDay groups{
+        {QStringLiteral("2024-03-04"), {}},
+        {QStringLiteral("2024-03-01"), {completedAt("done", QDate(2024, 3, 1), QTime(9, 0))}}};
     EXPECT_EQ(describe(donePageRows(groups, QDate(2024, 3, 4))), (QStringList{"# Fri March 1", "done"}));
 }
 

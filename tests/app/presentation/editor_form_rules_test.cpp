@@ -1,9 +1,9 @@
 #include "support/time_fixtures.h"
 
-#include "domain/rows.h"
-#include "presentation/editor_form_rules.h"
 #include "domain/friendly_text.h"
 #include "domain/recurrence_rule.h"
+#include "domain/rows.h"
+#include "presentation/editor_form_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -50,14 +50,14 @@ TEST_P(EditorSectionsTest, ShowsTheBlocksOfTheType)
 
 INSTANTIATE_TEST_SUITE_P(
     Types, EditorSectionsTest,
-    ::testing::Values(SectionCase{"memo", "memo", false, false, true, false, false, false, false},
-                      SectionCase{"bucket", "bucket", false, false, false, true, false, false, false},
-                      SectionCase{"taskWithoutDeadline", "task", false, false, false, false, true, true, false},
-                      SectionCase{"taskWithDeadline", "task", false, true, false, false, true, true, true},
-                      SectionCase{"doneTaskWithDeadline", "task", true, true, false, false, true, true, false},
-                      SectionCase{"appointmentWithDeadline", "appointment", false, true, false, false, true, false, true},
-                      SectionCase{"appointmentWithoutDeadline", "appointment", false, false, false, false, true, false,
-                                  false}),
+    ::testing::Values(
+        SectionCase{"memo", "memo", false, false, true, false, false, false, false},
+        SectionCase{"bucket", "bucket", false, false, false, true, false, false, false},
+        SectionCase{"taskWithoutDeadline", "task", false, false, false, false, true, true, false},
+        SectionCase{"taskWithDeadline", "task", false, true, false, false, true, true, true},
+        SectionCase{"doneTaskWithDeadline", "task", true, true, false, false, true, true, false},
+        SectionCase{"appointmentWithDeadline", "appointment", false, true, false, false, true, false, true},
+        SectionCase{"appointmentWithoutDeadline", "appointment", false, false, false, false, true, false, false}),
     [](const ::testing::TestParamInfo<SectionCase>& info) { return std::string(info.param.name); });
 
 TEST(EditorSections, OnlyAMemoTitleFollowsItsBoldFlag)
@@ -150,21 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"storedUnchanged", inputs(false, false, false), false, true, true, false, true, true, true, true},
         ButtonCase{"storedChanged", inputs(false, false, true), true, true, true, false, true, true, true, true},
         ButtonCase{"doneItem", inputs(false, true, false), false, false, true, true, true, false, true, true},
-        ButtonCase{"busyDisablesEveryAction", with(inputs(false, false, true), [](EditorButtonInputs& i) { i.busy = true; }),
-                   false, true, false, false, false, true, false, false},
+        ButtonCase{"busyDisablesEveryAction",
+                   with(inputs(false, false, true), [](EditorButtonInputs& i) { i.busy = true; }), false, true, false,
+                   false, false, true, false, false},
         ButtonCase{"saveRuleNotAvailable",
                    with(inputs(false, false, true), [](EditorButtonInputs& i) { i.canSave = false; }), false, true,
                    true, false, true, true, true, true},
-        ButtonCase{"operationsNotAvailable", with(inputs(false, false, true), [](EditorButtonInputs& i) {
-                       i.canComplete = false;
-                       i.canDelete = false;
-                       i.canMove = false;
-                   }),
+        ButtonCase{"operationsNotAvailable",
+                   with(inputs(false, false, true),
+                        [](EditorButtonInputs& i) {
+                            i.canComplete = false;
+                            i.canDelete = false;
+                            i.canMove = false;
+                        }),
                    true, true, false, false, true, true, false, false},
-        ButtonCase{"noReAliveOrMoveRule", with(inputs(false, true, false), [](EditorButtonInputs& i) {
-                       i.realiveShown = false;
-                       i.moveShown = false;
-                   }),
+        ButtonCase{"noReAliveOrMoveRule",
+                   with(inputs(false, true, false),
+                        [](EditorButtonInputs& i) {
+                            i.realiveShown = false;
+                            i.moveShown = false;
+                        }),
                    false, false, true, false, true, false, true, true}),
     [](const ::testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.name); });
 
@@ -423,8 +428,7 @@ TEST(EditorQuestions, QuoteTheTitleOrNameTheType)
     EXPECT_EQ(completeQuestion("bucket", "").text, "Mark this bucket as complete?");
     EXPECT_EQ(deleteQuestion("memo", "").title, "Delete memo?");
     EXPECT_EQ(deleteQuestion("memo", "").text, "Are you sure you want to delete this memo?");
-    EXPECT_EQ(deleteQuestion("appointment", "50% %1 off").text,
-              "Are you sure you want to delete \"50% %1 off\"?");
+    EXPECT_EQ(deleteQuestion("appointment", "50% %1 off").text, "Are you sure you want to delete \"50% %1 off\"?");
     EXPECT_EQ(unsavedChangesQuestion().title, "Unsaved changes");
     EXPECT_EQ(unsavedChangesQuestion().text, "Do you want to save your changes?");
 }

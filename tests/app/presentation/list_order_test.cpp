@@ -1,7 +1,7 @@
 #include "presentation/list_order.h"
 
-#include "support/store_fixture.h"
 #include "support/run_task.h"
+#include "support/store_fixture.h"
 
 #include <QTest>
 
@@ -47,8 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"SavedOrderThenNewList", {list("A"), list("B"), list("C")}, {"B", "A"}, {"B", "A", "C"}},
         OrderCase{"NoSavedOrderKeepsTheStoreOrder", {list("C"), list("A"), list("B")}, {}, {"C", "A", "B"}},
         OrderCase{"UnknownIdsAreIgnored", {list("A"), list("B")}, {"X", "B", "Y"}, {"B", "A"}},
-        OrderCase{"AnIdGivenTwiceTakesItsLaterPosition", {list("A"), list("B"), list("C")}, {"A", "C", "A"}, {"C", "A", "B"}},
-        OrderCase{"UnorderedListsKeepTheirRelativeOrder", {list("D"), list("A"), list("C"), list("B")}, {"C"}, {"C", "D", "A", "B"}},
+        OrderCase{
+            "AnIdGivenTwiceTakesItsLaterPosition", {list("A"), list("B"), list("C")}, {"A", "C", "A"}, {"C", "A", "B"}},
+        OrderCase{"UnorderedListsKeepTheirRelativeOrder",
+                  {list("D"), list("A"), list("C"), list("B")},
+                  {"C"},
+                  {"C", "D", "A", "B"}},
         OrderCase{"NoLists", {}, {"A"}, {}}),
     [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
@@ -70,13 +74,14 @@ TEST_P(ListTitles, AddNeedsATitleRenameNeedsANewOne)
     EXPECT_EQ(canRenameList(c.text, QStringLiteral("Groceries")), c.canRename);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ListTitles,
-    ::testing::Values(TitleCase{"Empty", "", false, false}, TitleCase{"SpacesOnly", "   \t", false, false},
-                      TitleCase{"Unchanged", "Groceries", true, false},
-                      TitleCase{"UnchangedWithSpacesAround", "  Groceries ", true, false},
-                      TitleCase{"OtherCase", "groceries", true, true}, TitleCase{"New", " Shopping ", true, true}),
-    [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ListTitles,
+                         ::testing::Values(TitleCase{"Empty", "", false, false},
+                                           TitleCase{"SpacesOnly", "   \t", false, false},
+                                           TitleCase{"Unchanged", "Groceries", true, false},
+                                           TitleCase{"UnchangedWithSpacesAround", "  Groceries ", true, false},
+                                           TitleCase{"OtherCase", "groceries", true, true},
+                                           TitleCase{"New", " Shopping ", true, true}),
+                         [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
 TEST(MovedListIds, MovesOneIdToItsFinalIndex)
 {
@@ -102,10 +107,7 @@ TEST(ListLabel, ATitleWithPlaceholdersStaysAsTyped)
 
 class ListManagement : public StoreFixture {
 protected:
-    TaskList storedList(const QString& id)
-    {
-        return core().selectFirst<TaskList>("id = ?", {id}).value();
-    }
+    TaskList storedList(const QString& id) { return core().selectFirst<TaskList>("id = ?", {id}).value(); }
 };
 
 TEST_F(ListManagement, AddingStoresTheTrimmedTitleAndTypeUnsent)

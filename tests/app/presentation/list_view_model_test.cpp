@@ -1,8 +1,8 @@
 #include "presentation/list_view_model.h"
 
-#include "support/store_fixture.h"
 #include "database/store_queries.h"
 #include "support/run_task.h"
+#include "support/store_fixture.h"
 
 #include <QSignalSpy>
 
@@ -61,20 +61,18 @@ TEST_P(MemoOrder, OnlyTheMemosWhoseSortOrderChangesAreWritten)
     EXPECT_EQ(ids(memoOrderChanges(shown, c.from, c.to)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drops, MemoOrder,
-    ::testing::Values(
-        // The first of three below the last: b, c, a with 0, 1, 2.
-        DragCase{"FirstBelowLast", {0, 1, 2}, 0, 2, {"b=0", "c=1", "a=2"}},
-        // Only the moved memo and the one it passes change.
-        DragCase{"SwapLastTwo", {0, 1, 2}, 2, 1, {"c=1", "b=2"}},
-        // Fresh memos all share the default sort order: every one gets its index.
-        DragCase{"DefaultOrders", {1000000000, 1000000000}, 1, 0, {"b=0", "a=1"}},
-        // Memos already in place are not written again.
-        DragCase{"UpOneWithGaps", {0, 5, 2}, 2, 1, {"c=1", "b=2"}},
-        DragCase{"SamePlace", {0, 1}, 1, 1, {}},
-        DragCase{"OutOfRange", {0, 1}, 0, 5, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drops, MemoOrder,
+                         ::testing::Values(
+                             // The first of three below the last: b, c, a with 0, 1, 2.
+                             DragCase{"FirstBelowLast", {0, 1, 2}, 0, 2, {"b=0", "c=1", "a=2"}},
+                             // Only the moved memo and the one it passes change.
+                             DragCase{"SwapLastTwo", {0, 1, 2}, 2, 1, {"c=1", "b=2"}},
+                             // Fresh memos all share the default sort order: every one gets its index.
+                             DragCase{"DefaultOrders", {1000000000, 1000000000}, 1, 0, {"b=0", "a=1"}},
+                             // Memos already in place are not written again.
+                             DragCase{"UpOneWithGaps", {0, 5, 2}, 2, 1, {"c=1", "b=2"}},
+                             DragCase{"SamePlace", {0, 1}, 1, 1, {}}, DragCase{"OutOfRange", {0, 1}, 0, 5, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class MemoOrderStore : public StoreFixture {};
 
@@ -135,8 +133,14 @@ protected:
     }
     std::vector<TodoLayoutEntry> rows() const
     {
-        return {header("Mon", day(9)), entry("a"), entry("b"), GapMarker{{QDate(2026, 3, 10)}, std::nullopt},
-                header("Wed", day(11)), entry("c"), header("No deadline", std::nullopt), entry("d")};
+        return {header("Mon", day(9)),
+                entry("a"),
+                entry("b"),
+                GapMarker{{QDate(2026, 3, 10)}, std::nullopt},
+                header("Wed", day(11)),
+                entry("c"),
+                header("No deadline", std::nullopt),
+                entry("d")};
     }
 };
 
@@ -247,14 +251,15 @@ struct KindCase {
 TEST(CardKindFor, FollowsTheFilterForTasksAndAppointmentsOnly)
 {
     const KindCase cases[] = {
-        {"task", "all", CardKind::Todo},           {"task", "task", CardKind::Todo},
-        {"task", "appointment", CardKind::None},   {"appointment", "all", CardKind::Todo},
-        {"appointment", "task", CardKind::None},   {"appointment", "appointment", CardKind::Todo},
-        {"memo", "appointment", CardKind::Memo},   {"bucket", "task", CardKind::Bucket},
+        {"task", "all", CardKind::Todo},         {"task", "task", CardKind::Todo},
+        {"task", "appointment", CardKind::None}, {"appointment", "all", CardKind::Todo},
+        {"appointment", "task", CardKind::None}, {"appointment", "appointment", CardKind::Todo},
+        {"memo", "appointment", CardKind::Memo}, {"bucket", "task", CardKind::Bucket},
         {"something", "all", CardKind::None},
     };
     for (const KindCase& c : cases)
-        EXPECT_EQ(cardKindFor(QString::fromLatin1(c.type), QString::fromLatin1(c.filter)), c.kind) << c.type << " " << c.filter;
+        EXPECT_EQ(cardKindFor(QString::fromLatin1(c.type), QString::fromLatin1(c.filter)), c.kind)
+            << c.type << " " << c.filter;
 }
 
 // ---- rows of a list
@@ -287,7 +292,8 @@ TEST(TzBuildListRows, LaysOutEachListTypeItsOwnWay)
     list.type = QStringLiteral("memo");
     Task done = task("m3", "memo", std::nullopt, 0);
     done.dateTimeCompleted = tomorrow;
-    ListRows memos = buildListRows(list, {}, {task("m1", "memo", std::nullopt, 2), task("m2", "memo", std::nullopt, 1), done});
+    ListRows memos =
+        buildListRows(list, {}, {task("m1", "memo", std::nullopt, 2), task("m2", "memo", std::nullopt, 1), done});
     EXPECT_EQ(memos.layout, ListLayout::Memo);
     ASSERT_EQ(memos.rows.size(), 2u) << "completed entries are dropped";
     EXPECT_EQ(memos.entryAt(0)->id, QStringLiteral("m2"));

@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TitlesCase{"Empty", QString(), {}},
                       TitlesCase{"SpacesAndLineBreaksOnly", QStringLiteral("  \n\t\n \u00a0\n"), {}},
                       TitlesCase{"ABlankLineAndSpacesAround", QStringLiteral("a\n\n b "), {"a", "b"}},
-                      TitlesCase{"EveryKindOfLineBreak", QStringLiteral("a\r\nb\rc\u2029d\u2028e"), {"a", "b", "c", "d", "e"}},
+                      TitlesCase{
+                          "EveryKindOfLineBreak", QStringLiteral("a\r\nb\rc\u2029d\u2028e"), {"a", "b", "c", "d", "e"}},
                       TitlesCase{"InnerSpacesStay", QStringLiteral("  call  the bank \n"), {"call  the bank"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -69,7 +70,8 @@ TEST_P(TextAfterStoredTitles, LeavesTheTitlesNotYetStored)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextAfterStoredTitles,
     ::testing::Values(RestCase{"NoneStored", QStringLiteral("\na\n b"), 0, QStringLiteral("\na\n b")},
-                      RestCase{"BlankLinesAmongTheStored", QStringLiteral("\na\n\n b\n\n  c \nd\n"), 2, QStringLiteral("  c \nd\n")},
+                      RestCase{"BlankLinesAmongTheStored", QStringLiteral("\na\n\n b\n\n  c \nd\n"), 2,
+                               QStringLiteral("  c \nd\n")},
                       RestCase{"AllStored", QStringLiteral("a\nb\n\n"), 2, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 

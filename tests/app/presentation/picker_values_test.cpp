@@ -1,7 +1,7 @@
 #include "presentation/picker_values.h"
 
-#include "presentation/task_editor_data.h"
 #include "presentation/editor_form_rules.h"
+#include "presentation/task_editor_data.h"
 #include "support/time_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"allDayIgnoresTheTime", "America/New_York", {2025, 7, 4}, {9, 5}, true, utc(2025, 7, 4, 4, 0)},
         StoreCase{"gapMovesForward", "America/New_York", {2025, 3, 9}, {2, 30}, false, utc(2025, 3, 9, 7, 30)},
         StoreCase{"allDayOnSpringDay", "America/New_York", {2025, 3, 9}, {0, 0}, true, utc(2025, 3, 9, 5, 0)},
-        StoreCase{"repeatedHourTakesTheEarlier", "America/New_York", {2025, 11, 2}, {1, 30}, false,
-                  utc(2025, 11, 2, 5, 30)},
+        StoreCase{
+            "repeatedHourTakesTheEarlier", "America/New_York", {2025, 11, 2}, {1, 30}, false, utc(2025, 11, 2, 5, 30)},
         StoreCase{"skippedMidnightAllDay", "America/Santiago", {2025, 9, 7}, {0, 0}, true, utc(2025, 9, 7, 4, 0)},
         StoreCase{"halfHourGap", "Australia/Lord_Howe", {2025, 10, 5}, {2, 15}, false, utc(2025, 10, 4, 15, 45)}));
 
@@ -79,7 +79,8 @@ TEST(TzPickerRoundTripTest, UntouchedPickerGivesTheStoredDeadlineBack)
 
 TEST(DateTimeSpinnerModelTest, MinuteStartsOnTheNearestEntryButNeverSixty)
 {
-    const std::vector<std::pair<int, int>> cases{{0, 0}, {7, 5}, {8, 10}, {12, 10}, {13, 15}, {57, 55}, {58, 55}, {59, 55}};
+    const std::vector<std::pair<int, int>> cases{{0, 0},   {7, 5},   {8, 10},  {12, 10},
+                                                 {13, 15}, {57, 55}, {58, 55}, {59, 55}};
     for (const auto& [minute, expected] : cases) {
         const DateTimeSpinnerModel model({2025, 5, 14}, QTime(9, minute), false, 2025, 2100);
         EXPECT_EQ(model.minute(), expected) << "minute " << minute;
@@ -122,8 +123,10 @@ TEST(DateTimeSpinnerModelTest, GreysExactlyTheDatesBeforeToday)
 
 TEST(DateTimeSpinnerModelTest, YearsRunFromTheEarlierStartToTheLastYear)
 {
-    EXPECT_EQ(DateTimeSpinnerModel({2020, 6, 1}, {}, false, 2025, 2027).years(), (QList<int>{2020, 2021, 2022, 2023, 2024, 2025, 2026, 2027}));
-    EXPECT_EQ(DateTimeSpinnerModel({2025, 6, 1}, {}, false, 2015, 2017).years().size(), 11) << "a later initial year stays shown";
+    EXPECT_EQ(DateTimeSpinnerModel({2020, 6, 1}, {}, false, 2025, 2027).years(),
+              (QList<int>{2020, 2021, 2022, 2023, 2024, 2025, 2026, 2027}));
+    EXPECT_EQ(DateTimeSpinnerModel({2025, 6, 1}, {}, false, 2015, 2017).years().size(), 11)
+        << "a later initial year stays shown";
 }
 
 TEST(DateTimeSpinnerModelTest, UntouchedPastDateAndTimeComeBackUnchanged)

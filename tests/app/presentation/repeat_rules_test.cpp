@@ -69,30 +69,37 @@ RepeatSettings noDateMonthly()
 INSTANTIATE_TEST_SUITE_P(
     Rules, BuildRuleTest,
     ::testing::Values(
-        BuildCase{"weeklyForever", settingsWith("weekly", "forever"), ny(2025, 5, 13, 9), false, 0,
-                  R"({"frequency":"weekly","weekday":2,"duration":"forever","anchorLocal":"2025-05-13T09:00:00.000","allDay":false})"},
-        BuildCase{"monthlyDayOfMonth", settingsWith("monthly", "count", 5), ny(2025, 5, 14, 9), false, 0,
-                  R"({"frequency":"monthly","pattern":"dayOfMonth","day":14,"duration":"count","count":5,"anchorLocal":"2025-05-14T09:00:00.000","allDay":false})"},
-        BuildCase{"monthlyNthWeekday", settingsWith("monthly", "count", 2), ny(2025, 5, 14, 9), false, 1,
-                  R"({"frequency":"monthly","pattern":"nthWeekday","week":2,"weekday":3,"duration":"count","count":2,"anchorLocal":"2025-05-14T09:00:00.000","allDay":false})"},
-        BuildCase{"annualAllDay", settingsWith("annual", "forever"), ny(2025, 5, 14), true, 0,
-                  R"({"frequency":"annual","day":14,"month":5,"duration":"forever","anchorLocal":"2025-05-14T00:00:00.000","allDay":true})"},
-        BuildCase{"dailyUntil", settingsWith("daily", "until", 1, ny(2025, 6, 1)), ny(2025, 5, 14, 9), false, 0,
-                  R"({"frequency":"daily","duration":"until","until":"2025-06-01T04:00:00.000Z","anchorLocal":"2025-05-14T09:00:00.000","allDay":false})"},
+        BuildCase{
+            "weeklyForever", settingsWith("weekly", "forever"), ny(2025, 5, 13, 9), false, 0,
+            R"({"frequency":"weekly","weekday":2,"duration":"forever","anchorLocal":"2025-05-13T09:00:00.000","allDay":false})"},
+        BuildCase{
+            "monthlyDayOfMonth", settingsWith("monthly", "count", 5), ny(2025, 5, 14, 9), false, 0,
+            R"({"frequency":"monthly","pattern":"dayOfMonth","day":14,"duration":"count","count":5,"anchorLocal":"2025-05-14T09:00:00.000","allDay":false})"},
+        BuildCase{
+            "monthlyNthWeekday", settingsWith("monthly", "count", 2), ny(2025, 5, 14, 9), false, 1,
+            R"({"frequency":"monthly","pattern":"nthWeekday","week":2,"weekday":3,"duration":"count","count":2,"anchorLocal":"2025-05-14T09:00:00.000","allDay":false})"},
+        BuildCase{
+            "annualAllDay", settingsWith("annual", "forever"), ny(2025, 5, 14), true, 0,
+            R"({"frequency":"annual","day":14,"month":5,"duration":"forever","anchorLocal":"2025-05-14T00:00:00.000","allDay":true})"},
+        BuildCase{
+            "dailyUntil", settingsWith("daily", "until", 1, ny(2025, 6, 1)), ny(2025, 5, 14, 9), false, 0,
+            R"({"frequency":"daily","duration":"until","until":"2025-06-01T04:00:00.000Z","anchorLocal":"2025-05-14T09:00:00.000","allDay":false})"},
         BuildCase{"untilKindWithoutDate", settingsWith("daily", "until"), ny(2025, 5, 14, 9), false, 0,
                   R"({"frequency":"daily","duration":"until","anchorLocal":"2025-05-14T09:00:00.000","allDay":false})"},
-        BuildCase{"countKeptOnlyForCount", settingsWith("daily", "forever", 7, ny(2025, 6, 1)), ny(2025, 5, 14, 9),
-                  false, 0,
-                  R"({"frequency":"daily","duration":"forever","anchorLocal":"2025-05-14T09:00:00.000","allDay":false})"},
-        BuildCase{"monthlyWithoutDate", noDateMonthly(), std::nullopt, false, 0,
-                  R"({"frequency":"monthly","pattern":"nthWeekday","week":4,"weekday":5,"duration":"forever","allDay":false})"},
+        BuildCase{
+            "countKeptOnlyForCount", settingsWith("daily", "forever", 7, ny(2025, 6, 1)), ny(2025, 5, 14, 9), false, 0,
+            R"({"frequency":"daily","duration":"forever","anchorLocal":"2025-05-14T09:00:00.000","allDay":false})"},
+        BuildCase{
+            "monthlyWithoutDate", noDateMonthly(), std::nullopt, false, 0,
+            R"({"frequency":"monthly","pattern":"nthWeekday","week":4,"weekday":5,"duration":"forever","allDay":false})"},
         BuildCase{"annualWithoutDate", settingsWith("annual", "count", 3), std::nullopt, true, 0,
                   R"({"frequency":"annual","duration":"count","count":3,"allDay":true})"}));
 
 TEST_F(RepeatRulesTest, PhrasesFollowFrequencyDateAndAllDay)
 {
     const QDateTime tuesday = ny(2025, 5, 13, 9, 5);
-    EXPECT_EQ(repeatAtPhrases(settingsWith("daily", "count"), tuesday, false, "9:05 AM"), QStringList{"9:05 AM every day"});
+    EXPECT_EQ(repeatAtPhrases(settingsWith("daily", "count"), tuesday, false, "9:05 AM"),
+              QStringList{"9:05 AM every day"});
     EXPECT_EQ(repeatAtPhrases(settingsWith("weekly", "count"), tuesday, false, "9:05 AM"),
               QStringList{"Every Tue at 9:05 AM"});
     EXPECT_EQ(repeatAtPhrases(settingsWith("monthly", "count"), tuesday, false, "9:05 AM"),
@@ -101,18 +108,20 @@ TEST_F(RepeatRulesTest, PhrasesFollowFrequencyDateAndAllDay)
               QStringList{"Every 13th May at 9:05 AM"});
     EXPECT_TRUE(repeatAtPhrases(settingsWith("hourly", "count"), tuesday, false, "9:05 AM").isEmpty());
 
-    EXPECT_EQ(repeatAtPhrases(settingsWith("daily", "count"), tuesday, true, "9:05 AM"), QStringList{"Every day, all day"});
+    EXPECT_EQ(repeatAtPhrases(settingsWith("daily", "count"), tuesday, true, "9:05 AM"),
+              QStringList{"Every day, all day"});
     EXPECT_EQ(repeatAtPhrases(settingsWith("monthly", "count"), ny(2025, 5, 31), true, "12:00 AM"),
               (QStringList{"31st of each month, all day", "fifth Sat of the month, all day"}));
     for (int day : {11, 12, 13})
-        EXPECT_TRUE(repeatAtPhrases(settingsWith("monthly", "count"), ny(2025, 6, day), true, "")[0]
-                        .startsWith(QString::number(day) + "th of"));
+        EXPECT_TRUE(repeatAtPhrases(settingsWith("monthly", "count"), ny(2025, 6, day), true, "")[0].startsWith(
+            QString::number(day) + "th of"));
 }
 
 TEST_F(RepeatRulesTest, PhrasesWithoutADeadline)
 {
     const QString none = QStringLiteral("\u2014:\u2014");
-    EXPECT_EQ(repeatAtPhrases(settingsWith("daily", "count"), std::nullopt, false, "x"), QStringList{none + " every day"});
+    EXPECT_EQ(repeatAtPhrases(settingsWith("daily", "count"), std::nullopt, false, "x"),
+              QStringList{none + " every day"});
     EXPECT_EQ(repeatAtPhrases(settingsWith("weekly", "count"), std::nullopt, false, "x"),
               QStringList{"Every weekday at " + none});
     EXPECT_EQ(repeatAtPhrases(noDateMonthly(), std::nullopt, false, "x"),
@@ -164,8 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"empty", "", expected("monthly", "count", 1)},
         ReadCase{"notJson", "{frequency", expected("monthly", "count", 1)},
         ReadCase{"notAnObject", "[1,2]", expected("monthly", "count", 1)},
-        ReadCase{"onceBecomesCount", R"({"frequency":"Weekly","duration":"ONCE","count":0})", expected("weekly", "count", 1)},
-        ReadCase{"until", R"({"frequency":"daily","duration":"until","until":"2025-06-01T04:00:00.000Z","week":3,"weekday":6})",
+        ReadCase{"onceBecomesCount", R"({"frequency":"Weekly","duration":"ONCE","count":0})",
+                 expected("weekly", "count", 1)},
+        ReadCase{"until",
+                 R"({"frequency":"daily","duration":"until","until":"2025-06-01T04:00:00.000Z","week":3,"weekday":6})",
                  expected("daily", "until", 1, utc(2025, 6, 1, 4), 3, 6)},
         ReadCase{"unparsableUntilReadsOn", R"({"frequency":"daily","until":"soon","weekday":4})",
                  expected("daily", "count", 1, std::nullopt, 1, 4)},
@@ -176,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RepeatRulesTest, DeadlineGivesWeekdayAndWeekOfMonth)
 {
-    const RepeatSettings s = readRepeatSettings(R"({"frequency":"monthly","duration":"count","count":4,"week":1,"weekday":1})",
-                                                ny(2025, 5, 22, 9));
+    const RepeatSettings s = readRepeatSettings(
+        R"({"frequency":"monthly","duration":"count","count":4,"week":1,"weekday":1})", ny(2025, 5, 22, 9));
     EXPECT_EQ(s.weekday, 4);
     EXPECT_EQ(s.weekOfMonth, 4);
     EXPECT_EQ(s.count, 4);
@@ -239,11 +250,12 @@ TEST_F(RepeatRulesTest, AcceptingNeedsACountAnEndThatKeepsTheFirstOccurrenceOrNo
 TEST_F(RepeatRulesTest, StoredRuleEndingTooEarlyIsReported)
 {
     const QDate today(2025, 5, 1);
-    const QString until14 = buildRepeatRuleJson(settingsWith("daily", "until", 1, ny(2025, 5, 14)), ny(2025, 5, 14),
-                                                true, std::nullopt);
+    const QString until14 =
+        buildRepeatRuleJson(settingsWith("daily", "until", 1, ny(2025, 5, 14)), ny(2025, 5, 14), true, std::nullopt);
     EXPECT_EQ(repeatEndsTooEarly(until14, ny(2025, 5, 14), today), std::nullopt);
     EXPECT_EQ(repeatEndsTooEarly(until14, ny(2025, 5, 14, 9), today), QDate(2025, 5, 15));
-    EXPECT_EQ(repeatEndsTooEarly(until14, ny(2025, 5, 14), QDate(2025, 5, 15)), QDate(2025, 5, 15)) << "ended before today";
+    EXPECT_EQ(repeatEndsTooEarly(until14, ny(2025, 5, 14), QDate(2025, 5, 15)), QDate(2025, 5, 15))
+        << "ended before today";
     EXPECT_EQ(repeatEndsTooEarly(until14, std::nullopt, today), std::nullopt);
     EXPECT_EQ(repeatEndsTooEarly(std::nullopt, ny(2025, 5, 14), today), std::nullopt);
     EXPECT_EQ(repeatEndsTooEarly("garbage", ny(2025, 5, 14), today), std::nullopt);

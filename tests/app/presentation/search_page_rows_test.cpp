@@ -63,7 +63,8 @@ TEST(SearchPageContent, MessagesInTheirOrderOfPrecedence)
     };
     const Case cases[] = {
         {"loading, even with a query", std::nullopt, std::nullopt, "milk", Kind::loading, ""},
-        {"a failed load", std::nullopt, QString("disk I/O error"), "milk", Kind::failed, "Couldn't load the items: disk I/O error"},
+        {"a failed load", std::nullopt, QString("disk I/O error"), "milk", Kind::failed,
+         "Couldn't load the items: disk I/O error"},
         {"an empty query", items, std::nullopt, "", Kind::message, "Type to search titles and notes in every list."},
         {"blanks only", items, std::nullopt, "   ", Kind::message, "Type to search titles and notes in every list."},
         {"no match", items, std::nullopt, "bread", Kind::message, "Nothing found."},
@@ -93,15 +94,16 @@ TEST(SearchPageContent, GroupsUnderCapitalisedHeadersWithTheirRows)
     const SearchPageContent content =
         searchPageContent(std::vector<Occurrence>{untitledWithNote, bucketItem, doneHere, doneWithNote}, std::nullopt,
                           lists, QStringLiteral(" milk "));
-    EXPECT_EQ(shown(content), QStringList({
-                                  "# HOME",
-                                  QString::fromUtf8("(Untitled) | [Oat\u00A0milk,\u00A0two\u00A0cartons] | list-icon-todo.png"),
-                                  "# SHOP LIST",
-                                  "*Milk* frother |  | list-icon-bucket.png",
-                                  "# COMPLETED (ALL LISTS)",
-                                  QString::fromUtf8("*milk* run | [corner\u00A0shop]  in Home | list-icon-appointment.png"),
-                                  "Butter*milk* | in Shop list | list-icon-todo.png",
-                              }))
+    EXPECT_EQ(shown(content),
+              QStringList({
+                  "# HOME",
+                  QString::fromUtf8("(Untitled) | [Oat\u00A0milk,\u00A0two\u00A0cartons] | list-icon-todo.png"),
+                  "# SHOP LIST",
+                  "*Milk* frother |  | list-icon-bucket.png",
+                  "# COMPLETED (ALL LISTS)",
+                  QString::fromUtf8("*milk* run | [corner\u00A0shop]  in Home | list-icon-appointment.png"),
+                  "Butter*milk* | in Shop list | list-icon-todo.png",
+              }))
         << shown(content).join("\n").toStdString();
 }
 

@@ -69,7 +69,7 @@ TEST(SettingsPageValues, BackupNamesAndTimesUseTheLocalMinute)
     EXPECT_EQ(lastAutoBackupText(std::nullopt), QStringLiteral("Last auto backup: never"));
     const QDateTime utc(QDate(2025, 1, 6), QTime(9, 5), QTimeZone::utc());
     const QString expected = QStringLiteral("Last auto backup: ")
-        + utc.toTimeZone(TimeZoneUtils::appZone()).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+                             + utc.toTimeZone(TimeZoneUtils::appZone()).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     EXPECT_EQ(lastAutoBackupText(utc), expected);
 }
 

@@ -1,10 +1,10 @@
 #include "support/time_fixtures.h"
 
-#include "presentation/task_editor_data.h"
-#include "presentation/editor_form_rules.h"
-#include "support/sample_rows.h"
 #include "domain/recurrence_rule.h"
 #include "domain/series_template.h"
+#include "presentation/editor_form_rules.h"
+#include "presentation/task_editor_data.h"
+#include "support/sample_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +83,8 @@ TEST(TaskEditorDataJson, LenientValuesReadAsTheTextsSay)
     const TaskEditorData d = TaskEditorData::fromJson(Json::parse(
         R"({"listId":"L","type":"task","sortOrder":3,"title":null,"alertOffsets":[900.4,899.6,"x",null,true,60],)"
         R"("deadlineUtc":"","completedUtc":12,"dateTimeCompleted":"not a date"})"));
-    EXPECT_EQ(d.alertOffsets,
-              (QList<OptionalDuration>{seconds(900), seconds(900), std::nullopt, std::nullopt, std::nullopt, seconds(60)}));
+    EXPECT_EQ(d.alertOffsets, (QList<OptionalDuration>{seconds(900), seconds(900), std::nullopt, std::nullopt,
+                                                       std::nullopt, seconds(60)}));
     EXPECT_FALSE(d.deadlineUtc || d.completedUtc || d.dateTimeCompleted);
 }
 
@@ -98,12 +98,13 @@ TEST(TzTaskEditorDataJson, DateTextsWithoutZoneAreAppLocal)
 
 TEST(TaskEditorDataJson, RequiredKeysMissingOrMistypedFail)
 {
-    for (const char* bad : {R"({"type":"task","sortOrder":1})", R"({"listId":"L","sortOrder":1})",
-                            R"({"listId":"L","type":"task"})", R"({"listId":"L","type":"task","sortOrder":"1"})",
-                            R"({"listId":"L","type":"task","sortOrder":1.5})", R"({"listId":7,"type":"task","sortOrder":1})",
-                            R"({"listId":"L","type":"task","sortOrder":1,"importance":"high"})",
-                            R"({"listId":"L","type":"task","sortOrder":1,"isDone":"yes"})",
-                            R"({"listId":"L","type":"task","sortOrder":1,"alertOffsets":"900"})", R"([1])"}) {
+    for (const char* bad :
+         {R"({"type":"task","sortOrder":1})", R"({"listId":"L","sortOrder":1})", R"({"listId":"L","type":"task"})",
+          R"({"listId":"L","type":"task","sortOrder":"1"})", R"({"listId":"L","type":"task","sortOrder":1.5})",
+          R"({"listId":7,"type":"task","sortOrder":1})",
+          R"({"listId":"L","type":"task","sortOrder":1,"importance":"high"})",
+          R"({"listId":"L","type":"task","sortOrder":1,"isDone":"yes"})",
+          R"({"listId":"L","type":"task","sortOrder":1,"alertOffsets":"900"})", R"([1])"}) {
         EXPECT_THROW(TaskEditorData::fromJson(Json::parse(bad)), TaskEditorDataError) << bad;
     }
 }
@@ -181,8 +182,8 @@ TEST(TzTaskEditorDataRule, SentenceTakesTheDeadlineAsAnchorWhenTheRuleHasNone)
     d.recurrenceJson = QStringLiteral(R"({"frequency":"weekly","weekday":2,"duration":"forever"})");
     EXPECT_EQ(d.ruleStrHr(), "Every Tue at 09:00, until cancelled, starting tomorrow");
     // The series' own exception days never show here.
-    d.recurrenceJson = QStringLiteral(
-        R"({"frequency":"daily","duration":"count","count":2,"anchorLocal":"2026-05-25T07:00:00.000"})");
+    d.recurrenceJson =
+        QStringLiteral(R"({"frequency":"daily","duration":"count","count":2,"anchorLocal":"2026-05-25T07:00:00.000"})");
     EXPECT_EQ(d.ruleStrHr(), "Every day at 07:00, 2 times, starting today");
     d.deadlineUtc.reset();
     d.recurrenceJson = QStringLiteral(R"({"frequency":"daily","duration":"forever"})");

@@ -1,9 +1,9 @@
 #include "screens/debug_db_viewer.h"
 
-#include "support/store_fixture.h"
 #include "app/widgets/list_widgets_fixture.h"
 #include "database/store_queries.h"
 #include "support/series_rows.h"
+#include "support/store_fixture.h"
 #include "widgets/db_viewer_row.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/virtual_list.h"
@@ -20,7 +20,8 @@ protected:
     {
         DebugDbViewer* viewer = openDebugDbViewer(state.get());
         EXPECT_NE(viewer, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->data().series.has_value() || shownBody(viewer) == "dbViewerErrorText"; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return viewer->data().series.has_value() || shownBody(viewer) == "dbViewerErrorText"; }, 5000));
         return viewer;
     }
     static QString shownBody(DebugDbViewer* viewer)
@@ -82,7 +83,8 @@ TEST_F(DebugDbViewerTest, ShowsLiveListsAndTasksAndEverySeriesStored)
     EXPECT_EQ(titles.mid(header + 1, 2), QStringList({"  Post letter", "  (Untitled)"}));
     EXPECT_FALSE(titles.contains("  Deleted task"));
     EXPECT_EQ(titles.mid(titles.size() - 3),
-              QStringList({"Repeat series (2)", "  Series #a-series  tz=America/New_York", "  Series #b-series  tz=America/New_York"}))
+              QStringList({"Repeat series (2)", "  Series #a-series  tz=America/New_York",
+                           "  Series #b-series  tz=America/New_York"}))
         << "tombstones counted and listed, by id";
     const auto& series = std::get<std::vector<RepeatSeries>>(*viewer->data().series);
     EXPECT_TRUE(dbViewerSeriesBody(series[1]).endsWith("exceptions (epochDays): 19893, 19900"));

@@ -1,15 +1,15 @@
 #include "screens/done_tasks_page.h"
 
-#include "support/store_fixture.h"
 #include "app/widgets/list_widgets_fixture.h"
 #include "database/store_queries.h"
+#include "domain/local_time.h"
+#include "operations/app_connection.h"
 #include "presentation/editor_key.h"
 #include "screens/home_page.h"
-#include "domain/local_time.h"
+#include "support/store_fixture.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/virtual_list.h"
 #include "widgets/task_card.h"
-#include "operations/app_connection.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -44,7 +44,10 @@ protected:
         return donePage;
     }
     QString shownBody() const { return donePage->findChild<QStackedWidget*>()->currentWidget()->objectName(); }
-    QString bodyText() const { return static_cast<QLabel*>(donePage->findChild<QStackedWidget*>()->currentWidget())->text(); }
+    QString bodyText() const
+    {
+        return static_cast<QLabel*>(donePage->findChild<QStackedWidget*>()->currentWidget())->text();
+    }
     // Headings as "# text", items by title.
     QStringList shownRows() const
     {
@@ -59,7 +62,8 @@ protected:
     }
     bool waitForRows(const QStringList& rows) const
     {
-        return QTest::qWaitFor([&] { return shownBody() == QStringLiteral("doneTaskList") && shownRows() == rows; }, 5000);
+        return QTest::qWaitFor([&] { return shownBody() == QStringLiteral("doneTaskList") && shownRows() == rows; },
+                               5000);
     }
     TaskCardWrapper* cardOf(const QString& taskId) const
     {
@@ -96,8 +100,10 @@ TEST_F(DoneTasksPageTest, ShowsOnlyTheListsCompletedItemsUnderTheirDaysAsDoneCar
 
     open(state.get());
     EXPECT_EQ(donePage->appBar()->title(), QStringLiteral("Done: ") + list.title);
-    const QString twoDaysAgo = doneGroupHeading(todayLocal().addDays(-2).toString(QStringLiteral("yyyy-MM-dd")), todayLocal());
-    ASSERT_TRUE(waitForRows({"# Today", "noon", "this morning", "# " + twoDaysAgo, "before"})) << shownRows().join(" | ").toStdString();
+    const QString twoDaysAgo =
+        doneGroupHeading(todayLocal().addDays(-2).toString(QStringLiteral("yyyy-MM-dd")), todayLocal());
+    ASSERT_TRUE(waitForRows({"# Today", "noon", "this morning", "# " + twoDaysAgo, "before"}))
+        << shownRows().join(" | ").toStdString();
 
     TaskCardWrapper* card = cardOf(noon);
     ASSERT_NE(card, nullptr);
@@ -109,7 +115,8 @@ TEST_F(DoneTasksPageTest, ShowsOnlyTheListsCompletedItemsUnderTheirDaysAsDoneCar
 TEST_F(DoneTasksPageTest, ACompletedSeriesMemberShowsItsSeriesRule)
 {
     RepeatSeriessCompanion series;
-    series.repeatRule = QStringLiteral(R"({"frequency":"daily","duration":"forever","anchorLocal":"2025-06-04T09:00:00.000"})");
+    series.repeatRule =
+        QStringLiteral(R"({"frequency":"daily","duration":"forever","anchorLocal":"2025-06-04T09:00:00.000"})");
     series.timeZone = QStringLiteral("America/New_York");
     series.deadlineTODMinutesLocal = 9 * 60;
     series.templateJson = QStringLiteral("{}");
@@ -168,10 +175,13 @@ TEST_F(DoneTasksPageTest, TheAppBarsDoneButtonOpensThePageAndBackReturnsHome)
     auto* home = new AppHomePage(state.get(), &editorKey);
     navigator->push(home);
     QToolButton* doneButton = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        doneButton = home->appBar() ? home->appBar()->findChild<QToolButton*>(QStringLiteral("donePageButton")) : nullptr;
-        return doneButton && doneButton->isVisible();
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            doneButton =
+                home->appBar() ? home->appBar()->findChild<QToolButton*>(QStringLiteral("donePageButton")) : nullptr;
+            return doneButton && doneButton->isVisible();
+        },
+        5000));
     EXPECT_TRUE(doneButton->isEnabled());
     QTest::mouseClick(doneButton, Qt::LeftButton);
     donePage = qobject_cast<DoneTasksPage*>(navigator->currentPage());

@@ -1,29 +1,29 @@
-#include "support/time_fixtures.h"
 #include "support/label_prompter.h"
 #include "support/queued_prompter.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
+#include "support/time_fixtures.h"
 
-#include "services/app_state.h"
 #include "database/app_database.h"
-#include "presentation/editor_key.h"
-#include "screens/root_view.h"
 #include "database/series_maintenance.h"
+#include "domain/exception_days.h"
+#include "domain/local_time.h"
+#include "domain/series_template.h"
+#include "operations/app_connection.h"
+#include "presentation/editor_key.h"
 #include "screens/editor_sheets.h"
+#include "screens/root_view.h"
 #include "screens/task_edit_wrapper_db.h"
 #include "screens/task_editor_form.h"
 #include "services/app_lifecycle.h"
+#include "services/app_state.h"
 #include "services/credential_store.h"
 #include "services/entry_fades.h"
 #include "services/new_item_saver.h"
 #include "services/settings_manager.h"
-#include "domain/exception_days.h"
-#include "domain/local_time.h"
-#include "domain/series_template.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/task_card.h"
-#include "operations/app_connection.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -171,9 +171,8 @@ TEST_P(EditorSheetsNewItem, OpensANewItemOfTheListsKindBracketedByTheEditorNotic
     ASSERT_TRUE(savedAppState().has_value());
     find<QToolButton>("editorClose")->click();
     waitClosed(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !savedAppState().has_value() ||
-                                             (*savedAppState())["taskEditorData"].is_null(); },
-                                5000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !savedAppState().has_value() || (*savedAppState())["taskEditorData"].is_null(); }, 5000))
         << "closing the sheet drops the saved draft";
     EXPECT_EQ(key().currentState(), nullptr);
 }
@@ -183,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Lists, EditorSheetsNewItem,
                                            NewItemCase{"bucket", "bucket", false, nullptr, "bucket"},
                                            NewItemCase{"memo", "memo", false, nullptr, "memo"},
                                            NewItemCase{"calendarDay", "todo", true, "appointment", "appointment"}),
-                         [](const ::testing::TestParamInfo<NewItemCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<NewItemCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(EditorSheetsTest, APauseWithTheEditorOpenSavesItsDraft)
 {
@@ -391,13 +392,14 @@ TEST_P(EditorSheetsSaveNew, SavingANewItemStoresItOnceAndCloses)
     EXPECT_FALSE(stored[0].dateTimeCompleted.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, EditorSheetsSaveNew,
-    ::testing::Values(SaveNewCase{"task", "todo", nullptr, false, true},
-                      SaveNewCase{"appointmentOnADay", "todo", "appointment", true, false},
-                      SaveNewCase{"bucket", "bucket", nullptr, false, false},
-                      SaveNewCase{"memo", "memo", nullptr, false, true}),
-    [](const ::testing::TestParamInfo<SaveNewCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Types, EditorSheetsSaveNew,
+                         ::testing::Values(SaveNewCase{"task", "todo", nullptr, false, true},
+                                           SaveNewCase{"appointmentOnADay", "todo", "appointment", true, false},
+                                           SaveNewCase{"bucket", "bucket", nullptr, false, false},
+                                           SaveNewCase{"memo", "memo", nullptr, false, true}),
+                         [](const ::testing::TestParamInfo<SaveNewCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct DeletedListCase {
     const char* name;
@@ -444,9 +446,8 @@ TEST_F(EditorSheetsActions, QuittingRightAfterEnterStoredAMemoKeepsNoDraftOfIt)
     QLineEdit* title = typeTitle(QStringLiteral("Buy stamps"));
     // Ctrl+Q while the stored memo's editor slides away.
     std::optional<engine::Reply> exitReply;
-    QObject::connect(sheet, &ModalOverlay::closed, sheet, [&] {
-        host.requestExit([&](engine::Reply reply) { exitReply = std::move(reply); });
-    });
+    QObject::connect(sheet, &ModalOverlay::closed, sheet,
+                     [&] { host.requestExit([&](engine::Reply reply) { exitReply = std::move(reply); }); });
 
     QTest::keyClick(title, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return exitReply.has_value(); }, 5000));
@@ -582,7 +583,10 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, EditorSheetsSeriesMember,
     ::testing::Values(
         MemberCase{"completeCancelled", "editorComplete", {"Complete", "Cancel"}, false, MemberCase::Left::openMember},
-        MemberCase{"completeJustThisOne", "editorComplete", {"Complete", "Just this one"}, true,
+        MemberCase{"completeJustThisOne",
+                   "editorComplete",
+                   {"Complete", "Just this one"},
+                   true,
                    MemberCase::Left::completedAlone},
         MemberCase{"deleteCancelled", "editorDelete", {"Cancel"}, false, MemberCase::Left::openMember},
         MemberCase{"deleteJustThisOne", "editorDelete", {"Delete just this one"}, true, MemberCase::Left::nothing}),
@@ -728,13 +732,21 @@ TEST_P(StoredItemEditorMoves, MovesTheStoredItemAndClosesOnlyWhenMoved)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredItemEditorMoves,
-    ::testing::Values(
-        EditorMoveCase{"IntoAMemoListOnceConfirmed", false, {"memo list", "Confirm"},
-                       {QStringLiteral("Move to list"), QStringLiteral("Some details will be lost")}, true, true},
-        EditorMoveCase{"LossNotConfirmed", false, {"memo list", "Cancel"},
-                       {QStringLiteral("Move to list"), QStringLiteral("Some details will be lost")}, false, false},
-        EditorMoveCase{"NoListPicked", false, {"Cancel"}, {QStringLiteral("Move to list")}, false, false},
-        EditorMoveCase{"ASeriesMemberIsRefused", true, {"OK"}, {QStringLiteral("Cannot move")}, false, false}),
+    ::testing::Values(EditorMoveCase{"IntoAMemoListOnceConfirmed",
+                                     false,
+                                     {"memo list", "Confirm"},
+                                     {QStringLiteral("Move to list"), QStringLiteral("Some details will be lost")},
+                                     true,
+                                     true},
+                      EditorMoveCase{"LossNotConfirmed",
+                                     false,
+                                     {"memo list", "Cancel"},
+                                     {QStringLiteral("Move to list"), QStringLiteral("Some details will be lost")},
+                                     false,
+                                     false},
+                      EditorMoveCase{"NoListPicked", false, {"Cancel"}, {QStringLiteral("Move to list")}, false, false},
+                      EditorMoveCase{
+                          "ASeriesMemberIsRefused", true, {"OK"}, {QStringLiteral("Cannot move")}, false, false}),
     [](const ::testing::TestParamInfo<EditorMoveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StoredItemEditorTest, ReAliveBringsADoneItemBackAndCloses)

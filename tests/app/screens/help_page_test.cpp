@@ -1,11 +1,11 @@
 #include "app/widgets/list_widgets_fixture.h"
 
-#include "screens/help_page.h"
-#include "services/package_info.h"
 #include "operations/default_lists.h"
 #include "presentation/help_text.h"
-#include "widgets/kit/app_bar.h"
+#include "screens/help_page.h"
 #include "screens/main_menu.h"
+#include "services/package_info.h"
+#include "widgets/kit/app_bar.h"
 
 #include <QPushButton>
 #include <QTextBlock>

@@ -1,23 +1,23 @@
 #include "app/widgets/list_widgets_fixture.h"
 
-#include "presentation/editor_key.h"
 #include "domain/ids.h"
-#include "screens/home_page.h"
-#include "screens/multi_task_add_widget.h"
-#include "screens/task_edit_wrapper_db.h"
-#include "screens/tasks_list_screen.h"
-#include "screens/task_editor_form.h"
 #include "domain/local_time.h"
 #include "domain/recurrence_rule.h"
 #include "domain/series_template.h"
 #include "domain/timezone_utils.h"
+#include "operations/app_connection.h"
+#include "presentation/editor_key.h"
+#include "screens/home_page.h"
+#include "screens/multi_task_add_widget.h"
+#include "screens/task_edit_wrapper_db.h"
+#include "screens/task_editor_form.h"
+#include "screens/tasks_list_screen.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/drawer.h"
 #include "widgets/kit/edge_tab.h"
 #include "widgets/list_labels.h"
 #include "widgets/list_select_drawer.h"
 #include "widgets/list_select_panel.h"
-#include "operations/app_connection.h"
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -39,7 +39,8 @@ protected:
     // Waits until the page shows the selected list.
     void waitForContent()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return home->listArea() != nullptr && home->listArea()->isVisible(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return home->listArea() != nullptr && home->listArea()->isVisible(); }, 5000));
     }
     QWidget* body() const { return home->findChild<QStackedWidget*>()->currentWidget(); }
     QWidget* child(const char* name) const { return home->findChild<QWidget*>(QString::fromLatin1(name)); }
@@ -149,7 +150,8 @@ TEST_F(HomePageTest, WithoutASelectedListOnlyTheHintTheBarAndTheMenuRemain)
     waitForContent();
     state->unsetList();
     EXPECT_EQ(body()->objectName(), QStringLiteral("homeEmptyText"));
-    EXPECT_EQ(static_cast<QLabel*>(body())->text(), QStringLiteral("No lists yet. Menu -> Manage lists to create one."));
+    EXPECT_EQ(static_cast<QLabel*>(body())->text(),
+              QStringLiteral("No lists yet. Menu -> Manage lists to create one."));
     EXPECT_EQ(home->listArea(), nullptr);
     EXPECT_FALSE(home->edgeTab()->isVisible());
     EXPECT_FALSE(child("addButtons")->isVisible());
@@ -201,7 +203,8 @@ TEST_P(HomePageAdds, OpenANewItemEditorOfTheListsKind)
     else
         QTest::mouseClick(home->findChild<QToolButton*>("addItemButton"), Qt::LeftButton);
     TaskEditorForm* form = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (form = window->findChild<TaskEditorForm*>()) && form->isVisible(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (form = window->findChild<TaskEditorForm*>()) && form->isVisible(); }, 5000));
     EXPECT_TRUE(form->isDraft());
     EXPECT_EQ(form->workingCopy().type, QString::fromLatin1(c.expectedType));
     EXPECT_EQ(form->workingCopy().listId, state->selectedList()->id);
@@ -236,7 +239,8 @@ TEST_P(HomePageAddsMany, StoresEveryTitleAndTheListShowsThem)
 
     QTest::mouseClick(home->findChild<QToolButton*>("addManyButton"), Qt::LeftButton);
     MultiTaskAddWidget* sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<MultiTaskAddWidget*>()) && sheet->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (sheet = window->findChild<MultiTaskAddWidget*>()) && sheet->isVisible(); }, 5000));
     EXPECT_EQ(sheet->listId(), state->selectedList()->id);
     EXPECT_EQ(sheet->choices().listType, QString::fromLatin1(c.expectedType));
     EXPECT_TRUE(navigator->hasModalOpen());
@@ -255,12 +259,11 @@ TEST_P(HomePageAddsMany, StoresEveryTitleAndTheListShowsThem)
     EXPECT_EQ(notices.size(), 0) << "no editor notices for this sheet";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HomePageAddsMany,
-    ::testing::Values(AddCase{"MemoList", 0, std::nullopt, std::nullopt, "memo"},
-                      AddCase{"BucketList", 1, std::nullopt, std::nullopt, "bucket"},
-                      AddCase{"TodoList", 2, std::nullopt, std::nullopt, "task"}),
-    [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HomePageAddsMany,
+                         ::testing::Values(AddCase{"MemoList", 0, std::nullopt, std::nullopt, "memo"},
+                                           AddCase{"BucketList", 1, std::nullopt, std::nullopt, "bucket"},
+                                           AddCase{"TodoList", 2, std::nullopt, std::nullopt, "task"}),
+                         [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
 
 // --- the editor reopened after a restart -------------------------------------------------------------
 
@@ -340,10 +343,13 @@ TEST_F(HomePageRestoredDraft, ATaskDeletedMeanwhileOpensNothingAndDropsTheDraft)
     // The closing notice comes once the draft is cleared from the settings.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->restoredEditorData() && notices > 0; }, 5000));
     EXPECT_EQ(window->findChild<TaskEditorForm*>(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const engine::Value saved = storedSetting("appState");
-        return saved.isNull() || nlohmann::ordered_json::parse(saved.toString().toStdString())["taskEditorData"].is_null();
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const engine::Value saved = storedSetting("appState");
+            return saved.isNull()
+                   || nlohmann::ordered_json::parse(saved.toString().toStdString())["taskEditorData"].is_null();
+        },
+        5000));
 }
 
 // A draft of a series item: every save compares against the item as it is now (the stored row, or the
@@ -414,7 +420,8 @@ TEST_F(HomePageTest, SelectingItemsSwitchesTheBarAndCountsInASnackBar)
     EXPECT_EQ(home->appBar()->objectName(), QStringLiteral("selectionAppBar"));
     EXPECT_EQ(home->appBar()->title(), QStringLiteral("Select tasks"));
     EXPECT_TRUE(home->appBar()->isSelectionMode());
-    for (const char* name : {"selectionCloseButton", "selectionMoveButton", "selectionCompleteButton", "selectionDeleteButton"})
+    for (const char* name :
+         {"selectionCloseButton", "selectionMoveButton", "selectionCompleteButton", "selectionDeleteButton"})
         EXPECT_NE(home->appBar()->findChild<QToolButton*>(name), nullptr) << name;
     // Without a list view that selects, the actions do nothing.
     QTest::mouseClick(home->appBar()->findChild<QToolButton*>("selectionMoveButton"), Qt::LeftButton);

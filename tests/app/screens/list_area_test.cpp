@@ -1,7 +1,6 @@
 #include "screens/list_area.h"
 
 #include "app/widgets/list_widgets_fixture.h"
-#include "support/label_prompter.h"
 #include "database/series_maintenance.h"
 #include "database/store_core.h"
 #include "domain/local_time.h"
@@ -10,6 +9,7 @@
 #include "presentation/editor_key.h"
 #include "screens/task_editor_form.h"
 #include "screens/tasks_list_screen.h"
+#include "support/label_prompter.h"
 #include "widgets/kit/virtual_list.h"
 #include "widgets/task_card.h"
 
@@ -41,7 +41,8 @@ protected:
     TaskCardWrapper* firstCard(TaskListView* view) const
     {
         TaskCardWrapper* card = nullptr;
-        QTest::qWaitFor([&] { return (card = view->list()->findChild<TaskCardWrapper*>()) && card->isVisible(); }, 5000);
+        QTest::qWaitFor([&] { return (card = view->list()->findChild<TaskCardWrapper*>()) && card->isVisible(); },
+                        5000);
         return card;
     }
 
@@ -73,7 +74,8 @@ TEST_F(ListAreaTest, ATapOpensTheItemInTheEditor)
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(card->face(), Qt::LeftButton, {}, QPoint(150, 10));
     TaskEditorForm* form = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (form = window->findChild<TaskEditorForm*>()) && form->isVisible(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (form = window->findChild<TaskEditorForm*>()) && form->isVisible(); }, 5000));
     EXPECT_EQ(form->taskId(), card->entryId());
 }
 
@@ -102,10 +104,7 @@ protected:
         runTask(SettingsManager::saveDoneAnimation(QStringLiteral("None")));
         runTask(SettingsManager::saveDeletedAnimation(QStringLiteral("None")));
     }
-    std::optional<Task> anyTask(const QString& id)
-    {
-        return db().core().selectFirst<Task>("id = ?", {id});
-    }
+    std::optional<Task> anyTask(const QString& id) { return db().core().selectFirst<Task>("id = ?", {id}); }
     void pressPane(TaskCardWrapper* card, const char* action)
     {
         auto* button = card->findChild<QAbstractButton*>(QString::fromLatin1(action));

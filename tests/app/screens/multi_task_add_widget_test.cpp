@@ -1,7 +1,7 @@
 #include "app/screens/editor_gate.h"
-#include "support/time_fixtures.h"
 #include "app/widgets/list_widgets_fixture.h"
 #include "support/queued_prompter.h"
+#include "support/time_fixtures.h"
 
 #include "screens/multi_task_add_widget.h"
 #include "screens/task_editor_form.h"
@@ -35,9 +35,8 @@ protected:
     {
         ListWidgetsFixture::SetUp();
         // Snack bars of the saver reach the window's host, as in the app.
-        AppSnackBar::install([this](const QString& text, bool isError, int durationMs) {
-            snackBars->show(text, isError, durationMs);
-        });
+        AppSnackBar::install(
+            [this](const QString& text, bool isError, int durationMs) { snackBars->show(text, isError, durationMs); });
     }
     void TearDown() override
     {
@@ -130,14 +129,14 @@ TEST_F(MultiTaskAddTest, WhileASaveRunsSaveEnterAndCloseDoNothing)
     // A save held open by the test, standing for a slow store.
     Gate gate;
     int calls = 0;
-    auto* held = new MultiTaskAddWidget(list.id, list.type,
-                                        [&](QString, MultiAddChoices, QStringList titles) -> QCoro::Task<MultiAddOutcome> {
-                                            ++calls;
-                                            co_await gate.wait();
-                                            MultiAddOutcome outcome;
-                                            outcome.stored = int(titles.size());
-                                            co_return outcome;
-                                        });
+    auto* held = new MultiTaskAddWidget(
+        list.id, list.type, [&](QString, MultiAddChoices, QStringList titles) -> QCoro::Task<MultiAddOutcome> {
+            ++calls;
+            co_await gate.wait();
+            MultiAddOutcome outcome;
+            outcome.stored = int(titles.size());
+            co_return outcome;
+        });
     sheet->setContent(held);
     widget = held;
     setTitles(QStringLiteral("x\ny"));
@@ -194,8 +193,8 @@ TEST_F(MultiTaskAddTest, CloseAsksOnlyWhenTitlesWereTyped)
         QStringList stored;
     };
     const QStringList before = storedTitles();
-    for (const Step& step : {Step{0 /*Cancel*/, false, {}}, Step{1 /*Don't save*/, true, {}},
-                             Step{2 /*Save*/, true, {"kept"}}}) {
+    for (const Step& step :
+         {Step{0 /*Cancel*/, false, {}}, Step{1 /*Don't save*/, true, {}}, Step{2 /*Save*/, true, {"kept"}}}) {
         SCOPED_TRACE(step.answer);
         ASSERT_TRUE(open(0));
         setTitles(QStringLiteral("kept"));
@@ -279,17 +278,16 @@ TEST_P(TitlesOverflow, IsRefusedAsAWholeWithTheCursorKept)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TitlesOverflow,
-    ::testing::Values(OverflowCase{"Return", [](QPlainTextEdit* f) { QTest::keyClick(f, Qt::Key_Return); }},
-                      OverflowCase{"KeypadEnter", [](QPlainTextEdit* f) { QTest::keyClick(f, Qt::Key_Enter); }},
-                      OverflowCase{"ShiftReturn",
-                                   [](QPlainTextEdit* f) { QTest::keyClick(f, Qt::Key_Return, Qt::ShiftModifier); }},
-                      OverflowCase{"PasteOfTwoLines",
-                                   [](QPlainTextEdit* f) {
-                                       QApplication::clipboard()->setText(QStringLiteral("one\ntwo"));
-                                       f->paste();
-                                   }},
-                      OverflowCase{"InsertedText",
-                                   [](QPlainTextEdit* f) { f->insertPlainText(QStringLiteral("\n")); }}),
+    ::testing::Values(
+        OverflowCase{"Return", [](QPlainTextEdit* f) { QTest::keyClick(f, Qt::Key_Return); }},
+        OverflowCase{"KeypadEnter", [](QPlainTextEdit* f) { QTest::keyClick(f, Qt::Key_Enter); }},
+        OverflowCase{"ShiftReturn", [](QPlainTextEdit* f) { QTest::keyClick(f, Qt::Key_Return, Qt::ShiftModifier); }},
+        OverflowCase{"PasteOfTwoLines",
+                     [](QPlainTextEdit* f) {
+                         QApplication::clipboard()->setText(QStringLiteral("one\ntwo"));
+                         f->paste();
+                     }},
+        OverflowCase{"InsertedText", [](QPlainTextEdit* f) { f->insertPlainText(QStringLiteral("\n")); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MultiTaskAddTest, ATallFieldScrollsInsideAndTheContentKeepsToTheWindow)

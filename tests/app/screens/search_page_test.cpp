@@ -1,10 +1,10 @@
 #include "screens/search_page.h"
 
-#include "support/store_fixture.h"
 #include "app/widgets/list_widgets_fixture.h"
 #include "presentation/editor_key.h"
 #include "screens/home_page.h"
 #include "services/app_snack_bar.h"
+#include "support/store_fixture.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/virtual_list.h"
 #include "widgets/search_rows.h"
@@ -46,8 +46,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return page->isLoaded(); }, 5000));
         return page;
     }
-    static QString shownBody(SearchPage* page) { return page->findChild<QStackedWidget*>()->currentWidget()->objectName(); }
-    static QString message(SearchPage* page) { return page->findChild<QLabel*>(QStringLiteral("searchMessage"))->text(); }
+    static QString shownBody(SearchPage* page)
+    {
+        return page->findChild<QStackedWidget*>()->currentWidget()->objectName();
+    }
+    static QString message(SearchPage* page)
+    {
+        return page->findChild<QLabel*>(QStringLiteral("searchMessage"))->text();
+    }
     static SearchResultWidget* row(SearchPage* page, const QString& title)
     {
         for (auto* widget : page->resultList()->findChildren<SearchResultWidget*>()) {

@@ -1,6 +1,9 @@
 #include "screens/settings_page.h"
 
 #include "app/widgets/list_widgets_fixture.h"
+#include "domain/friendly_text.h"
+#include "domain/local_time.h"
+#include "domain/time_format.h"
 #include "screens/auto_backups_dialog.h"
 #include "screens/debug_db_viewer.h"
 #include "screens/main_menu.h"
@@ -11,9 +14,6 @@
 #include "support/loopback_server.h"
 #include "support/queued_file_panels.h"
 #include "support/store_fixture.h"
-#include "domain/friendly_text.h"
-#include "domain/time_format.h"
-#include "domain/local_time.h"
 #include "widgets/pickers/date_time_spinner_dialog.h"
 
 #include <QCheckBox>
@@ -159,7 +159,8 @@ TEST_F(SettingsPageTest, ChoicesAreShownAndStored)
 
     choose("settingsDeletedAnimation", QStringLiteral("None"));
     EXPECT_FALSE(find<QToolButton>("settingsDeletedAnimationPreview")->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runTask(SettingsManager::getDeletedAnimation()) == QStringLiteral("None"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return runTask(SettingsManager::getDeletedAnimation()) == QStringLiteral("None"); }, 3000));
 
     // "[System sound]" cannot be previewed; "Klaxon" plays its file.
     choose("settingsTaskSound", QStringLiteral("[System sound]"));
@@ -170,7 +171,8 @@ TEST_F(SettingsPageTest, ChoicesAreShownAndStored)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host.audio().played().isEmpty(); }, 3000));
     EXPECT_TRUE(host.audio().played().front().endsWith(QStringLiteral("sounds/klaxon.wav")))
         << host.audio().played().front().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runTask(SettingsManager::getAlarmSoundTask()) == QStringLiteral("Klaxon"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return runTask(SettingsManager::getAlarmSoundTask()) == QStringLiteral("Klaxon"); }, 3000));
 
     QTest::mouseClick(find<QCheckBox>("settingsWarnNoNotifications"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !runTask(SettingsManager::getWarnNoNotifications()); }, 3000));
@@ -267,7 +269,8 @@ TEST_F(SettingsPageTest, SwitchingAutoBackupsOnWritesOneAndShowsItsTime)
     EXPECT_NE(find<QLabel>("settingsLastAutoBackup")->text(), QStringLiteral("Last auto backup: never"));
 
     choose("settingsBackupFrequency", QStringLiteral("Hourly"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runTask(SettingsManager::getAutoBackupFrequency()) == QStringLiteral("hourly"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return runTask(SettingsManager::getAutoBackupFrequency()) == QStringLiteral("hourly"); }, 3000));
 }
 
 TEST_F(SettingsPageTest, AutoBackupsAreOfferedToExportOrRestore)
@@ -459,7 +462,8 @@ TEST_F(SettingsPageTest, TheProductionAddressIsStoredTrimmedOnlyWhenSafeAndEndsT
     dev->setFocus();
     dev->selectAll();
     QTest::keyClicks(dev, QStringLiteral("http://dev.example.com "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runTask(SettingsManager::getDevServerUrl()) == QStringLiteral("http://dev.example.com"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return runTask(SettingsManager::getDevServerUrl()) == QStringLiteral("http://dev.example.com"); }, 3000));
 }
 
 TEST_F(SettingsPageTest, TheMainMenuOpensThePage)
@@ -469,7 +473,8 @@ TEST_F(SettingsPageTest, TheMainMenuOpensThePage)
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(entry->isEnabled());
     QTest::mouseClick(entry, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<SettingsPage*>(navigator->currentPage()) != nullptr; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return qobject_cast<SettingsPage*>(navigator->currentPage()) != nullptr; }, 3000));
 }
 
 } // namespace

@@ -321,12 +321,11 @@ TEST_P(TaskEditorFormUnsaved, CloseWithChangesAsks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, TaskEditorFormUnsaved,
-                         ::testing::Values(UnsavedCase{"cancel", 0, false, false},
-                                           UnsavedCase{"dismissed", std::nullopt, false, false},
-                                           UnsavedCase{"dontSave", 1, true, false},
-                                           UnsavedCase{"save", 2, false, true}),
-                         [](const ::testing::TestParamInfo<UnsavedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TaskEditorFormUnsaved,
+    ::testing::Values(UnsavedCase{"cancel", 0, false, false}, UnsavedCase{"dismissed", std::nullopt, false, false},
+                      UnsavedCase{"dontSave", 1, true, false}, UnsavedCase{"save", 2, false, true}),
+    [](const ::testing::TestParamInfo<UnsavedCase>& info) { return std::string(info.param.name); });
 
 // Escape and a click on the dimmed background are the Close button, delivered as the window system does.
 struct DismissalCase {
@@ -376,7 +375,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, TaskEditorFormDismissal,
                                            DismissalCase{"escapeUnchanged", true, false},
                                            DismissalCase{"backgroundWithChanges", false, true},
                                            DismissalCase{"backgroundUnchanged", false, false}),
-                         [](const ::testing::TestParamInfo<DismissalCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DismissalCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(TaskEditorFormTest, ARestoredDraftAsksBeforeItIsDiscarded)
 {

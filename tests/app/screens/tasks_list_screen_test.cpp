@@ -1,30 +1,30 @@
 #include "screens/tasks_list_screen.h"
 
-#include "support/store_fixture.h"
 #include "database/store_queries.h"
 #include "services/entry_fades.h"
 #include "services/move_operations.h"
 #include "services/task_operations.h"
 #include "support/queued_prompter.h"
 #include "support/run_task.h"
+#include "support/store_fixture.h"
 #include "support/test_host.h"
 #include "widgets/appointment_calendar.h"
+#include "widgets/card_actions.h"
 #include "widgets/day_header.h"
 #include "widgets/gap_marker.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/snack_bar_host.h"
 #include "widgets/kit/virtual_list.h"
-#include "widgets/card_actions.h"
 #include "widgets/task_card.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -59,12 +59,15 @@ protected:
         StoreFixture::TearDown();
     }
 
-    void show(const std::optional<QString>& listId, const QString& filter = QStringLiteral("all"), QSize size = {500, 800})
+    void show(const std::optional<QString>& listId, const QString& filter = QStringLiteral("all"),
+              QSize size = {500, 800})
     {
         view = std::make_unique<TaskListView>(db(), fades);
         view->resize(size);
         view->onSelectionChange = [this](bool mode, int count) { selectionReports.push_back({mode, count}); };
-        view->onAddForDay = [this](const QDate& day, const ItemKind& type) { addRequests.push_back({day, type.text()}); };
+        view->onAddForDay = [this](const QDate& day, const ItemKind& type) {
+            addRequests.push_back({day, type.text()});
+        };
         view->setInputs(listId, filter);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -130,7 +133,8 @@ protected:
         QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(4, 4));
         for (int moved = 10; moved <= dy; moved += 10) {
             const QPoint global = start + QPoint(0, moved);
-            QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, {});
+            QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                             {});
             QApplication::sendEvent(handle, &move);
         }
         QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(start + QPoint(0, dy)));
@@ -153,14 +157,16 @@ TEST_F(TaskListViewTest, ShowsEveryStateText)
     EXPECT_EQ(message()->text(), QStringLiteral("No list selected"));
 
     view->setInputs(QStringLiteral("no-such-list"), QStringLiteral("all"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return message()->isVisible() && message()->text() == "This list was removed."; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return message()->isVisible() && message()->text() == "This list was removed."; }, 5000));
 
     const QString todo = makeList(QStringLiteral("Errands"), QStringLiteral("todo"));
     view->setInputs(todo, QStringLiteral("appointment"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return showing("emptyListText"); }, 5000)) << "also under the filter appointment";
-    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("emptyListText"))->text(),
-              QStringLiteral("This list is empty. Press the '+' button to add an entry, or the '=+'button to add multiple "
-                             "entries at the same time."));
+    EXPECT_EQ(
+        view->findChild<QLabel*>(QStringLiteral("emptyListText"))->text(),
+        QStringLiteral("This list is empty. Press the '+' button to add an entry, or the '=+'button to add multiple "
+                       "entries at the same time."));
     auto* filter = view->findChild<QComboBox*>(QStringLiteral("filterDropDown"));
     EXPECT_TRUE(filter->isVisible());
     ASSERT_EQ(filter->count(), 3);
@@ -171,7 +177,8 @@ TEST_F(TaskListViewTest, ShowsEveryStateText)
 
     // Deleted while shown, here or on another device.
     runTask(db().deleteTaskList(todo));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return message()->isVisible() && message()->text() == "This list was removed."; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return message()->isVisible() && message()->text() == "This list was removed."; }, 5000));
 }
 
 struct UnreadableItems {
@@ -212,18 +219,22 @@ TEST_P(TaskListViewUnreadableItems, ShowTheFailureInTheBodyAndRecoverOnceTheyCan
 
 INSTANTIATE_TEST_SUITE_P(
     States, TaskListViewUnreadableItems,
-    ::testing::Values(
-        UnreadableItems{"MissingTasksTable", {"ALTER TABLE tasks RENAME TO tasks_gone"}, "no such table: tasks",
-                        {"ALTER TABLE tasks_gone RENAME TO tasks"}},
-        UnreadableItems{"MissingSeriesTable", {"ALTER TABLE repeat_seriess RENAME TO series_gone"},
-                        "no such table: repeat_seriess", {"ALTER TABLE series_gone RENAME TO repeat_seriess"}},
-        // A copy of the table without its constraints, holding a row no version of the app writes.
-        UnreadableItems{"GarbageInASeriesRow",
-                        {"ALTER TABLE repeat_seriess RENAME TO series_old",
-                         "CREATE TABLE repeat_seriess AS SELECT * FROM series_old",
-                         "INSERT INTO repeat_seriess (modified_at_utc, deleted, dirty, id) VALUES (0, 0, 0, 'bad')"},
-                        "NULL where a value is required",
-                        {"DELETE FROM repeat_seriess WHERE id = 'bad'"}}),
+    ::testing::Values(UnreadableItems{"MissingTasksTable",
+                                      {"ALTER TABLE tasks RENAME TO tasks_gone"},
+                                      "no such table: tasks",
+                                      {"ALTER TABLE tasks_gone RENAME TO tasks"}},
+                      UnreadableItems{"MissingSeriesTable",
+                                      {"ALTER TABLE repeat_seriess RENAME TO series_gone"},
+                                      "no such table: repeat_seriess",
+                                      {"ALTER TABLE series_gone RENAME TO repeat_seriess"}},
+                      // A copy of the table without its constraints, holding a row no version of the app writes.
+                      UnreadableItems{
+                          "GarbageInASeriesRow",
+                          {"ALTER TABLE repeat_seriess RENAME TO series_old",
+                           "CREATE TABLE repeat_seriess AS SELECT * FROM series_old",
+                           "INSERT INTO repeat_seriess (modified_at_utc, deleted, dirty, id) VALUES (0, 0, 0, 'bad')"},
+                          "NULL where a value is required",
+                          {"DELETE FROM repeat_seriess WHERE id = 'bad'"}}),
     [](const ::testing::TestParamInfo<UnreadableItems>& info) { return std::string(info.param.name); });
 
 TEST_F(TaskListViewTest, ABucketListKeepsItsFlatLayoutWhateverTheFilter)
@@ -247,8 +258,8 @@ TEST_F(TaskListViewTest, UnderTasksAnAppointmentDayKeepsItsHeaderWithNothingBelo
 {
     const QDate today = todayLocal();
     const QString todo = makeList(QStringLiteral("Week"), QStringLiteral("todo"));
-    const QString appointment =
-        makeItem(todo, QStringLiteral("Dentist"), QStringLiteral("appointment"), localDateTime(today.addDays(2), QTime(10, 0)));
+    const QString appointment = makeItem(todo, QStringLiteral("Dentist"), QStringLiteral("appointment"),
+                                         localDateTime(today.addDays(2), QTime(10, 0)));
     makeItem(todo, QStringLiteral("Report"), QStringLiteral("task"), localDateTime(today.addDays(4), QTime(10, 0)));
     show(todo, QStringLiteral("task"));
     ASSERT_TRUE(waitForEntries(2));
@@ -281,7 +292,8 @@ TEST_F(TaskListViewTest, TzTheRepaintMovesEntriesUnderTheNextDaysHeaderAtMidnigh
     const QDate day = todayLocal().addDays(3);
     ClockGuard clock(localDateTime(day, QTime(23, 59, 50)));
     const QString todo = makeList(QStringLiteral("Night"), QStringLiteral("todo"));
-    const QString late = makeItem(todo, QStringLiteral("Late"), QStringLiteral("task"), localDateTime(day, QTime(23, 59, 55)));
+    const QString late =
+        makeItem(todo, QStringLiteral("Late"), QStringLiteral("task"), localDateTime(day, QTime(23, 59, 55)));
     const QString morning =
         makeItem(todo, QStringLiteral("Morning"), QStringLiteral("task"), localDateTime(day.addDays(1), QTime(9, 0)));
     show(todo);
@@ -294,7 +306,8 @@ TEST_F(TaskListViewTest, TzTheRepaintMovesEntriesUnderTheNextDaysHeaderAtMidnigh
     // Nothing is written; only time passes.
     clock.set(localDateTime(day.addDays(1), QTime(0, 0, 10)));
     view->findChild<QTimer*>(QStringLiteral("repaintTimer"))->setInterval(20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return headerLabels().value(0).startsWith(QStringLiteral("Yesterday - ")); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return headerLabels().value(0).startsWith(QStringLiteral("Yesterday - ")); }, 5000));
     EXPECT_TRUE(headerLabels()[1].startsWith(QStringLiteral("Today - ")));
     const int morningIndex = view->rows().indexOfEntry(morning);
     const auto* todayHeader = std::get_if<DayHeader>(&view->rows().rows[size_t(morningIndex - 1)]);
@@ -335,7 +348,10 @@ TEST_F(TaskListViewTest, TzAChangeOfFilterKeepsTheDayInTheListAndInTheCalendar)
     const std::vector<CalendarRow>& rows = calendar->rows();
     const int weekOffset = calendarOffsetOfRow(rows, *calendarRowOfDay(rows, today.addDays(20)));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return calendar->verticalScrollBar()->value() == std::min(weekOffset, calendar->verticalScrollBar()->maximum()); },
+        [&] {
+            return calendar->verticalScrollBar()->value()
+                   == std::min(weekOffset, calendar->verticalScrollBar()->maximum());
+        },
         5000));
     ASSERT_GT(calendar->verticalScrollBar()->value(), 0);
 
@@ -361,8 +377,10 @@ TEST_F(TaskListViewTest, TheCalendarShowsTheSelectedDaysAppointmentsAndAddsOnADa
     const QDate today = todayLocal();
     const QDate day = today.addDays(2);
     const QString todo = makeList(QStringLiteral("Week"), QStringLiteral("todo"));
-    const QString lunch = makeItem(todo, QStringLiteral("Lunch"), QStringLiteral("appointment"), localDateTime(day, QTime(12, 0)));
-    const QString dentist = makeItem(todo, QStringLiteral("Dentist"), QStringLiteral("appointment"), localDateTime(day, QTime(9, 0)));
+    const QString lunch =
+        makeItem(todo, QStringLiteral("Lunch"), QStringLiteral("appointment"), localDateTime(day, QTime(12, 0)));
+    const QString dentist =
+        makeItem(todo, QStringLiteral("Dentist"), QStringLiteral("appointment"), localDateTime(day, QTime(9, 0)));
     const QString undated = makeItem(todo, QStringLiteral("Someday"), QStringLiteral("appointment"));
     makeItem(todo, QStringLiteral("Report"), QStringLiteral("task"), localDateTime(today, QTime(23, 0)));
     show(todo, QStringLiteral("appointment"));
@@ -451,7 +469,8 @@ TEST_F(TaskListViewTest, AMemoOrderThatCannotBeWrittenIsReportedAndTheStoredOrde
     makeItem(memos, QStringLiteral("c"), QStringLiteral("memo"), std::nullopt, 2);
     show(memos);
     ASSERT_TRUE(waitForEntries(3));
-    db().core().execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON tasks BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    db().core().execute(
+        "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON tasks BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     dragFirstBelowLast();
     ASSERT_TRUE(QTest::qWaitFor([&] { return snackBars.isShowing(); }, 5000));
     EXPECT_TRUE(snackBars.currentText().startsWith(QStringLiteral("Could not save the new order: ")));
@@ -566,7 +585,8 @@ TEST_F(TaskListViewTest, AFailedMultiSelectionWriteIsReportedAndTheCardsComeBack
     ASSERT_TRUE(waitForEntries(1));
     longPress(cardOf(a));
     // The write fails: a trigger refuses every change to the tasks table.
-    db().core().execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON tasks BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    db().core().execute(
+        "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON tasks BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     view->completeMultiSelected();
     ASSERT_TRUE(QTest::qWaitFor([&] { return snackBars.isShowing(); }, 5000));
     EXPECT_TRUE(snackBars.currentIsError());

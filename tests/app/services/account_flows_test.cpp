@@ -284,7 +284,7 @@ TEST_F(AccountFlowsTest, TheListsQuestionMergesDeletesOrCancelsAndIsSkippedForAn
     struct Case {
         const char* name;
         std::optional<int> liveRows; // none: the server does not say
-        std::optional<int> answer;   // 0 Cancel, 1 Merge, 2 Delete; none: not asked
+        std::optional<int> answer; // 0 Cancel, 1 Merge, 2 Delete; none: not asked
         bool stored;
         qint64 localRowsAfterWipe;
     };
@@ -339,10 +339,11 @@ TEST_F(AccountFlowsTest, ADoubleClickSendsOneLogin)
 // Signing out signs out, whatever the logout request meets.
 TEST_F(AccountFlowsTest, SignOutClearsTheSessionWhenTheServerFailsIsGoneOrTheAddressIsBad)
 {
-    for (const QString server : {QStringLiteral("fail"), QStringLiteral("http://127.0.0.1:1"), QStringLiteral("::bad")}) {
+    for (const QString server :
+         {QStringLiteral("fail"), QStringLiteral("http://127.0.0.1:1"), QStringLiteral("::bad")}) {
         SCOPED_TRACE(server.toStdString());
-        runTask(SettingsManager::saveSession(QStringLiteral("d"), QStringLiteral("Laptop"), QStringLiteral("a@example.com"),
-                                             QStringLiteral("tok")));
+        runTask(SettingsManager::saveSession(QStringLiteral("d"), QStringLiteral("Laptop"),
+                                             QStringLiteral("a@example.com"), QStringLiteral("tok")));
         runTask(SettingsManager::setProdServerUrl(server == QStringLiteral("fail") ? m_server.url() : server));
         m_server.failNext(LoopbackServer::Fault::status(500, R"({"error":"boom"})"));
         runTask(m_flows->load());
@@ -453,7 +454,8 @@ TEST_F(AccountFlowsTest, AResetNeedsEveryFieldAndShowsTheNewRecoveryCode)
     m_prompts->code = [this] { return QString::fromStdString(m_server.signupCode("b@example.com")); };
     runTask(m_flows->createAccount(form(QStringLiteral("b@example.com"))));
     runTask(m_flows->signOut());
-    m_prompts->reset = ResetRequest{QStringLiteral("b@example.com"), m_prompts->shown.back().code, QStringLiteral("pw2")};
+    m_prompts->reset =
+        ResetRequest{QStringLiteral("b@example.com"), m_prompts->shown.back().code, QStringLiteral("pw2")};
     runTask(m_flows->forgotPassword(QStringLiteral("b@example.com")));
     ASSERT_EQ(m_prompts->shown.size(), 2u);
     EXPECT_EQ(m_prompts->shown[1].title, QStringLiteral("New recovery code"));

@@ -1,10 +1,14 @@
-#include "services/app_state.h"
 #include "database/app_database.h"
+#include "domain/clock.h"
+#include "domain/series_template.h"
+#include "domain/time_format.h"
+#include "operations/app_connection.h"
 #include "presentation/editor_key.h"
 #include "screens/root_view.h"
 #include "services/app_dialogs.h"
 #include "services/app_lifecycle.h"
 #include "services/app_snack_bar.h"
+#include "services/app_state.h"
 #include "services/auth_api_exception.h"
 #include "services/credential_store.h"
 #include "services/settings_manager.h"
@@ -14,15 +18,11 @@
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
-#include "domain/clock.h"
-#include "domain/series_template.h"
-#include "domain/time_format.h"
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"
 #include "widgets/window_dialogs.h"
-#include "operations/app_connection.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -81,13 +81,13 @@ protected:
         navigator = new Navigator(window.get(), window.get());
         navigator->push(new QLabel(QStringLiteral("home")));
         snackBars = new SnackBarHost(window.get());
-        QObject::connect(snackBars, &SnackBarHost::shown,
-                         [this](const QString& text, bool isError) { shown.push_back({text, isError}); });
+        QObject::connect(snackBars, &SnackBarHost::shown, [this](const QString& text, bool isError) {
+            shown.push_back({text, isError});
+        });
         AppKeys::install(navigator, snackBars);
         AppDialogs::install(&dialogs);
-        AppSnackBar::install([this](const QString& text, bool isError, int durationMs) {
-            snackBars->show(text, isError, durationMs);
-        });
+        AppSnackBar::install(
+            [this](const QString& text, bool isError, int durationMs) { snackBars->show(text, isError, durationMs); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -288,8 +288,7 @@ TEST_F(ListsSubscription, DeletingTheSelectedListSelectsTheFirstWithoutRememberi
     const std::vector<TaskList> before = state->lists();
     runTask(state->setListOrder({before[2].id, before[1].id, before[0].id}));
     state->selectList(before[1]);
-    changeAndWait([&] { runTask(db().deleteTaskList(before[1].id)); },
-                  [&] { return state->lists().size() == 2; });
+    changeAndWait([&] { runTask(db().deleteTaskList(before[1].id)); }, [&] { return state->lists().size() == 2; });
     ASSERT_TRUE(state->selectedList());
     EXPECT_EQ(state->selectedList()->id, before[2].id);
     EXPECT_EQ(runTask(SettingsManager::getLastUsedListId()), before[1].id);
@@ -374,7 +373,8 @@ TEST_P(Draft, IsSavedAndRestoredAtTheNextStart)
     state->editorIsOpenNotify(taskId);
     runTask(state->persistUiState(sampleDraft()));
 
-    const auto saved = nlohmann::ordered_json::parse(host.settings().stored(QStringLiteral("appState")).toString().toStdString());
+    const auto saved =
+        nlohmann::ordered_json::parse(host.settings().stored(QStringLiteral("appState")).toString().toStdString());
     std::vector<std::string> keys;
     for (const auto& item : saved.items())
         keys.push_back(item.key());
@@ -393,11 +393,13 @@ TEST_P(Draft, IsSavedAndRestoredAtTheNextStart)
     runTask(state->editorIsClosedNotify());
     EXPECT_FALSE(state->restoredEditorData());
     EXPECT_FALSE(state->editingTaskId());
-    const auto cleared = nlohmann::ordered_json::parse(host.settings().stored(QStringLiteral("appState")).toString().toStdString());
+    const auto cleared =
+        nlohmann::ordered_json::parse(host.settings().stored(QStringLiteral("appState")).toString().toStdString());
     EXPECT_TRUE(cleared["taskEditorData"].is_null());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Draft, ::testing::Values(std::optional<QString>(QStringLiteral("task-1")), std::nullopt),
+INSTANTIATE_TEST_SUITE_P(Cases, Draft,
+                         ::testing::Values(std::optional<QString>(QStringLiteral("task-1")), std::nullopt),
                          [](const ::testing::TestParamInfo<std::optional<QString>>& info) {
                              return std::string(info.param ? "StoredItem" : "NewItem");
                          });
@@ -421,11 +423,12 @@ TEST_P(BrokenDraft, IsClearedAndNothingIsRestored)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenDraft,
-    ::testing::Values(
-        BrokenDraftCase{"ListIdNotAText", R"({"taskId":"t","taskEditorData":{"listId":5,"type":"task","sortOrder":1}})"},
-        BrokenDraftCase{"TypeMissing", R"({"taskId":"t","taskEditorData":{"listId":"l","sortOrder":1}})"},
-        BrokenDraftCase{"DraftNotAnObject", R"({"taskId":"t","taskEditorData":"garbage"})"},
-        BrokenDraftCase{"TaskIdNotAText", R"({"taskId":12,"taskEditorData":{"listId":"l","type":"task","sortOrder":1}})"}),
+    ::testing::Values(BrokenDraftCase{"ListIdNotAText",
+                                      R"({"taskId":"t","taskEditorData":{"listId":5,"type":"task","sortOrder":1}})"},
+                      BrokenDraftCase{"TypeMissing", R"({"taskId":"t","taskEditorData":{"listId":"l","sortOrder":1}})"},
+                      BrokenDraftCase{"DraftNotAnObject", R"({"taskId":"t","taskEditorData":"garbage"})"},
+                      BrokenDraftCase{"TaskIdNotAText",
+                                      R"({"taskId":12,"taskEditorData":{"listId":"l","type":"task","sortOrder":1}})"}),
     [](const ::testing::TestParamInfo<BrokenDraftCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AppStateTest, ANullDraftRestoresNothingAndLeavesTheSettingAsItIs)
@@ -459,7 +462,8 @@ TEST_F(AppStateTest, AConflictIsShownAtMostOnceAnHour)
 {
     makeState();
     const auto conflict = [&] {
-        state->onBackgroundSyncError(std::make_exception_ptr(AuthApiException(409, QStringLiteral("Sync conflict <b>"))));
+        state->onBackgroundSyncError(
+            std::make_exception_ptr(AuthApiException(409, QStringLiteral("Sync conflict <b>"))));
     };
     setNow(utcAt(9, 0));
     conflict();
@@ -507,7 +511,8 @@ TEST_P(OtherSyncErrors, AreShownOnlyInAdminMode)
 INSTANTIATE_TEST_SUITE_P(
     Cases, OtherSyncErrors,
     ::testing::Values(
-        OtherErrorCase{"ServerError", std::make_exception_ptr(AuthApiException(500, QStringLiteral("Sync failed (500)"))),
+        OtherErrorCase{"ServerError",
+                       std::make_exception_ptr(AuthApiException(500, QStringLiteral("Sync failed (500)"))),
                        "Sync failed — AuthApiException(500): Sync failed (500)"},
         OtherErrorCase{"Unreachable",
                        std::make_exception_ptr(AuthApiException(0, QStringLiteral("Could not reach the server."))),
@@ -554,7 +559,8 @@ TEST_F(AppStateTest, ANoRowLimitSaysItsMaximumInTheDialogAndZeroInTheSnackBar)
     runTask(state->warnAccountFull(0, true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return openDialogTitles().size() == 1; }, 5000));
     const QString text = openDialogText(QStringLiteral("This account is full"));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("It has reached its limit of its maximum items,"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("It has reached its limit of its maximum items,")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Sync maximum: its maximum. On this device: 6.")));
     runTask(state->warnAccountFull(0, true));
     EXPECT_EQ(shown, (std::vector<Shown>{{"Account full: 6 items, max 0. Not syncing.", true}}));
@@ -631,8 +637,8 @@ TEST_F(AppStateTest, AScheduledRunThatTheServerSignsOutShowsTheDialogAndClearsTh
     makeState();
     runTask(state->bootstrap());
     runTask(SettingsManager::setProdServerUrl(server.url()));
-    runTask(SettingsManager::saveSession(QStringLiteral("device-1"), QStringLiteral("Desk"), QStringLiteral("me@example.com"),
-                                         QStringLiteral("revoked-token")));
+    runTask(SettingsManager::saveSession(QStringLiteral("device-1"), QStringLiteral("Desk"),
+                                         QStringLiteral("me@example.com"), QStringLiteral("revoked-token")));
     state->syncScheduler().start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return openDialogTitles().contains(QStringLiteral("Signed out")); }, 5000));
     EXPECT_FALSE(runTask(SettingsManager::isLoggedIn()));
@@ -649,14 +655,16 @@ TEST_F(AppStateTest, ScheduledConflictsShowOneSnackBarAnHour)
     makeState();
     runTask(state->bootstrap());
     runTask(SettingsManager::setProdServerUrl(server.url()));
-    runTask(SettingsManager::saveSession(QStringLiteral("device-1"), QStringLiteral("Desk"), QStringLiteral("me@example.com"),
-                                         QString::fromStdString(token)));
+    runTask(SettingsManager::saveSession(QStringLiteral("device-1"), QStringLiteral("Desk"),
+                                         QStringLiteral("me@example.com"), QString::fromStdString(token)));
     setNow(utcAt(9, 0));
     state->syncScheduler().start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1 && !state->syncScheduler().isRunning(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.requests().size() == 1 && !state->syncScheduler().isRunning(); }, 5000));
     setNow(utcAt(9, 30));
     state->syncScheduler().start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2 && !state->syncScheduler().isRunning(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.requests().size() == 2 && !state->syncScheduler().isRunning(); }, 5000));
     state->syncScheduler().stop();
     EXPECT_EQ(shown, (std::vector<Shown>{{"Too many devices at once", true}}));
     EXPECT_TRUE(runTask(SettingsManager::isLoggedIn()));
@@ -759,8 +767,7 @@ TEST_P(RootFailedQuit, StaysOpenAndAsksNamingTheFileAndTheCause)
 
 INSTANTIATE_TEST_SUITE_P(Answers, RootFailedQuit,
                          ::testing::Values(FailedQuitCase{"quitAnyway", "Quit anyway", 1},
-                                           FailedQuitCase{"cancel", "Cancel", 0},
-                                           FailedQuitCase{"dismissed", "", 0}),
+                                           FailedQuitCase{"cancel", "Cancel", 0}, FailedQuitCase{"dismissed", "", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RootLifecycle, QuittingWithADraftTooLargeToSaveStaysOpenAndSaysSo)

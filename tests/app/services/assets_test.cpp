@@ -39,14 +39,9 @@ QByteArray readResource(const QString& path)
 // --- animations ---------------------------------------------------------------------------------------------------
 
 const char* const animationPaths[] = {
-    "assets/animations/explosion.json",
-    "assets/animations/tick.json",
-    "assets/animations/wastebin.json",
-    "assets/animations/red-cross.json",
-    "assets/animations/thumbs-up.json",
-    "assets/animations/moving-truck.json",
-    "assets/animations/moving-arrow.json",
-    "assets/animations/moving-file.json",
+    "assets/animations/explosion.json",    "assets/animations/tick.json",        "assets/animations/wastebin.json",
+    "assets/animations/red-cross.json",    "assets/animations/thumbs-up.json",   "assets/animations/moving-truck.json",
+    "assets/animations/moving-arrow.json", "assets/animations/moving-file.json",
 };
 
 class AnimationAsset : public ::testing::TestWithParam<const char*> {};
@@ -127,14 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Assets, SoundAsset, ::testing::ValuesIn(soundStems), ca
 // --- icons --------------------------------------------------------------------------------------------------------
 
 const char* const iconPaths[] = {
-    "assets/icon/list-icon-todo.png",
-    "assets/icon/list-icon-todo-sequence-member.png",
-    "assets/icon/list-icon-appointment.png",
-    "assets/icon/list-icon-appointment-sequence-member.png",
-    "assets/icon/list-icon-bucket.png",
-    "assets/icon/list-icon-memo.png",
-    "assets/icon/list-icon-default.png",
-    "assets/icon/alarm-bell.png",
+    "assets/icon/list-icon-todo.png",        "assets/icon/list-icon-todo-sequence-member.png",
+    "assets/icon/list-icon-appointment.png", "assets/icon/list-icon-appointment-sequence-member.png",
+    "assets/icon/list-icon-bucket.png",      "assets/icon/list-icon-memo.png",
+    "assets/icon/list-icon-default.png",     "assets/icon/alarm-bell.png",
 };
 
 class IconAsset : public ::testing::TestWithParam<const char*> {};

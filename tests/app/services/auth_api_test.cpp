@@ -55,12 +55,12 @@ TEST_F(AuthApiTest, SignsUpWithTheEmailedCodeAndSignsInElsewhere)
     EXPECT_EQ(last().body, R"({"email":"me@example.com"})");
     EXPECT_EQ(last().header("X-Signup-Key"), "k3y");
 
-    const SignupResult created =
-        runTask(AuthApi::signup(server(), QString::fromStdString(m_server.signupCode("me@example.com")), QStringLiteral("Mäc"),
-                                QStringLiteral("me@example.com"), QStringLiteral("install-1"), QStringLiteral("pw"),
-                                QStringLiteral("macos")));
+    const SignupResult created = runTask(AuthApi::signup(
+        server(), QString::fromStdString(m_server.signupCode("me@example.com")), QStringLiteral("Mäc"),
+        QStringLiteral("me@example.com"), QStringLiteral("install-1"), QStringLiteral("pw"), QStringLiteral("macos")));
     const auto request = last();
-    EXPECT_EQ(request.body, R"({"email":"me@example.com","password":"pw","code":")" + m_server.signupCode("me@example.com")
+    EXPECT_EQ(request.body, R"({"email":"me@example.com","password":"pw","code":")"
+                                + m_server.signupCode("me@example.com")
                                 + R"(","deviceName":"Mäc","platform":"macos","installId":"install-1"})");
     std::vector<std::string> ours;
     for (const auto& [name, value] : request.headers) {
@@ -72,10 +72,13 @@ TEST_F(AuthApiTest, SignsUpWithTheEmailedCodeAndSignsInElsewhere)
     EXPECT_EQ(created.session.liveRows, 0);
     EXPECT_FALSE(created.recoveryCode.isEmpty());
 
-    const Session other = runTask(AuthApi::login(server(), QStringLiteral("Laptop"), QStringLiteral("me@example.com"),
-                                                 QStringLiteral("install-2"), QStringLiteral("pw"), QStringLiteral("macos")));
+    const Session other =
+        runTask(AuthApi::login(server(), QStringLiteral("Laptop"), QStringLiteral("me@example.com"),
+                               QStringLiteral("install-2"), QStringLiteral("pw"), QStringLiteral("macos")));
     EXPECT_FALSE(last().header("X-Signup-Key")) << "the key goes only with sign-up requests";
-    EXPECT_EQ(last().body, R"({"email":"me@example.com","password":"pw","deviceName":"Laptop","platform":"macos","installId":"install-2"})");
+    EXPECT_EQ(
+        last().body,
+        R"({"email":"me@example.com","password":"pw","deviceName":"Laptop","platform":"macos","installId":"install-2"})");
     EXPECT_NE(other.token, created.session.token);
 
     const std::vector<DeviceInfo> devices = runTask(AuthApi::listDevices(server(), other.token));
@@ -91,8 +94,8 @@ TEST_F(AuthApiTest, SignsUpWithTheEmailedCodeAndSignsInElsewhere)
     EXPECT_EQ(last().header("Authorization"), "Bearer " + other.token.toStdString());
     EXPECT_EQ(failure(AuthApi::listDevices(server(), created.session.token)).code(), 401);
 
-    const QString newCode = runTask(AuthApi::resetPassword(server(), QStringLiteral("me@example.com"), QStringLiteral("pw2"),
-                                                           created.recoveryCode));
+    const QString newCode = runTask(AuthApi::resetPassword(server(), QStringLiteral("me@example.com"),
+                                                           QStringLiteral("pw2"), created.recoveryCode));
     EXPECT_EQ(last().body, R"({"email":"me@example.com","recoveryCode":")" + created.recoveryCode.toStdString()
                                + R"(","newPassword":"pw2"})");
     EXPECT_NE(newCode, created.recoveryCode);
@@ -134,8 +137,9 @@ class LoginReplies : public AuthApiTest, public ::testing::WithParamInterface<Re
 TEST_P(LoginReplies, BecomeTheRightError)
 {
     m_server.failNext(GetParam().fault);
-    const AuthApiException e = failure(AuthApi::login(server(), QStringLiteral("Mac"), QStringLiteral("me@example.com"),
-                                                      QStringLiteral("i"), QStringLiteral("pw"), QStringLiteral("macos")));
+    const AuthApiException e =
+        failure(AuthApi::login(server(), QStringLiteral("Mac"), QStringLiteral("me@example.com"), QStringLiteral("i"),
+                               QStringLiteral("pw"), QStringLiteral("macos")));
     EXPECT_EQ(e.code(), GetParam().code);
     EXPECT_EQ(e.error(), GetParam().message);
 }
@@ -148,8 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"NoBody", Fault::status(401), 401, QStringLiteral("Server error (401)")},
         ReplyCase{"HtmlBody", Fault::status(400, "<p>bad</p>", "text/html"), 400, QStringLiteral("Server error (400)")},
         ReplyCase{"Unavailable", Fault::status(503, R"({"error":"down"})"), 503, kUnreachable},
-        ReplyCase{"EmptySuccess", Fault::status(200), 0, QStringLiteral("Unexpected server response (missing \"email\")")},
-        ReplyCase{"NotAnObject", Fault::status(200, "[1]"), 0, QStringLiteral("Unexpected server response (missing \"email\")")},
+        ReplyCase{"EmptySuccess", Fault::status(200), 0,
+                  QStringLiteral("Unexpected server response (missing \"email\")")},
+        ReplyCase{"NotAnObject", Fault::status(200, "[1]"), 0,
+                  QStringLiteral("Unexpected server response (missing \"email\")")},
         ReplyCase{"LiveRowsText", Fault::status(200, R"({"email":"e","deviceId":"d","token":"t","liveRows":"5"})"), 0,
                   QStringLiteral("Unexpected server response (\"liveRows\" is not a number)")},
         ReplyCase{"Redirect", Fault::redirect(), 302, QStringLiteral("Server error (302)")},
@@ -188,8 +194,8 @@ TEST_F(AuthApiTest, DeviceListsReadWhatIsThereAndDefaultTheRest)
 
 TEST_F(AuthApiTest, AnUnsafeOrBrokenAddressFailsBeforeAnyRequest)
 {
-    for (const QString& address : {QStringLiteral("http://example.com"), QStringLiteral("ftp://127.0.0.1"), QStringLiteral(""),
-                                   QStringLiteral("https://exa mple.com")}) {
+    for (const QString& address : {QStringLiteral("http://example.com"), QStringLiteral("ftp://127.0.0.1"),
+                                   QStringLiteral(""), QStringLiteral("https://exa mple.com")}) {
         const AuthApiException e = failure(AuthApi::logout(address, QStringLiteral("t")));
         EXPECT_EQ(e.code(), 0) << address.toStdString();
         EXPECT_EQ(e.error(), kUnreachable);

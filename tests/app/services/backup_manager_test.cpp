@@ -70,7 +70,8 @@ protected:
     }
     QByteArray backupText()
     {
-        return BackupManager::buildBackupJson(databaseAsJSONFromDb(db()), QStringLiteral("2.1.0"), QStringLiteral("42"));
+        return BackupManager::buildBackupJson(databaseAsJSONFromDb(db()), QStringLiteral("2.1.0"),
+                                              QStringLiteral("42"));
     }
 
     TestHost m_host;
@@ -181,9 +182,10 @@ TEST_F(BackupManagerTest, OnlyTheNewest24BackupsAreKept)
 {
     ASSERT_TRUE(QDir().mkpath(backupDir()));
     for (int day = 1; day <= 30; ++day) {
-        writeFile(backupDir() + QStringLiteral("/Brambleworx_auto_backup_2024-04-%1T08-00.json")
-                                    .arg(day, 2, 10, QLatin1Char('0')),
-                  "{}");
+        writeFile(
+            backupDir()
+                + QStringLiteral("/Brambleworx_auto_backup_2024-04-%1T08-00.json").arg(day, 2, 10, QLatin1Char('0')),
+            "{}");
     }
     const QString notJson = backupDir() + QStringLiteral("/Brambleworx_auto_backup_2024-01-01T00-00.json.bak");
     writeFile(notJson, "{}");
@@ -237,9 +239,11 @@ TEST_F(BackupManagerTest, EveryBackupOfARunCarriesTheVersion)
 
 TEST_F(BackupManagerTest, LabelsAndFolders)
 {
-    EXPECT_EQ(BackupManager::autoBackupLabel(QFileInfo(QStringLiteral("/x/Brambleworx_auto_backup_2024-05-01T13-45.json"))),
-              QStringLiteral("2024-05-01 13:45"));
-    EXPECT_EQ(BackupManager::autoBackupLabel(QFileInfo(QStringLiteral("/x/my backup.json"))), QStringLiteral("my backup.json"));
+    EXPECT_EQ(
+        BackupManager::autoBackupLabel(QFileInfo(QStringLiteral("/x/Brambleworx_auto_backup_2024-05-01T13-45.json"))),
+        QStringLiteral("2024-05-01 13:45"));
+    EXPECT_EQ(BackupManager::autoBackupLabel(QFileInfo(QStringLiteral("/x/my backup.json"))),
+              QStringLiteral("my backup.json"));
     EXPECT_EQ(BackupManager::autoBackupLabel(QFileInfo(QStringLiteral("/x/Brambleworx_auto_backup_odd.json"))),
               QStringLiteral("odd"));
 
@@ -292,7 +296,8 @@ TEST_F(BackupManagerTest, RestoringAPickedFileAsksAndReplacesTheStore)
     EXPECT_EQ(getAllTaskLists(core()).size(), listsNow);
     ASSERT_EQ(prompter.asked().size(), 2u);
     EXPECT_EQ(prompter.asked()[0].title, QStringLiteral("Restore backup?"));
-    EXPECT_TRUE(prompter.asked()[0].text.startsWith(QStringLiteral("This restore from old backup.json will replace all lists")));
+    EXPECT_TRUE(prompter.asked()[0].text.startsWith(
+        QStringLiteral("This restore from old backup.json will replace all lists")));
 
     // OK: the malformed byte becomes a replacement character.
     panels.queue(path);
@@ -319,7 +324,8 @@ TEST_F(BackupManagerTest, AFileThatIsNoBackupIsToldAndChangesNothing)
     EXPECT_FALSE(runTask(BackupManager::restoreBackupFile(&page, db())));
     EXPECT_TRUE(prompter.asked().empty());
     ASSERT_EQ(m_snackBars.size(), 1);
-    EXPECT_TRUE(m_snackBars[0].startsWith(QStringLiteral("Error restoring backup: notes.json cannot be read because it is not valid JSON")))
+    EXPECT_TRUE(m_snackBars[0].startsWith(
+        QStringLiteral("Error restoring backup: notes.json cannot be read because it is not valid JSON")))
         << m_snackBars[0].toStdString();
 
     // JSON of another app: asked, then abandoned with the reader's message.
@@ -348,7 +354,8 @@ TEST_F(BackupManagerTest, AScreenClosedDuringTheQuestionRestoresNothing)
     auto page = std::make_unique<QObject>();
     prompter.queue(1);
     const std::vector<Task> before = core().select<Task>();
-    QCoro::Task<bool> asking = importDatabaseFromJSON(page.get(), db(), QString::fromUtf8(backupText()), QStringLiteral("x"));
+    QCoro::Task<bool> asking =
+        importDatabaseFromJSON(page.get(), db(), QString::fromUtf8(backupText()), QStringLiteral("x"));
     page.reset();
     EXPECT_FALSE(runTask(std::move(asking)));
     EXPECT_EQ(core().select<Task>(), before);
@@ -359,8 +366,9 @@ TEST_F(BackupManagerTest, SavingWritesWhereTheUserChose)
     QueuedFilePanels panels;
     const QString path = m_home.filePath(QStringLiteral("saved.json"));
 
-    EXPECT_EQ(runTask(BackupManager::saveFileWithDialog("{}", QStringLiteral("application/json"), QStringLiteral("b.json"))),
-              std::nullopt);
+    EXPECT_EQ(
+        runTask(BackupManager::saveFileWithDialog("{}", QStringLiteral("application/json"), QStringLiteral("b.json"))),
+        std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(path));
     ASSERT_EQ(panels.asked().size(), 1u);
     EXPECT_TRUE(panels.asked()[0].save);
@@ -369,8 +377,9 @@ TEST_F(BackupManagerTest, SavingWritesWhereTheUserChose)
 
     writeFile(path, "old");
     panels.queue(path);
-    EXPECT_EQ(runTask(BackupManager::saveFileWithDialog("new", QStringLiteral("application/json"), QStringLiteral("b.json"))),
-              path);
+    EXPECT_EQ(
+        runTask(BackupManager::saveFileWithDialog("new", QStringLiteral("application/json"), QStringLiteral("b.json"))),
+        path);
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("new"));

@@ -66,7 +66,10 @@ protected:
         return ids;
     }
     QString target(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-    void run() { runTask(exportCompletedItems(state.get(), [this] { return shown; })); }
+    void run()
+    {
+        runTask(exportCompletedItems(state.get(), [this] { return shown; }));
+    }
     QStringList titlesAsked() const
     {
         QStringList titles;
@@ -111,7 +114,8 @@ TEST_F(CompletedExportFlowTest, ExportsTheChosenListsInTheChosenFormatToTheChose
     const engine::Value& panel = host.filePanels().calls()[0].args;
     EXPECT_EQ(panel[u"suggestedName"].toString(), "2025-01-06_09-05-brambleworx-export.txt");
     EXPECT_EQ(panel[u"filters"].toList(), engine::ValueList({engine::Value("text/plain (*.txt)")}));
-    EXPECT_EQ(readFile(target("out.txt")), completedAsText({lists[0]}, runTask(state->database().getAllTasks())).toUtf8());
+    EXPECT_EQ(readFile(target("out.txt")),
+              completedAsText({lists[0]}, runTask(state->database().getAllTasks())).toUtf8());
     EXPECT_TRUE(readFile(target("out.txt")).contains("first"));
     EXPECT_FALSE(readFile(target("out.txt")).contains("other"));
     EXPECT_EQ(snacks, (std::vector<SnackMessage>{{"File '" + target("out.txt") + "' saved.", false, 4000}}));
@@ -179,8 +183,8 @@ TEST_F(CompletedExportFlowTest, NothingCompletedIsToldWithoutAskingTheFormat)
     prompter.queueLists(QSet<QString>{lists[0].id, lists[2].id});
     run();
     EXPECT_TRUE(prompter.asked().empty());
-    EXPECT_EQ(snacks,
-              (std::vector<SnackMessage>{{"Nothing completed in the chosen lists, so nothing to export.", false, 4000}}));
+    EXPECT_EQ(snacks, (std::vector<SnackMessage>{
+                          {"Nothing completed in the chosen lists, so nothing to export.", false, 4000}}));
 }
 
 TEST_F(CompletedExportFlowTest, FailuresAreToldWithTheirCause)
@@ -198,7 +202,8 @@ TEST_F(CompletedExportFlowTest, FailuresAreToldWithTheirCause)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("taken.txt"));
     exportTo(target("taken.txt"));
     ASSERT_EQ(snacks.size(), 1u);
-    EXPECT_TRUE(snacks[0].text.startsWith("Export failed: Could not write " + target("taken.txt"))) << snacks[0].text.toStdString();
+    EXPECT_TRUE(snacks[0].text.startsWith("Export failed: Could not write " + target("taken.txt")))
+        << snacks[0].text.toStdString();
     EXPECT_TRUE(snacks[0].isError);
 
     {

@@ -32,8 +32,7 @@ TEST(DeviceListTest, ADeviceAwayFor150DaysIsWarnedWithItsAgeAndRemovalDate)
     TimeZoneUtils::setAppZone(QTimeZone("Europe/Berlin"));
     const QDateTime now = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
     const auto warning = [&](qint64 days) {
-        return DeviceList::staleWarning(
-            device(QStringLiteral("d"), now.addDays(-days).toString(Qt::ISODate)), now);
+        return DeviceList::staleWarning(device(QStringLiteral("d"), now.addDays(-days).toString(Qt::ISODate)), now);
     };
     EXPECT_EQ(warning(149), std::nullopt);
     EXPECT_EQ(warning(150), QStringLiteral("This device hasn't connected for 5 months. If it hasn't connected by "

@@ -18,14 +18,14 @@ TEST_P(InstallCheckForTest, Decides)
     EXPECT_EQ(installCheckText(installCheckFor(c.deviceKey, c.boundKey)), installCheckText(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, InstallCheckForTest,
-    ::testing::Values(BindingCase{std::nullopt, QStringLiteral("k"), InstallCheck::skip},
-                      BindingCase{QString(), std::nullopt, InstallCheck::skip},
-                      BindingCase{QString(), QStringLiteral("k"), InstallCheck::skip},
-                      BindingCase{QStringLiteral("k"), std::nullopt, InstallCheck::bind},
-                      BindingCase{QStringLiteral("k"), QStringLiteral("k"), InstallCheck::same},
-                      BindingCase{QStringLiteral("k"), QStringLiteral("other"), InstallCheck::copied}));
+INSTANTIATE_TEST_SUITE_P(Table, InstallCheckForTest,
+                         ::testing::Values(BindingCase{std::nullopt, QStringLiteral("k"), InstallCheck::skip},
+                                           BindingCase{QString(), std::nullopt, InstallCheck::skip},
+                                           BindingCase{QString(), QStringLiteral("k"), InstallCheck::skip},
+                                           BindingCase{QStringLiteral("k"), std::nullopt, InstallCheck::bind},
+                                           BindingCase{QStringLiteral("k"), QStringLiteral("k"), InstallCheck::same},
+                                           BindingCase{QStringLiteral("k"), QStringLiteral("other"),
+                                                       InstallCheck::copied}));
 
 TEST(InstallCheckText, NamesTheValue)
 {

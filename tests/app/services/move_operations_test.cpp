@@ -70,7 +70,8 @@ TEST_F(MoveOperationsTest, AMemoMovesToAToDoListOnceTheLossIsConfirmed)
 
     EXPECT_EQ(move(memo), MoveOutcome::moved);
 
-    EXPECT_EQ(titlesAsked(), (std::vector<QString>{QStringLiteral("Move to list"), QStringLiteral("Some details will be lost")}));
+    EXPECT_EQ(titlesAsked(),
+              (std::vector<QString>{QStringLiteral("Move to list"), QStringLiteral("Some details will be lost")}));
     EXPECT_EQ(m_prompter.asked()[1].text,
               QStringLiteral("You can move this memo to a todo list, but some detail which is not supported by a todo "
                              "list will be lost. Is this OK?"));
@@ -116,7 +117,8 @@ TEST_F(MoveOperationsTest, AListDeletedWhileChoosingTakesNothing)
     EXPECT_EQ(move(row), MoveOutcome::listGone);
 
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(m_snacks, (std::vector<ShownSnack>{{QStringLiteral("\"Work\" was deleted meanwhile: nothing was moved."), true}}));
+    EXPECT_EQ(m_snacks,
+              (std::vector<ShownSnack>{{QStringLiteral("\"Work\" was deleted meanwhile: nothing was moved."), true}}));
     EXPECT_DOUBLE_EQ(m_fades.opacity(row.id), 1.0) << "the card is shown again";
     EXPECT_FALSE(moveClosesEditor(MoveOutcome::listGone));
 }
@@ -141,8 +143,9 @@ TEST_F(MoveOperationsTest, ASelectionMovesItsPlainItemsAndCountsTheSeriesItems)
     addTask(task(QStringLiteral("plain")));
     m_prompter.queue(QStringLiteral("Work"));
 
-    const MultiMoveOutcome outcome = moveSelected(
-        QStringLiteral("todo"), {QStringLiteral("s1"), QStringLiteral("plain"), QStringLiteral("s2"), QStringLiteral("gone")});
+    const MultiMoveOutcome outcome =
+        moveSelected(QStringLiteral("todo"),
+                     {QStringLiteral("s1"), QStringLiteral("plain"), QStringLiteral("s2"), QStringLiteral("gone")});
 
     EXPECT_EQ(outcome.moved, 1);
     EXPECT_EQ(outcome.seriesItems, 2);
@@ -155,7 +158,8 @@ TEST_F(MoveOperationsTest, ASelectionMovesItsPlainItemsAndCountsTheSeriesItems)
 
 TEST_F(MoveOperationsTest, ASelectionDeletedMeanwhileIsReportedGoneNotAsSeriesItems)
 {
-    const MultiMoveOutcome outcome = moveSelected(QStringLiteral("todo"), {QStringLiteral("gone1"), QStringLiteral("gone2")});
+    const MultiMoveOutcome outcome =
+        moveSelected(QStringLiteral("todo"), {QStringLiteral("gone1"), QStringLiteral("gone2")});
 
     EXPECT_EQ(outcome.moved, 0);
     EXPECT_TRUE(titlesAsked().empty()) << "no picker and no series notice";
@@ -172,7 +176,8 @@ TEST_F(MoveOperationsTest, ASelectionOfSeriesItemsOnlyIsRefused)
 
     EXPECT_EQ(outcome.moved, 0);
     EXPECT_EQ(titlesAsked(), std::vector<QString>{QStringLiteral("Cannot move")});
-    EXPECT_EQ(m_prompter.asked()[0].text, QStringLiteral("All selected items are part of repeat series and cannot be moved."));
+    EXPECT_EQ(m_prompter.asked()[0].text,
+              QStringLiteral("All selected items are part of repeat series and cannot be moved."));
     EXPECT_TRUE(m_beforeMove.empty());
     EXPECT_EQ(m_selectionsCleared, 0);
     EXPECT_EQ(snapshot(), before);

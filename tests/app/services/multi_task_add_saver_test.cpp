@@ -84,48 +84,48 @@ TEST_P(EachListType, StoresOneRowPerTitleWithTheSharedSettings)
     EXPECT_TRUE(m_snacks.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EachListType,
-    ::testing::Values(
-        ListTypeCase{"TasksWithAnAllDayDeadline", "todo",
-                     [](MultiAddChoices& c) {
-                         c.deadlineUtc = localAt(2025, 3, 12).toUTC();
-                         c.allDay = true;
-                     },
-                     [](const Task& row) {
-                         EXPECT_EQ(row.type, "task");
-                         EXPECT_EQ(row.deadlineUtc, localAt(2025, 3, 12));
-                         EXPECT_TRUE(row.isAllDay);
-                         EXPECT_EQ(row.importance, 4);
-                         EXPECT_TRUE(row.titleBold) << "the column default";
-                         EXPECT_EQ(row.sortOrder, 1000000000);
-                     }},
-        ListTypeCase{"AppointmentsWithoutDeadline", "todo",
-                     [](MultiAddChoices& c) { c.itemType = QStringLiteral("appointment"); },
-                     [](const Task& row) {
-                         EXPECT_EQ(row.type, "appointment");
-                         EXPECT_FALSE(row.deadlineUtc);
-                         EXPECT_FALSE(row.isAllDay);
-                     }},
-        ListTypeCase{"BucketsTakeASAPByDefault", "bucket", [](MultiAddChoices&) {},
-                     [](const Task& row) {
-                         EXPECT_EQ(row.type, "bucket");
-                         EXPECT_EQ(row.importance, 4);
-                         EXPECT_FALSE(row.deadlineUtc);
-                         EXPECT_EQ(row.sortOrder, 1000000000);
-                     }},
-        ListTypeCase{"BucketsWithAnotherImportance", "bucket", [](MultiAddChoices& c) { c.importance = 1; },
-                     [](const Task& row) { EXPECT_EQ(row.importance, 1); }},
-        ListTypeCase{"BoldMemos", "memo", [](MultiAddChoices& c) { c.bold = true; },
-                     [](const Task& row) {
-                         EXPECT_EQ(row.type, "memo");
-                         EXPECT_TRUE(row.titleBold);
-                         EXPECT_EQ(row.importance, 4);
-                         EXPECT_FALSE(row.deadlineUtc);
-                     }},
-        ListTypeCase{"PlainMemos", "memo", [](MultiAddChoices&) {},
-                     [](const Task& row) { EXPECT_FALSE(row.titleBold); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EachListType,
+                         ::testing::Values(ListTypeCase{"TasksWithAnAllDayDeadline", "todo",
+                                                        [](MultiAddChoices& c) {
+                                                            c.deadlineUtc = localAt(2025, 3, 12).toUTC();
+                                                            c.allDay = true;
+                                                        },
+                                                        [](const Task& row) {
+                                                            EXPECT_EQ(row.type, "task");
+                                                            EXPECT_EQ(row.deadlineUtc, localAt(2025, 3, 12));
+                                                            EXPECT_TRUE(row.isAllDay);
+                                                            EXPECT_EQ(row.importance, 4);
+                                                            EXPECT_TRUE(row.titleBold) << "the column default";
+                                                            EXPECT_EQ(row.sortOrder, 1000000000);
+                                                        }},
+                                           ListTypeCase{
+                                               "AppointmentsWithoutDeadline", "todo",
+                                               [](MultiAddChoices& c) { c.itemType = QStringLiteral("appointment"); },
+                                               [](const Task& row) {
+                                                   EXPECT_EQ(row.type, "appointment");
+                                                   EXPECT_FALSE(row.deadlineUtc);
+                                                   EXPECT_FALSE(row.isAllDay);
+                                               }},
+                                           ListTypeCase{"BucketsTakeASAPByDefault", "bucket", [](MultiAddChoices&) {},
+                                                        [](const Task& row) {
+                                                            EXPECT_EQ(row.type, "bucket");
+                                                            EXPECT_EQ(row.importance, 4);
+                                                            EXPECT_FALSE(row.deadlineUtc);
+                                                            EXPECT_EQ(row.sortOrder, 1000000000);
+                                                        }},
+                                           ListTypeCase{"BucketsWithAnotherImportance", "bucket",
+                                                        [](MultiAddChoices& c) { c.importance = 1; },
+                                                        [](const Task& row) { EXPECT_EQ(row.importance, 1); }},
+                                           ListTypeCase{"BoldMemos", "memo", [](MultiAddChoices& c) { c.bold = true; },
+                                                        [](const Task& row) {
+                                                            EXPECT_EQ(row.type, "memo");
+                                                            EXPECT_TRUE(row.titleBold);
+                                                            EXPECT_EQ(row.importance, 4);
+                                                            EXPECT_FALSE(row.deadlineUtc);
+                                                        }},
+                                           ListTypeCase{"PlainMemos", "memo", [](MultiAddChoices&) {},
+                                                        [](const Task& row) { EXPECT_FALSE(row.titleBold); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MultiTaskAddSaverTest, NewMemosFollowTheListsHighestSortOrder)
 {

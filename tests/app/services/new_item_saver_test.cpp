@@ -1,8 +1,8 @@
 #include "app/services/operations_fixture.h"
 
+#include "domain/recurrence_rule.h"
 #include "services/new_item_saver.h"
 #include "services/notification_manager.h"
-#include "domain/recurrence_rule.h"
 
 #include <QSignalSpy>
 
@@ -219,7 +219,8 @@ TEST_F(NewItemSaverTest, AlarmsAreScheduledOnlyForADeadlineWithAnOffset)
     save(onlyNone);
     save(noDeadline);
 
-    EXPECT_EQ(m_scheduled, std::vector<int>{NotificationManager::stableAlarmId(NotificationManager::alarmKey(id, 900))});
+    EXPECT_EQ(m_scheduled,
+              std::vector<int>{NotificationManager::stableAlarmId(NotificationManager::alarmKey(id, 900))});
     for (const Task& row : listRows()) {
         if (row.id != id && row.deadlineUtc) {
             EXPECT_FALSE(row.alertOffsets); // "None" is stored as no alarms

@@ -3,19 +3,19 @@
 // A real temporary store behind the test host, "now" fixed at 10 March 2025, 12:00 in the app zone,
 // item animations off, questions answered from a queue and snack bars recorded.
 
-#include "support/store_fixture.h"
 #include "support/queued_prompter.h"
 #include "support/run_task.h"
+#include "support/store_fixture.h"
 #include "support/test_host.h"
 
-#include "domain/ids.h"
 #include "database/store_queries.h"
-#include "services/app_snack_bar.h"
-#include "services/settings_manager.h"
 #include "domain/exception_days.h"
+#include "domain/ids.h"
 #include "domain/local_time.h"
 #include "domain/occurrence.h"
 #include "domain/series_template.h"
+#include "services/app_snack_bar.h"
+#include "services/settings_manager.h"
 
 #include <set>
 #include <utility>
@@ -74,11 +74,11 @@ public:
         const QString anchorText = anchor.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
         RepeatSeriessCompanion s;
         s.id = id;
-        s.repeatRule = count ? QStringLiteral(R"({"frequency":"daily","duration":"count","count":%1,"anchorLocal":"%2"})")
-                                   .arg(*count)
-                                   .arg(anchorText)
-                             : QStringLiteral(R"({"frequency":"daily","duration":"forever","anchorLocal":"%1"})")
-                                   .arg(anchorText);
+        s.repeatRule =
+            count ? QStringLiteral(R"({"frequency":"daily","duration":"count","count":%1,"anchorLocal":"%2"})")
+                        .arg(*count)
+                        .arg(anchorText)
+                  : QStringLiteral(R"({"frequency":"daily","duration":"forever","anchorLocal":"%1"})").arg(anchorText);
         s.timeZone = QStringLiteral("America/New_York");
         s.deadlineTODMinutesLocal = 0;
         s.templateJson = t.encode();
@@ -99,9 +99,8 @@ public:
     Occurrence generated(const QString& seriesId, const QDateTime& start)
     {
         const RepeatSeries series = *anySeries(seriesId);
-        for (const Occurrence& o : occurrencesForSeries(localAt(2025, 1, 1), series,
-                                                        SeriesTemplate::decode(series.templateJson),
-                                                        localAt(2026, 1, 1))) {
+        for (const Occurrence& o : occurrencesForSeries(
+                 localAt(2025, 1, 1), series, SeriesTemplate::decode(series.templateJson), localAt(2026, 1, 1))) {
             if (o.deadlineUtc && *o.deadlineUtc == start)
                 return o;
         }

@@ -67,23 +67,35 @@ TEST_P(SelectionActionCases, FadesThenWritesAllOrNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SelectionActionCases,
-    ::testing::Values(
-        SelectionCase{"Complete", SelectionAction::complete, false, {},
-                      [](const Task& row) {
-                          EXPECT_EQ(row.dateTimeCompleted, Clock::nowUtc());
-                          EXPECT_FALSE(row.deleted);
-                      }},
-        SelectionCase{"Delete", SelectionAction::remove, false, {},
-                      [](const Task& row) {
-                          EXPECT_TRUE(row.deleted);
-                          EXPECT_FALSE(row.dateTimeCompleted);
-                      }},
-        SelectionCase{"CompleteFails", SelectionAction::complete, true,
-                      QStringLiteral("Could not complete the selected items: "), {}},
-        SelectionCase{"DeleteFails", SelectionAction::remove, true,
-                      QStringLiteral("Could not delete the selected items: "), {}}),
-    [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SelectionActionCases,
+                         ::testing::Values(SelectionCase{"Complete",
+                                                         SelectionAction::complete,
+                                                         false,
+                                                         {},
+                                                         [](const Task& row) {
+                                                             EXPECT_EQ(row.dateTimeCompleted, Clock::nowUtc());
+                                                             EXPECT_FALSE(row.deleted);
+                                                         }},
+                                           SelectionCase{"Delete",
+                                                         SelectionAction::remove,
+                                                         false,
+                                                         {},
+                                                         [](const Task& row) {
+                                                             EXPECT_TRUE(row.deleted);
+                                                             EXPECT_FALSE(row.dateTimeCompleted);
+                                                         }},
+                                           SelectionCase{"CompleteFails",
+                                                         SelectionAction::complete,
+                                                         true,
+                                                         QStringLiteral("Could not complete the selected items: "),
+                                                         {}},
+                                           SelectionCase{"DeleteFails",
+                                                         SelectionAction::remove,
+                                                         true,
+                                                         QStringLiteral("Could not delete the selected items: "),
+                                                         {}}),
+                         [](const ::testing::TestParamInfo<SelectionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -161,7 +161,7 @@ TEST_F(SettingsManagerTest, UnsetAnimationsAndSoundsReadAsNone)
 TEST_F(SettingsManagerTest, StoredValuesWinOverDefaultsAndWrongTypesReadAsAbsent)
 {
     host.settings().setStored("doneAnimation", "None");
-    host.settings().setStored("adminMode", "yes");       // wrong type: replaced by its default
+    host.settings().setStored("adminMode", "yes"); // wrong type: replaced by its default
     host.settings().setStored("listPanelWidth", "wide"); // wrong type: the getter's default
     host.settings().setStored("syncCursor", 12.5);
     host.settings().setStored("listOrder", engine::ValueList{engine::Value("a"), engine::Value(3)});
@@ -263,8 +263,9 @@ TEST_F(SettingsManagerTest, SavedAppState)
 
     nlohmann::ordered_json draft = {{"title", "Buy milk"}};
     runTask(SettingsManager::saveAppState(draft, QStringLiteral("task-1")));
-    EXPECT_EQ(host.settings().stored("appState"),
-              engine::Value(R"({"version":"2.1.0","build":"42","taskId":"task-1","taskEditorData":{"title":"Buy milk"}})"));
+    EXPECT_EQ(
+        host.settings().stored("appState"),
+        engine::Value(R"({"version":"2.1.0","build":"42","taskId":"task-1","taskEditorData":{"title":"Buy milk"}})"));
     // The saved state does not trigger the defaults.
     EXPECT_FALSE(host.settings().contains("doneAnimation"));
 

@@ -24,14 +24,15 @@ TEST_P(ParseWindowSizeTest, AcceptsOnlyTwoFiniteDecimals)
     EXPECT_EQ(SettingsManager::parseWindowSize(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParseWindowSizeTest,
-    ::testing::Values(ParseCase{"1200.0,800.0", QSizeF(1200, 800)}, ParseCase{"1200,800", QSizeF(1200, 800)},
-                      ParseCase{"1200.5,800", QSizeF(1200.5, 800)}, ParseCase{"1200", std::nullopt},
-                      ParseCase{"1200,800,3", std::nullopt}, ParseCase{"1200;800", std::nullopt},
-                      ParseCase{"wide,800", std::nullopt}, ParseCase{"inf,800", std::nullopt},
-                      ParseCase{"nan,800", std::nullopt}, ParseCase{"0x10,800", std::nullopt},
-                      ParseCase{",800", std::nullopt}, ParseCase{"", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Table, ParseWindowSizeTest,
+                         ::testing::Values(ParseCase{"1200.0,800.0", QSizeF(1200, 800)},
+                                           ParseCase{"1200,800", QSizeF(1200, 800)},
+                                           ParseCase{"1200.5,800", QSizeF(1200.5, 800)},
+                                           ParseCase{"1200", std::nullopt}, ParseCase{"1200,800,3", std::nullopt},
+                                           ParseCase{"1200;800", std::nullopt}, ParseCase{"wide,800", std::nullopt},
+                                           ParseCase{"inf,800", std::nullopt}, ParseCase{"nan,800", std::nullopt},
+                                           ParseCase{"0x10,800", std::nullopt}, ParseCase{",800", std::nullopt},
+                                           ParseCase{"", std::nullopt}));
 
 TEST(IsoInstant, WritesMillisecondsAndZ)
 {

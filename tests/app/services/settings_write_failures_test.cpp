@@ -18,7 +18,8 @@
 
 namespace {
 
-const QString kDiskFull = QStringLiteral("Settings not saved. Could not write /cfg/settings.json: No space left on device");
+const QString kDiskFull =
+    QStringLiteral("Settings not saved. Could not write /cfg/settings.json: No space left on device");
 
 struct Snack {
     QString text;

@@ -1,9 +1,9 @@
 #include "app/services/edit_operations_fixture.h"
 
-#include "domain/ids.h"
 #include "database/series_maintenance.h"
-#include "services/stored_item_saver.h"
+#include "domain/ids.h"
 #include "operations/series_edits.h"
+#include "services/stored_item_saver.h"
 
 #include <QTest>
 
@@ -57,7 +57,7 @@ struct SaveCase {
     std::function<Task(TzStoredItemSaver&)> opened;
     std::function<void(TaskEditorData&)> edit;
     std::vector<const char*> answers; // button labels; "" closes the question without a button
-    std::vector<QString> asked;       // the titles of the questions, in order
+    std::vector<QString> asked; // the titles of the questions, in order
     bool closes;
     bool revertsDeadline;
     QString message;
@@ -92,7 +92,9 @@ TEST_P(TzStoredItemSaverCases, DecidesAsksAndWrites)
         c.check(*this, opened, before);
 }
 
-void noChange(TaskEditorData&) {}
+void noChange(TaskEditorData&)
+{
+}
 void editNote(TaskEditorData& d)
 {
     d.note = QStringLiteral("Bring the slides");
@@ -117,8 +119,8 @@ void nothingWritten(TzStoredItemSaver& f, const Task&, const Snapshot& before)
 }
 
 // Detached: stored alone under the opened id, the opened day excepted from its series.
-std::function<void(TzStoredItemSaver&, const Task&, const Snapshot&)> detached(
-    std::function<void(const Task& row)> more = {})
+std::function<void(TzStoredItemSaver&, const Task&, const Snapshot&)>
+detached(std::function<void(const Task& row)> more = {})
 {
     return [more](TzStoredItemSaver& f, const Task& opened, const Snapshot&) {
         const std::optional<Task> row = f.anyTask(opened.id);
@@ -318,16 +320,19 @@ TEST_F(TzStoredItemSaver, QuestionsOfferTheirButtonsAndTexts)
 
     ASSERT_EQ(m_prompter.asked().size(), 2u);
     const PromptRequest& timeChanged = m_prompter.asked()[0];
-    EXPECT_EQ(timeChanged.text, QStringLiteral("You've changed the appointment time: do you want it to apply to all the "
-                                               "appointments in the repeat series or just this one?"));
-    EXPECT_EQ(buttonLabels(timeChanged), (std::vector<QString>{QStringLiteral("Cancel"), QStringLiteral("Just this one."),
-                                                               QStringLiteral("Entire series.")}));
+    EXPECT_EQ(timeChanged.text,
+              QStringLiteral("You've changed the appointment time: do you want it to apply to all the "
+                             "appointments in the repeat series or just this one?"));
+    EXPECT_EQ(buttonLabels(timeChanged),
+              (std::vector<QString>{QStringLiteral("Cancel"), QStringLiteral("Just this one."),
+                                    QStringLiteral("Entire series.")}));
     EXPECT_EQ(m_prompter.asked()[1].title, QStringLiteral("Edit repeat appointment"));
-    EXPECT_EQ(m_prompter.asked()[1].text,
-              QStringLiteral("You made changes to an appointment which is part of a repeat sequence. Do you want to "
-                             "apply this change to the other occurrences too, or just this one? (If you just want to "
-                             "edit this one, it will be removed from the sequence so subsequent changes to the sequence "
-                             "won't affect this appointment.)"));
+    EXPECT_EQ(
+        m_prompter.asked()[1].text,
+        QStringLiteral("You made changes to an appointment which is part of a repeat sequence. Do you want to "
+                       "apply this change to the other occurrences too, or just this one? (If you just want to "
+                       "edit this one, it will be removed from the sequence so subsequent changes to the sequence "
+                       "won't affect this appointment.)"));
 }
 
 TEST_F(TzStoredItemSaver, AlarmsAreRescheduledOnlyWhenTheyOrTheTypeChange)

@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 // A scheduler with short intervals whose runs are counted, and held open until released.
 class SyncSchedulerTest : public StoreFixture {
 protected:
-    std::unique_ptr<SyncScheduler> make(std::chrono::milliseconds period = 10min, std::chrono::milliseconds debounce = 100ms)
+    std::unique_ptr<SyncScheduler> make(std::chrono::milliseconds period = 10min,
+                                        std::chrono::milliseconds debounce = 100ms)
     {
         return std::make_unique<SyncScheduler>(
             db(), [this](const SyncOutcome&, bool fromLocalChange) { results.push_back(fromLocalChange); },
@@ -120,7 +121,8 @@ TEST_F(SyncSchedulerTest, SignedOutTheRealRunContactsNobodyAndCallsNeitherCallba
     TestHost host;
     core();
     int calls = 0;
-    SyncScheduler scheduler(db(), [&](const SyncOutcome&, bool) { ++calls; }, [&](std::exception_ptr) { ++calls; }, 10min, 10ms);
+    SyncScheduler scheduler(
+        db(), [&](const SyncOutcome&, bool) { ++calls; }, [&](std::exception_ptr) { ++calls; }, 10min, 10ms);
     scheduler.start();
     write();
     QTest::qWait(200);

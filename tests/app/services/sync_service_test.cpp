@@ -24,8 +24,8 @@ protected:
         setNow(utc("2024-05-01T10:00:00"));
         m_token = m_server.createAccount("a@example.com", "pw");
         runTask(SettingsManager::setProdServerUrl(m_server.url() + QStringLiteral("/")));
-        runTask(SettingsManager::saveSession(QStringLiteral("dev"), QStringLiteral("Mac"), QStringLiteral("a@example.com"),
-                                             QString::fromStdString(m_token)));
+        runTask(SettingsManager::saveSession(QStringLiteral("dev"), QStringLiteral("Mac"),
+                                             QStringLiteral("a@example.com"), QString::fromStdString(m_token)));
         runTask(db().deleteAllData());
         m_listId = core().insert(newList(QStringLiteral("Groceries")));
     }
@@ -123,7 +123,8 @@ TEST_F(SyncServiceTest, OnlyRowsTheServerListsAsAppliedAreMarkedSent)
     TasksCompanion b = newTask(m_listId, QStringLiteral("b"));
     b.id = QStringLiteral("tb");
     core().insert(b);
-    m_server.failPath("/v1/sync/push", LoopbackServer::Fault::status(200, R"({"appliedIds":{"tasks":["ta"]},"limitReached":1,"rowLimit":7.9})"));
+    m_server.failPath("/v1/sync/push", LoopbackServer::Fault::status(
+                                           200, R"({"appliedIds":{"tasks":["ta"]},"limitReached":1,"rowLimit":7.9})"));
     m_server.failPath("/v1/sync/pull", LoopbackServer::Fault::status(200, R"({"cursor":5})"));
 
     const SyncOutcome outcome = sync();
@@ -182,12 +183,16 @@ const char* const kUnreachable = "Could not reach the server.";
 INSTANTIATE_TEST_SUITE_P(
     Cases, SyncFailures,
     ::testing::Values(
-        FailureCase{"SignedOutOnPush", "", Fault::status(401, R"({"error":"Session revoked"})"), 401, "Session revoked", true, false},
+        FailureCase{"SignedOutOnPush", "", Fault::status(401, R"({"error":"Session revoked"})"), 401, "Session revoked",
+                    true, false},
         FailureCase{"SignedOutOnPull", "/v1/sync/pull", Fault::status(401), 401, "Sync failed (401)", true, true},
-        FailureCase{"ConflictMessage", "", Fault::status(409, R"({"error":"Conflict ü"})"), 409, "Conflict ü", false, false},
+        FailureCase{"ConflictMessage", "", Fault::status(409, R"({"error":"Conflict ü"})"), 409, "Conflict ü", false,
+                    false},
         FailureCase{"ServerErrorWithJson", "", Fault::status(500, R"({"error":"boom"})"), 500, "boom", false, false},
-        FailureCase{"ServerErrorPlain", "", Fault::status(500, "<html>oops</html>", "text/html"), 500, "Sync failed (500)", false, false},
-        FailureCase{"ErrorNotAString", "", Fault::status(500, R"({"error":5})"), 500, "Sync failed (500)", false, false},
+        FailureCase{"ServerErrorPlain", "", Fault::status(500, "<html>oops</html>", "text/html"), 500,
+                    "Sync failed (500)", false, false},
+        FailureCase{"ErrorNotAString", "", Fault::status(500, R"({"error":5})"), 500, "Sync failed (500)", false,
+                    false},
         FailureCase{"BadGateway", "", Fault::status(502, R"({"error":"x"})"), 502, kUnreachable, false, false},
         FailureCase{"Unavailable", "", Fault::status(503), 503, kUnreachable, false, false},
         FailureCase{"GatewayTimeout", "", Fault::status(504), 504, kUnreachable, false, false},
@@ -200,10 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unexpected server response (\"rowLimit\" is not a number)", false, false},
         FailureCase{"AppliedIdsNotStrings", "", Fault::status(200, R"({"appliedIds":{"tasks":[1]}})"), 0,
                     "Unexpected server response (\"appliedIds.tasks\" is not an array of ids)", false, false},
-        FailureCase{"BadRow", "/v1/sync/pull",
-                    Fault::status(200, R"({"cursor":9,"taskLists":[{"id":"x","title":3,"type":"todo","modifiedAtUtc":1,"deleted":false}]})"),
-                    0, "Unexpected server response (Cannot read a row of task_lists: \"title\" must be a string, not number 3)",
-                    false, true},
+        FailureCase{
+            "BadRow", "/v1/sync/pull",
+            Fault::status(
+                200,
+                R"({"cursor":9,"taskLists":[{"id":"x","title":3,"type":"todo","modifiedAtUtc":1,"deleted":false}]})"),
+            0, "Unexpected server response (Cannot read a row of task_lists: \"title\" must be a string, not number 3)",
+            false, true},
         FailureCase{"MissingKey", "/v1/sync/pull", Fault::status(200, R"({"cursor":9,"repeatSeries":[{"id":"x"}]})"), 0,
                     "Unexpected server response (\"modifiedAtUtc\" is missing)", false, true},
         FailureCase{"RowNotAnObject", "/v1/sync/pull", Fault::status(200, R"({"cursor":9,"tasks":[7]})"), 0,
@@ -215,8 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SyncServiceTest, APullWithoutACursorKeepsTheMergeButNotTheCursor)
 {
     runTask(SettingsManager::setSyncCursor(4));
-    m_server.failPath("/v1/sync/pull", Fault::status(200, R"({"taskLists":[{"id":"new","title":"From afar","type":"todo",)"
-                                                          R"("modifiedAtUtc":1714557600.7,"deleted":false}]})"));
+    m_server.failPath("/v1/sync/pull",
+                      Fault::status(200, R"({"taskLists":[{"id":"new","title":"From afar","type":"todo",)"
+                                         R"("modifiedAtUtc":1714557600.7,"deleted":false}]})"));
     EXPECT_EQ(syncFailure().error(), QStringLiteral("Unexpected server response (no cursor)"));
     EXPECT_EQ(runTask(db().getTaskListById(QStringLiteral("new")))->title, QStringLiteral("From afar"));
     EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 4);
@@ -281,21 +290,24 @@ TEST_F(SyncServiceTest, ABackgroundRunHandsItsOutcomeOrErrorToTheCallbacks)
 {
     std::optional<SyncOutcome> result;
     std::exception_ptr error;
-    runTask(SyncService::syncInBackground(db(), [&](const SyncOutcome& o) { result = o; }, [&](std::exception_ptr e) { error = e; }));
+    runTask(SyncService::syncInBackground(
+        db(), [&](const SyncOutcome& o) { result = o; }, [&](std::exception_ptr e) { error = e; }));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->pushed, 1);
 
     m_server.failNext(Fault::status(500));
     result.reset();
     core().insert(newList(QStringLiteral("More")));
-    runTask(SyncService::syncInBackground(db(), [&](const SyncOutcome& o) { result = o; }, [&](std::exception_ptr e) { error = e; }));
+    runTask(SyncService::syncInBackground(
+        db(), [&](const SyncOutcome& o) { result = o; }, [&](std::exception_ptr e) { error = e; }));
     EXPECT_FALSE(result);
     ASSERT_TRUE(error);
 
     runTask(SettingsManager::clearAccount());
     m_server.clearRequests();
     error = nullptr;
-    runTask(SyncService::syncInBackground(db(), [&](const SyncOutcome& o) { result = o; }, [&](std::exception_ptr e) { error = e; }));
+    runTask(SyncService::syncInBackground(
+        db(), [&](const SyncOutcome& o) { result = o; }, [&](std::exception_ptr e) { error = e; }));
     EXPECT_FALSE(result);
     EXPECT_FALSE(error);
     EXPECT_TRUE(m_server.requests().empty());

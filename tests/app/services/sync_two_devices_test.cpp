@@ -64,11 +64,13 @@ TEST_F(SyncTwoDevicesTest, ChangesTravelBothWaysAndALastRoundExchangesNothing)
     // Given an account made on A and signed in on B
     const QString email = QStringLiteral("me@example.com");
     runTask(AuthApi::requestSignupCode(m_server.url(), email));
-    a.session = runTask(AuthApi::signup(m_server.url(), QString::fromStdString(m_server.signupCode(email.toStdString())),
-                                        QStringLiteral("A"), email, QStringLiteral("ia"), QStringLiteral("pw"), QStringLiteral("macos")))
-                    .session;
-    b.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("B"), email, QStringLiteral("ib"), QStringLiteral("pw"),
-                                       QStringLiteral("macos")));
+    a.session =
+        runTask(AuthApi::signup(m_server.url(), QString::fromStdString(m_server.signupCode(email.toStdString())),
+                                QStringLiteral("A"), email, QStringLiteral("ia"), QStringLiteral("pw"),
+                                QStringLiteral("macos")))
+            .session;
+    b.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("B"), email, QStringLiteral("ib"),
+                                       QStringLiteral("pw"), QStringLiteral("macos")));
 
     // When A creates a list with two items and a series with an exception day, and both sync
     const QString list = runTask(a.db->insertTaskList(newList(QStringLiteral("Home"))));

@@ -208,9 +208,9 @@ TEST_F(TaskOperationsTest, AnItemDeletedMeanwhileIsNotBroughtBackAndTheUserIsTol
     EXPECT_EQ(runTask(std::move(deleteAll)), OperationResult::gone);
     EXPECT_EQ(snapshot(), afterSync);
     // The two fades end on the same frame, in no particular order.
-    EXPECT_THAT(m_snacks, ::testing::UnorderedElementsAre(SnackMessage{"This item no longer exists.", true, 2000},
-                                                          SnackMessage{"This repeat series no longer exists.", true,
-                                                                       2000}));
+    EXPECT_THAT(m_snacks,
+                ::testing::UnorderedElementsAre(SnackMessage{"This item no longer exists.", true, 2000},
+                                                SnackMessage{"This repeat series no longer exists.", true, 2000}));
     // Nothing was removed, so nothing stays faded.
     EXPECT_EQ(m_fades.opacity(task.id), 1.0);
 }
@@ -298,7 +298,8 @@ TEST_F(TaskOperationsTest, FadeThenWriteRunsTheWriteOnceTheEntryHasFaded)
 {
     double opacityAtWrite = -1;
     auto move = m_ops->fadeThenMove(QStringLiteral("entry-1"), [&] { opacityAtWrite = m_fades.opacity("entry-1"); });
-    auto failing = m_ops->fadeThenDelete([] { throw StoreError(QStringLiteral("disk full")); }, QStringLiteral("entry-2"));
+    auto failing =
+        m_ops->fadeThenDelete([] { throw StoreError(QStringLiteral("disk full")); }, QStringLiteral("entry-2"));
     EXPECT_EQ(opacityAtWrite, -1);
     runTask(std::move(move));
     EXPECT_EQ(opacityAtWrite, 0.0);

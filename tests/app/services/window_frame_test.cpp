@@ -24,7 +24,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FitWindowSizeTest,
     ::testing::Values(
         // The visible area ends 1200 right of the window's left edge and 900 below its top edge.
-        FitCase{QSizeF(2000, 1500), QRectF(QPointF(0, 0), QPointF(1300, 950)), QSizeF(1200, 900), "clamped to the screen"},
+        FitCase{QSizeF(2000, 1500), QRectF(QPointF(0, 0), QPointF(1300, 950)), QSizeF(1200, 900),
+                "clamped to the screen"},
         FitCase{QSizeF(300, 250), QRectF(QPointF(0, 0), QPointF(1300, 950)), QSizeF(400, 400), "never below 400"},
         FitCase{QSizeF(300, 250), std::nullopt, QSizeF(300, 250), "no screen: as saved"},
         FitCase{QSizeF(1000, 700), QRectF(QPointF(0, 0), QPointF(1300, 950)), QSizeF(1000, 700), "fits as saved"},

@@ -31,7 +31,8 @@ protected:
     Dialog* openedDialog()
     {
         Dialog* dialog = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<Dialog*>()) && dialog->isVisible(); }, 2000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return (dialog = window->findChild<Dialog*>()) && dialog->isVisible(); }, 2000));
         return dialog;
     }
     // An action whose answer waits until `release` holds a value.
@@ -46,7 +47,10 @@ protected:
             co_return answer;
         };
     }
-    static QLabel* label(QWidget* dialog, const char* name) { return dialog->findChild<QLabel*>(QString::fromLatin1(name)); }
+    static QLabel* label(QWidget* dialog, const char* name)
+    {
+        return dialog->findChild<QLabel*>(QString::fromLatin1(name));
+    }
     static QPushButton* button(QWidget* dialog, const char* name)
     {
         return dialog->findChild<QPushButton*>(QString::fromLatin1(name));

@@ -65,11 +65,13 @@ TEST_F(AnimationOverlayTest, PlaysOverEverythingAndCompletesWhenItHasPlayed)
     EXPECT_EQ(overlay->playingCount(), 1);
 
     // A green frame is drawn centred over the sheet.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QImage shot = window->grab().toImage();
-        const QColor centre = shot.pixelColor(shot.width() / 2, shot.height() / 2 - 60);
-        return centre.green() > 120 && centre.red() < 120;
-    }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shot = window->grab().toImage();
+            const QColor centre = shot.pixelColor(shot.width() / 2, shot.height() / 2 - 60);
+            return centre.green() > 120 && centre.red() < 120;
+        },
+        3000));
 
     runTask(std::move(task));
     EXPECT_GE(clock.elapsed(), probe->durationMs() - 5) << "completes only after the animation's own duration";

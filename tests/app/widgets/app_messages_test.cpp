@@ -1,6 +1,7 @@
-#include "services/app_state.h"
 #include "database/app_database.h"
 #include "kit_test_window.h"
+#include "operations/app_connection.h"
+#include "services/app_state.h"
 #include "services/credential_store.h"
 #include "services/settings_manager.h"
 #include "support/run_task.h"
@@ -9,7 +10,6 @@
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/snack_bar_host.h"
-#include "operations/app_connection.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -204,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlarmNotice,
                          ::testing::Values(AlarmNoticeCase{"TickedAndOk", true, false, false},
                                            AlarmNoticeCase{"TickedAndDismissed", true, true, false},
                                            AlarmNoticeCase{"NotTicked", false, false, true}),
-                         [](const ::testing::TestParamInfo<AlarmNoticeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AlarmNoticeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- notification taps -------------------------------------------------------------------------------
 

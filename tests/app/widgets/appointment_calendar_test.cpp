@@ -70,15 +70,31 @@ constexpr QRgb kGrey = 0xFF9E9E9E;
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, DayCellLook,
-    ::testing::Values(
-        CellCase{"Today", 0, {}, false, 0xFFFFFFFF, true, std::nullopt, {}, "", true},
-        CellCase{"Yesterday", -1, {"Gym"}, false, kGrey, false, 0xFFF5F5F5, {"Gym"}, "", false},
-        CellCase{"Tomorrow", 1, {}, false, kNearBlack, false, std::nullopt, {}, "", true},
-        CellCase{"ThreeAppointments", 2, {"Dentist", "Lunch", "Call"}, false, kNearBlack, false, std::nullopt,
-                 {"Dentist", "Lunch"}, "+1", true},
-        CellCase{"Untitled", 3, {"", "Walk"}, false, kNearBlack, false, std::nullopt,
-                 {"(Untitled appointment)", "Walk"}, "", true},
-        CellCase{"SelectedPastDay", -3, {}, true, kGrey, false, AppColors::primaryContainer, {}, "", false}),
+    ::testing::Values(CellCase{"Today", 0, {}, false, 0xFFFFFFFF, true, std::nullopt, {}, "", true},
+                      CellCase{"Yesterday", -1, {"Gym"}, false, kGrey, false, 0xFFF5F5F5, {"Gym"}, "", false},
+                      CellCase{"Tomorrow", 1, {}, false, kNearBlack, false, std::nullopt, {}, "", true},
+                      CellCase{"ThreeAppointments",
+                               2,
+                               {"Dentist", "Lunch", "Call"},
+                               false,
+                               kNearBlack,
+                               false,
+                               std::nullopt,
+                               {"Dentist", "Lunch"},
+                               "+1",
+                               true},
+                      CellCase{"Untitled",
+                               3,
+                               {"", "Walk"},
+                               false,
+                               kNearBlack,
+                               false,
+                               std::nullopt,
+                               {"(Untitled appointment)", "Walk"},
+                               "",
+                               true},
+                      CellCase{
+                          "SelectedPastDay", -3, {}, true, kGrey, false, AppColors::primaryContainer, {}, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the widget: taps, scrolling and drawing

@@ -19,13 +19,13 @@ struct LevelCase {
 TEST(UrgencyColour, FollowsTheLevelTable)
 {
     const LevelCase cases[] = {
-        {-10, CardColors::red, 100}, {-9, CardColors::red, 200}, {-8, CardColors::red, 300}, {-7, CardColors::red, 400},
-        {-6, CardColors::red, 500},  {-5, CardColors::red, 600}, {-4, CardColors::red, 700}, {-3, CardColors::red, 800},
-        {-2, CardColors::red, 1000}, {-1, CardColors::red, 2000}, {0, CardColors::grey, 0},
-        {1, CardColors::lightBlue100, 0}, {2, CardColors::lightBlue, 0}, {3, CardColors::teal, 0},
-        {4, CardColors::green, 0}, {5, CardColors::lightGreen, 0}, {6, CardColors::amber, 0},
-        {7, CardColors::orange, 0}, {8, CardColors::deepOrange, 0},
-        {9, CardColors::orange, 0}, // the same as level 7, not deep orange
+        {-10, CardColors::red, 100},    {-9, CardColors::red, 200}, {-8, CardColors::red, 300},
+        {-7, CardColors::red, 400},     {-6, CardColors::red, 500}, {-5, CardColors::red, 600},
+        {-4, CardColors::red, 700},     {-3, CardColors::red, 800}, {-2, CardColors::red, 1000},
+        {-1, CardColors::red, 2000},    {0, CardColors::grey, 0},   {1, CardColors::lightBlue100, 0},
+        {2, CardColors::lightBlue, 0},  {3, CardColors::teal, 0},   {4, CardColors::green, 0},
+        {5, CardColors::lightGreen, 0}, {6, CardColors::amber, 0},  {7, CardColors::orange, 0},
+        {8, CardColors::deepOrange, 0}, {9, CardColors::orange, 0}, // the same as level 7, not deep orange
         {10, CardColors::red, 0},
     };
     for (const LevelCase& c : cases) {
@@ -90,12 +90,12 @@ TEST_F(TzTodoCard, ColourAndThrobFollowTheStart)
         int periodMs;
     };
     const Case cases[] = {
-        {now().addSecs(600), CardColors::red, false, 0},      // due in 10 minutes: level 10
-        {now().addSecs(-120), CardColors::red, true, 1000},   // 2 minutes late: level -2
+        {now().addSecs(600), CardColors::red, false, 0}, // due in 10 minutes: level 10
+        {now().addSecs(-120), CardColors::red, true, 1000}, // 2 minutes late: level -2
         {now().addSecs(-8 * 86400), CardColors::red, true, 100}, // eight days late: level -10
-        {now().addSecs(20 * 60), CardColors::orange, false, 0},  // level 9
+        {now().addSecs(20 * 60), CardColors::orange, false, 0}, // level 9
         {now().addSecs(45 * 60), CardColors::deepOrange, false, 0}, // level 8
-        {now(), CardColors::red, true, -1},                   // at its start: started, level 10
+        {now(), CardColors::red, true, -1}, // at its start: started, level 10
     };
     for (const Case& c : cases) {
         const TodoCardContent card = content(task(c.deadline));
@@ -158,11 +158,13 @@ TEST_F(TzTodoCard, TallShortIconsTitlesAndAdminLines)
     stored.title.clear();
     stored.seriesId = QStringLiteral("S");
     stored.alertOffsets = QStringLiteral("900,0");
-    const TodoCardContent admin = todoCardContent(stored, std::nullopt, false, true, QString(), QStringLiteral("Daily"));
+    const TodoCardContent admin =
+        todoCardContent(stored, std::nullopt, false, true, QString(), QStringLiteral("Daily"));
     EXPECT_TRUE(admin.tall) << "admin mode makes every card tall";
     EXPECT_EQ(admin.title, QStringLiteral("(Untitled task)"));
-    EXPECT_EQ(admin.lines, QStringList({QStringLiteral("Deadline: No deadline"), QStringLiteral("Time to complete: 0 seconds"),
-                                        QStringLiteral("Alerts: 15 minutes, 0 seconds")}));
+    EXPECT_EQ(admin.lines,
+              QStringList({QStringLiteral("Deadline: No deadline"), QStringLiteral("Time to complete: 0 seconds"),
+                           QStringLiteral("Alerts: 15 minutes, 0 seconds")}));
     EXPECT_EQ(admin.adminSeriesLine, QStringLiteral("Series: id: S rule: Daily."));
 }
 
@@ -204,21 +206,37 @@ TEST_F(TzTodoCard, ValuesOutOfRangeCountAsAbsent)
         return o;
     };
     const Case cases[] = {
-        {"largest time to complete", task(today(13), kMax), task(today(13)), "Complete by 13:00.",
+        {"largest time to complete",
+         task(today(13), kMax),
+         task(today(13)),
+         "Complete by 13:00.",
          {"Deadline: 13:00 today", "Time to complete: " + maxText, "Alerts: "}},
-        {"smallest time to complete", task(today(13), kMin), task(today(13)), "Complete by 13:00.",
+        {"smallest time to complete",
+         task(today(13), kMin),
+         task(today(13)),
+         "Complete by 13:00.",
          {"Deadline: 13:00 today", "Time to complete: " + minText, "Alerts: "}},
-        {"time to complete past what milliseconds hold", task(today(13), kMax / 1000 + 1), task(today(13)),
+        {"time to complete past what milliseconds hold",
+         task(today(13), kMax / 1000 + 1),
+         task(today(13)),
          "Complete by 13:00.",
          {"Deadline: 13:00 today", "Time to complete: 15250284452 weeks, 3 days, 7 hours, 12 minutes, 56 seconds",
           "Alerts: "}},
-        {"offsets at both ends", withOffsets(task(today(13)), "9223372036854775807,-9223372036854775808"),
-         task(today(13)), "Complete by 13:00.",
+        {"offsets at both ends",
+         withOffsets(task(today(13)), "9223372036854775807,-9223372036854775808"),
+         task(today(13)),
+         "Complete by 13:00.",
          {"Deadline: 13:00 today", "Time to complete: 0 seconds", "Alerts: " + maxText + ", " + minText}},
-        {"deadline 285 million years ahead", withOffsets(task(fromEpochSecs(9000000000000000), 3600), "0"),
-         task(std::nullopt, 3600), "", {"Deadline: No deadline", "Time to complete: 1 hour", "Alerts: 0 seconds"}},
-        {"deadline past what a date holds", withOffsets(task(fromEpochSecs(kMax), 3600), "0"), task(std::nullopt, 3600),
-         "", {"Deadline: No deadline", "Time to complete: 1 hour", "Alerts: 0 seconds"}},
+        {"deadline 285 million years ahead",
+         withOffsets(task(fromEpochSecs(9000000000000000), 3600), "0"),
+         task(std::nullopt, 3600),
+         "",
+         {"Deadline: No deadline", "Time to complete: 1 hour", "Alerts: 0 seconds"}},
+        {"deadline past what a date holds",
+         withOffsets(task(fromEpochSecs(kMax), 3600), "0"),
+         task(std::nullopt, 3600),
+         "",
+         {"Deadline: No deadline", "Time to complete: 1 hour", "Alerts: 0 seconds"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

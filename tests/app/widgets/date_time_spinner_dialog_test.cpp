@@ -18,7 +18,10 @@ protected:
     }
 
     QComboBox* combo(QDialog* dialog, const char* name) { return dialog->findChild<QComboBox*>(name); }
-    void press(QDialog* dialog, const char* name) { QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton); }
+    void press(QDialog* dialog, const char* name)
+    {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton);
+    }
 };
 
 TEST_F(DateTimeSpinnerDialogTest, ShowsTheInitialValueAndReturnsThePick)
@@ -101,8 +104,15 @@ TEST_F(DateTimeSpinnerDialogTest, AllDayHidesTheTimeAndRestoresItWhenUnticked)
 TEST_F(DateTimeSpinnerDialogTest, DateOnlyQuestionHasNoTimeListsNorChips)
 {
     const QString message = "Remove tasks which were completed before this date.";
-    DateTimeSpinnerOptions options{QDate(2015, 1, 1), QDate(2025, 1, 1), {2024, 11, 3}, {16, 42}, false, false, false,
-                                   "Remove old tasks", message};
+    DateTimeSpinnerOptions options{QDate(2015, 1, 1),
+                                   QDate(2025, 1, 1),
+                                   {2024, 11, 3},
+                                   {16, 42},
+                                   false,
+                                   false,
+                                   false,
+                                   "Remove old tasks",
+                                   message};
     auto answer = showDateTimeSpinnerDialog(options);
     auto* dialog = waitForDialog<DateTimeSpinnerDialog>();
     ASSERT_NE(dialog, nullptr);

@@ -31,7 +31,8 @@ protected:
 
     PromptRequest question() const
     {
-        return PromptRequest{QStringLiteral("Repeating item"), QStringLiteral("Which ones?"),
+        return PromptRequest{QStringLiteral("Repeating item"),
+                             QStringLiteral("Which ones?"),
                              {{QStringLiteral("Cancel"), 10}, {QStringLiteral("Just this one"), 20}},
                              10};
     }
@@ -127,7 +128,7 @@ TEST_F(DialogPrompterTest, ListChoicesAreRowsWithTheirTypesIconAboveTheButtons)
 struct EnterCase {
     const char* name;
     int markedFocus; // the button marked to take the focus first, or -1
-    int tabs;        // Tab presses before Enter
+    int tabs; // Tab presses before Enter
     int expected;
 };
 
@@ -152,8 +153,7 @@ TEST_P(DialogPrompterEnter, AnswersWithTheFocusedButtonOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Focus, DialogPrompterEnter,
-                         ::testing::Values(EnterCase{"startsOnTheFirst", -1, 0, 10},
-                                           EnterCase{"followsTab", -1, 1, 20},
+                         ::testing::Values(EnterCase{"startsOnTheFirst", -1, 0, 10}, EnterCase{"followsTab", -1, 1, 20},
                                            EnterCase{"startsOnTheMarkedOne", 1, 0, 20}),
                          [](const ::testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
 

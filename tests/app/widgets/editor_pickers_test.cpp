@@ -1,9 +1,10 @@
 #include "picker_test_window.h"
 
+#include "domain/recurrence_rule.h"
+#include "screens/editor_pickers.h"
 #include "screens/task_editor_form.h"
 #include "screens/task_editor_pickers.h"
 #include "services/settings_manager.h"
-#include "domain/recurrence_rule.h"
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/wheel_picker.h"
@@ -12,7 +13,6 @@
 #include "widgets/pickers/alarm_picker_dialog.h"
 #include "widgets/pickers/date_time_spinner_dialog.h"
 #include "widgets/pickers/duration_spinner_dialog.h"
-#include "screens/editor_pickers.h"
 #include "widgets/repeat_dialog.h"
 
 #include <QCheckBox>
@@ -73,10 +73,7 @@ protected:
         return d;
     }
 
-    AppDialog* messageShown()
-    {
-        return waitForDialog<AppDialog>("appDialog");
-    }
+    AppDialog* messageShown() { return waitForDialog<AppDialog>("appDialog"); }
 
     QPointer<TaskEditorForm> form;
     EditorKey editorKey;
@@ -127,8 +124,9 @@ TEST_F(EditorPickersTest, EveryTimedFieldIsSetWithItsPicker)
     choose(repeat->findChild<QComboBox*>("endsCombo"), "Repeat until cancelled");
     QTest::mouseClick(repeat->findChild<QPushButton*>("dialogOkButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->workingCopy().recurrenceJson.has_value(); }, 3000));
-    EXPECT_EQ(*form->workingCopy().recurrenceJson,
-              R"({"frequency":"weekly","weekday":4,"duration":"forever","anchorLocal":"2025-05-15T14:05:00.000","allDay":false})");
+    EXPECT_EQ(
+        *form->workingCopy().recurrenceJson,
+        R"({"frequency":"weekly","weekday":4,"duration":"forever","anchorLocal":"2025-05-15T14:05:00.000","allDay":false})");
     EXPECT_TRUE(form->hasChanges());
 }
 

@@ -56,7 +56,8 @@ TEST_F(DialogTest, RenameStyleDialogAcceptsOnlyWhileThePredicateHolds)
 TEST_F(DialogTest, NamedButtonsAnswerAndDismissingCountsAsCancel)
 {
     enum { Delete = 2 };
-    auto* ask = AppDialog::message("Delete List", "Delete \"<b>x</b>\"?", {{"Cancel", QDialog::Rejected}, {"Delete", Delete}});
+    auto* ask =
+        AppDialog::message("Delete List", "Delete \"<b>x</b>\"?", {{"Cancel", QDialog::Rejected}, {"Delete", Delete}});
     open(ask);
     EXPECT_EQ(ask->findChild<QLabel*>("dialogText")->text(), "Delete \"<b>x</b>\"?");
     EXPECT_EQ(ask->findChild<QLabel*>("dialogText")->textFormat(), Qt::PlainText);

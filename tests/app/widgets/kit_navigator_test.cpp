@@ -8,8 +8,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -91,7 +91,8 @@ protected:
 
     AppDialog* open(const char* title, int* answer)
     {
-        auto* dialog = AppDialog::message(QString::fromLatin1(title), "text", {{"Cancel", QDialog::Rejected}, {"OK", 7}});
+        auto* dialog =
+            AppDialog::message(QString::fromLatin1(title), "text", {{"Cancel", QDialog::Rejected}, {"OK", 7}});
         QObject::connect(dialog, &QDialog::finished, [answer](int result) { *answer = result; });
         navigator->openDialog(dialog);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -223,7 +224,10 @@ TEST_F(NavigatorTest, SheetBlocksThePageAndDismissesOnScrimAndEscape)
     auto* pageWidget = navigator->currentPage();
     struct ClickCounter : QObject {
         int* count;
-        explicit ClickCounter(int* c) : count(c) {}
+        explicit ClickCounter(int* c)
+            : count(c)
+        {
+        }
         bool eventFilter(QObject*, QEvent* e) override
         {
             if (e->type() == QEvent::MouseButtonPress)

@@ -91,7 +91,8 @@ protected:
         const int step = dy > 0 ? 10 : -10;
         for (int moved = step; std::abs(moved) <= std::abs(dy); moved += step) {
             const QPoint global = start + QPoint(0, moved);
-            QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, {});
+            QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                             {});
             QApplication::sendEvent(handle, &move);
         }
         QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(start + QPoint(0, dy)));
@@ -193,7 +194,11 @@ TEST_P(VirtualListDropTest, DropGivesTheIndexTheItemTakesOnceMoved)
     make(0);
     // Three equal items of the draggable kind.
     struct ThreeCards : FakeDelegate {
-        ThreeCards() : FakeDelegate(3) { heights = {40, 40, 40}; }
+        ThreeCards()
+            : FakeDelegate(3)
+        {
+            heights = {40, 40, 40};
+        }
         int kindOf(int) const override { return 0; }
     };
     auto three = std::make_unique<ThreeCards>();

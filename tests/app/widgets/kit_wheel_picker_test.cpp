@@ -43,13 +43,13 @@ TEST_P(WheelPickerKeyTest, KeysMoveWrapOrStopAtTheEnds)
     EXPECT_EQ(picker->currentIndex(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, WheelPickerKeyTest,
-    ::testing::Values(KeyCase{false, 0, Qt::Key_Down, 1}, KeyCase{false, 0, Qt::Key_Up, 0},
-                      KeyCase{true, 0, Qt::Key_Up, 11}, KeyCase{true, 11, Qt::Key_Down, 0},
-                      KeyCase{false, 0, Qt::Key_PageDown, 5}, KeyCase{false, 9, Qt::Key_PageDown, 11},
-                      KeyCase{true, 9, Qt::Key_PageDown, 2}, KeyCase{false, 4, Qt::Key_End, 11},
-                      KeyCase{true, 4, Qt::Key_Home, 0}, KeyCase{false, 3, Qt::Key_PageUp, 0}));
+INSTANTIATE_TEST_SUITE_P(Keys, WheelPickerKeyTest,
+                         ::testing::Values(KeyCase{false, 0, Qt::Key_Down, 1}, KeyCase{false, 0, Qt::Key_Up, 0},
+                                           KeyCase{true, 0, Qt::Key_Up, 11}, KeyCase{true, 11, Qt::Key_Down, 0},
+                                           KeyCase{false, 0, Qt::Key_PageDown, 5},
+                                           KeyCase{false, 9, Qt::Key_PageDown, 11},
+                                           KeyCase{true, 9, Qt::Key_PageDown, 2}, KeyCase{false, 4, Qt::Key_End, 11},
+                                           KeyCase{true, 4, Qt::Key_Home, 0}, KeyCase{false, 3, Qt::Key_PageUp, 0}));
 
 TEST(WheelPickerTest, QuickKeyRepeatsAllCount)
 {

@@ -6,8 +6,8 @@
 
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -157,7 +157,9 @@ TEST_P(StoredPanelWidth, IsClampedWhenLoadedAndNotRewritten)
 INSTANTIATE_TEST_SUITE_P(Cases, StoredPanelWidth,
                          ::testing::Values(StoredWidthCase{"TooWide", 500, 400}, StoredWidthCase{"TooNarrow", 100, 180},
                                            StoredWidthCase{"InRange", 300, 300}),
-                         [](const ::testing::TestParamInfo<StoredWidthCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<StoredWidthCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 using ListSidePanelTest = ListWidgetsFixture;
 

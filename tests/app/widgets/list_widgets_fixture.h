@@ -4,18 +4,18 @@
 // first one selected), with the app-wide navigator and snack-bar host on a shown 1000 x 700 window whose
 // first page is `page` (a plain widget to put views on). Every snack bar shown is recorded.
 
-#include "services/app_state.h"
 #include "database/app_database.h"
+#include "domain/clock.h"
+#include "operations/app_connection.h"
+#include "services/app_state.h"
 #include "services/credential_store.h"
 #include "services/settings_manager.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
-#include "domain/clock.h"
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"
-#include "operations/app_connection.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -53,8 +53,9 @@ protected:
         new QVBoxLayout(page);
         navigator->push(page);
         snackBars = new SnackBarHost(window.get());
-        QObject::connect(snackBars, &SnackBarHost::shown,
-                         [this](const QString& text, bool isError) { shown.push_back({text, isError}); });
+        QObject::connect(snackBars, &SnackBarHost::shown, [this](const QString& text, bool isError) {
+            shown.push_back({text, isError});
+        });
         AppKeys::install(navigator, snackBars);
         state = std::make_unique<AppState>(
             std::make_unique<AppDatabase>(openAppConnection(m_dir.filePath(QStringLiteral("support")), QString())));

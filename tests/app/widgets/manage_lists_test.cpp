@@ -1,12 +1,12 @@
 #include "list_widgets_fixture.h"
 
+#include "presentation/list_order.h"
+#include "screens/main_menu.h"
 #include "support/queued_prompter.h"
 #include "widgets/dialog_prompter.h"
-#include "presentation/list_order.h"
 #include "widgets/kit/drawer.h"
 #include "widgets/list_labels.h"
 #include "widgets/list_select_panel.h"
-#include "screens/main_menu.h"
 #include "widgets/manage_lists.h"
 #include "widgets/manage_lists_new_list_dialog.h"
 #include "widgets/rename_list_dialog.h"
@@ -122,7 +122,8 @@ TEST_F(ManageListsTest, DeletingTheSelectedListSelectsTheFirstRemainingInStoreOr
     prompter.queue(1);
     rowAction(index, "manageListDeleteAction")->trigger();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->selectedList() && state->selectedList()->id == inStore[1].id; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return state->selectedList() && state->selectedList()->id == inStore[1].id; }, 5000));
     ASSERT_EQ(prompter.asked().size(), 1u);
     EXPECT_EQ(prompter.asked()[0].title, QStringLiteral("Delete List"));
     EXPECT_EQ(prompter.asked()[0].text, QStringLiteral("Are you sure you want to delete \"My memos\"?"));
@@ -177,7 +178,8 @@ TEST_F(ManageListsTest, RenamingTheSelectedListSelectsItWithItsNewTitle)
     QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->selectedList()->title == QStringLiteral("Notes"); }, 5000));
     EXPECT_EQ(state->selectedList()->id, selected.id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row(int(listIds().indexOf(selected.id)))->labelText().startsWith("Notes ("); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return row(int(listIds().indexOf(selected.id)))->labelText().startsWith("Notes ("); }, 5000));
 }
 
 TEST_F(ManageListsTest, AddingAListStoresTheTrimmedTitleAndTheChosenType)
@@ -240,8 +242,8 @@ TEST_F(ManageListsTest, EnterOnTheDeleteQuestionAnswersCancel)
 // A failing store write, made with a trigger: what the store reports reaches the user.
 void failWritesOfLists(AppDatabase& database, const char* when)
 {
-    database.core().execute(std::string("CREATE TRIGGER fail_lists BEFORE ") + when +
-                            " ON task_lists BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    database.core().execute(std::string("CREATE TRIGGER fail_lists BEFORE ") + when
+                            + " ON task_lists BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 }
 
 TEST_F(ManageListsTest, AFailedAddIsReportedAndTheDialogStaysOpen)
@@ -283,7 +285,8 @@ TEST_F(ManageListsTest, AFailedDeleteIsReportedAndChangesNothing)
     section->deleteList(selected);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 5000));
     EXPECT_TRUE(shown[0].isError);
-    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Could not delete \"My memos\": "))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Could not delete \"My memos\": ")))
+        << shown[0].text.toStdString();
     EXPECT_EQ(state->selectedList()->id, selected.id);
     EXPECT_EQ(storedLists().size(), 3u);
 }
@@ -296,9 +299,14 @@ TEST_F(ManageListsTest, TheTypeTilesSayWhatEachListIsFor)
             ->findChild<QLabel*>("listTypeTileText")
             ->text();
     };
-    EXPECT_EQ(text("todo"), QStringLiteral("A \"to do\" list contains tasks you plan to complete and timed appointments."));
-    EXPECT_EQ(text("bucket"), QStringLiteral("A \"bucket\" list is for unscheduled aspirational goals \u2013 books to read, places to visit."));
-    EXPECT_EQ(text("memo"), QStringLiteral("A \"memo\" is for simple memory-jogging 1-liners: keypad numbers, names, vehicle reg, etc."));
+    EXPECT_EQ(text("todo"),
+              QStringLiteral("A \"to do\" list contains tasks you plan to complete and timed appointments."));
+    EXPECT_EQ(text("bucket"),
+              QStringLiteral(
+                  "A \"bucket\" list is for unscheduled aspirational goals \u2013 books to read, places to visit."));
+    EXPECT_EQ(
+        text("memo"),
+        QStringLiteral("A \"memo\" is for simple memory-jogging 1-liners: keypad numbers, names, vehicle reg, etc."));
     delete dialog;
 }
 

@@ -32,7 +32,8 @@ protected:
 TEST_F(NoteEditPageTest, AnUnchangedNoteKeepsEveryByte)
 {
     // What Qt's text field would change: no-break spaces, CR LF, a lone CR; and what it keeps.
-    const QString note = QString::fromUtf8("caf\u00e9\u00a0au lait\r\nline two \t\rthree\u2028four \xF0\x9F\x98\x80  \n\n");
+    const QString note =
+        QString::fromUtf8("caf\u00e9\u00a0au lait\r\nline two \t\rthree\u2028four \xF0\x9F\x98\x80  \n\n");
     FullScreenNoteEditor* page = open(note);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->field()->textCursor().position(), page->field()->document()->characterCount() - 1)

@@ -3,8 +3,8 @@
 // A shown main window with the app-wide navigator and snack-bar host installed, a fixed "now" and the
 // New York zone, for the pickers, the repeat dialog and the note views.
 
-#include "support/time_fixtures.h"
 #include "support/test_host.h"
+#include "support/time_fixtures.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"

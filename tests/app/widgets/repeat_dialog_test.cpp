@@ -81,33 +81,37 @@ TEST_P(RepeatDialogChoicesTest, ChoicesGiveTheRuleJson)
 INSTANTIATE_TEST_SUITE_P(
     Dialog, RepeatDialogChoicesTest,
     ::testing::Values(
-        DialogCase{"monthlyNthWeekdayThreeTimes", std::nullopt, ny(2025, 5, 20, 9), false,
-                   [](RepeatSettingsDialog* d) {
-                       EXPECT_EQ(combo(d, "frequencyCombo")->currentText(), "Monthly");
-                       choose(combo(d, "repeatAtCombo"),
-                                                "third Tue of the month at " + QLocale().toString(QTime(9, 0), QLocale::ShortFormat));
-                       child<QLineEdit>(d, "countField")->setText("3");
-                   },
-                   R"({"frequency":"monthly","pattern":"nthWeekday","week":3,"weekday":2,"duration":"count","count":3,"anchorLocal":"2025-05-20T09:00:00.000","allDay":false})"},
-        DialogCase{"weeklyForeverAllDay", std::nullopt, ny(2025, 5, 20), true,
-                   [](RepeatSettingsDialog* d) {
-                       choose(combo(d, "frequencyCombo"), "Weekly");
-                       EXPECT_EQ(combo(d, "repeatAtCombo")->currentText(), "Every Tue, all day");
-                       choose(combo(d, "endsCombo"), "Repeat until cancelled");
-                       EXPECT_FALSE(child<QLineEdit>(d, "countField")->isVisible());
-                   },
-                   R"({"frequency":"weekly","weekday":2,"duration":"forever","anchorLocal":"2025-05-20T00:00:00.000","allDay":true})"},
-        DialogCase{"reopenedOnceRule", R"({"frequency":"annual","duration":"once","count":0})", ny(2025, 5, 20), true,
-                   [](RepeatSettingsDialog* d) {
-                       EXPECT_EQ(combo(d, "endsCombo")->currentText(), "Repeat a number of times");
-                       EXPECT_EQ(child<QLineEdit>(d, "countField")->text(), "1");
-                       EXPECT_EQ(combo(d, "repeatAtCombo")->currentText(), "Every 20th May, all day");
-                   },
-                   R"({"frequency":"annual","day":20,"month":5,"duration":"count","count":1,"anchorLocal":"2025-05-20T00:00:00.000","allDay":true})"},
-        DialogCase{"reopenedNthWeekdayStartsOnTheDayOfMonth",
-                   R"({"frequency":"monthly","pattern":"nthWeekday","week":3,"weekday":2,"duration":"forever"})",
-                   ny(2025, 5, 20, 9), false, [](RepeatSettingsDialog*) {},
-                   R"({"frequency":"monthly","pattern":"dayOfMonth","day":20,"duration":"forever","anchorLocal":"2025-05-20T09:00:00.000","allDay":false})"}));
+        DialogCase{
+            "monthlyNthWeekdayThreeTimes", std::nullopt, ny(2025, 5, 20, 9), false,
+            [](RepeatSettingsDialog* d) {
+                EXPECT_EQ(combo(d, "frequencyCombo")->currentText(), "Monthly");
+                choose(combo(d, "repeatAtCombo"),
+                       "third Tue of the month at " + QLocale().toString(QTime(9, 0), QLocale::ShortFormat));
+                child<QLineEdit>(d, "countField")->setText("3");
+            },
+            R"({"frequency":"monthly","pattern":"nthWeekday","week":3,"weekday":2,"duration":"count","count":3,"anchorLocal":"2025-05-20T09:00:00.000","allDay":false})"},
+        DialogCase{
+            "weeklyForeverAllDay", std::nullopt, ny(2025, 5, 20), true,
+            [](RepeatSettingsDialog* d) {
+                choose(combo(d, "frequencyCombo"), "Weekly");
+                EXPECT_EQ(combo(d, "repeatAtCombo")->currentText(), "Every Tue, all day");
+                choose(combo(d, "endsCombo"), "Repeat until cancelled");
+                EXPECT_FALSE(child<QLineEdit>(d, "countField")->isVisible());
+            },
+            R"({"frequency":"weekly","weekday":2,"duration":"forever","anchorLocal":"2025-05-20T00:00:00.000","allDay":true})"},
+        DialogCase{
+            "reopenedOnceRule", R"({"frequency":"annual","duration":"once","count":0})", ny(2025, 5, 20), true,
+            [](RepeatSettingsDialog* d) {
+                EXPECT_EQ(combo(d, "endsCombo")->currentText(), "Repeat a number of times");
+                EXPECT_EQ(child<QLineEdit>(d, "countField")->text(), "1");
+                EXPECT_EQ(combo(d, "repeatAtCombo")->currentText(), "Every 20th May, all day");
+            },
+            R"({"frequency":"annual","day":20,"month":5,"duration":"count","count":1,"anchorLocal":"2025-05-20T00:00:00.000","allDay":true})"},
+        DialogCase{
+            "reopenedNthWeekdayStartsOnTheDayOfMonth",
+            R"({"frequency":"monthly","pattern":"nthWeekday","week":3,"weekday":2,"duration":"forever"})",
+            ny(2025, 5, 20, 9), false, [](RepeatSettingsDialog*) {},
+            R"({"frequency":"monthly","pattern":"dayOfMonth","day":20,"duration":"forever","anchorLocal":"2025-05-20T09:00:00.000","allDay":false})"}));
 
 TEST_F(RepeatDialogTest, EndDateStartsAfterTheFirstOccurrence)
 {
@@ -131,8 +135,9 @@ TEST_F(RepeatDialogTest, EndDateStartsAfterTheFirstOccurrence)
 
     EXPECT_EQ(until->text(), "Until: 2025-06-01");
     EXPECT_TRUE(ok(dialog)->isEnabled());
-    EXPECT_EQ(pressOk(dialog),
-              R"({"frequency":"monthly","pattern":"dayOfMonth","day":20,"duration":"until","until":"2025-06-01T04:00:00.000Z","anchorLocal":"2025-05-20T09:00:00.000","allDay":false})");
+    EXPECT_EQ(
+        pressOk(dialog),
+        R"({"frequency":"monthly","pattern":"dayOfMonth","day":20,"duration":"until","until":"2025-06-01T04:00:00.000Z","anchorLocal":"2025-05-20T09:00:00.000","allDay":false})");
 }
 
 TEST_F(RepeatDialogTest, AnEndBeforeTheFirstOccurrenceIsToldAndCannotBeGiven)
@@ -258,8 +263,9 @@ TEST_F(RepeatDialogTest, FrequencyChangeReturnsToTheFirstPhrase)
     EXPECT_TRUE(child<QComboBox>(noDeadline, "weekOfMonthCombo")->isVisible());
     choose(combo(noDeadline, "weekOfMonthCombo"), "second");
     choose(combo(noDeadline, "weekdayCombo"), "Fri");
-    EXPECT_EQ(pressOk(noDeadline),
-              R"({"frequency":"monthly","pattern":"nthWeekday","week":2,"weekday":5,"duration":"count","count":1,"allDay":false})");
+    EXPECT_EQ(
+        pressOk(noDeadline),
+        R"({"frequency":"monthly","pattern":"nthWeekday","week":2,"weekday":5,"duration":"count","count":1,"allDay":false})");
 }
 
 } // namespace

@@ -110,7 +110,8 @@ TEST_F(TaskCardTest, LongPressStartsASelectionExceptOnASeriesMember)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.asked().empty(); }, 5000));
     QTest::mouseRelease(card->face(), Qt::LeftButton, {}, QPoint(100, 10));
     EXPECT_EQ(prompter.asked().front().title, QStringLiteral("Repeating item"));
-    EXPECT_EQ(prompter.asked().front().text, QStringLiteral("This is a member of a repeat sequence and cannot be multi-selected."));
+    EXPECT_EQ(prompter.asked().front().text,
+              QStringLiteral("This is a member of a repeat sequence and cannot be multi-selected."));
     EXPECT_EQ(enter.count(), 1);
 }
 
