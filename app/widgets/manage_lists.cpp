@@ -13,6 +13,7 @@
 #include "widgets/manage_lists_new_list_dialog.h"
 #include "widgets/rename_list_dialog.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -115,14 +116,18 @@ ManageListsSection::ManageListsSection(AppState* state, QWidget* parent)
     m_addButton->setObjectName(QStringLiteral("addNewListButton"));
     m_addButton->setFlat(true);
     m_addButton->setMinimumHeight(44);
-    m_addButton->setStyleSheet(QStringLiteral("text-align: left; padding-left: 16px;"));
+    m_addButton->setStyleSheet(QStringLiteral("text-align: left; padding-left: 8px;"));
     connect(m_addButton, &QPushButton::clicked, this, &ManageListsSection::addList);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_list);
-    layout->addWidget(m_addButton);
+    // Inset, so the button's rounded focus ring stays inside the drawer.
+    auto* addRow = new QHBoxLayout;
+    addRow->setContentsMargins(8, 2, 8, 2);
+    addRow->addWidget(m_addButton);
+    layout->addLayout(addRow);
 
     connect(m_counts, &ListCountsFollower::countsChanged, this, &ManageListsSection::refreshCounts);
     if (m_state)
