@@ -357,7 +357,10 @@ void SettingsPage::buildRows()
     connect(exportItems, &QPushButton::clicked, this, [this] {
         runOperation([this]() -> QCoro::Task<void> {
             const QPointer<SettingsPage> page(this);
-            co_await exportCompletedItems(m_state, [page] { return bool(page); });
+            // The flow is started outside the co_await: g++ 12 destroys the lambda's temporary twice there,
+            // which dropped the page's weak reference once too often and freed it while the page lived.
+            QCoro::Task<void> exporting = exportCompletedItems(m_state, [page] { return bool(page); });
+            co_await std::move(exporting);
         });
     });
     m_column->addWidget(row(boldLabel(QStringLiteral("Export to file")), {exportItems}));

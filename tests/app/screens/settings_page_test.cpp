@@ -325,6 +325,24 @@ TEST_F(SettingsPageTest, AnUnreadableBackupFolderIsTold)
     EXPECT_TRUE(snacks.front().isError);
 }
 
+TEST_F(SettingsPageTest, ExportingLeavesThePageGuardsBalanced)
+{
+    // Every guard on the page shares one count; one released too often frees it while the page lives, and a
+    // later export then corrupts the heap.
+    const auto guards = [](QObject* object) {
+        auto* shared = QtSharedPointer::ExternalRefCountData::getAndRef(object);
+        const int count = shared->weakref.loadRelaxed() - 1;
+        shared->weakref.deref();
+        return count;
+    };
+    open();
+    const int before = guards(settings);
+    for (int i = 0; i < 2; ++i) {
+        press("settingsExportCompleted"); // the choice of lists dismissed
+        EXPECT_EQ(guards(settings), before) << "export " << i + 1;
+    }
+}
+
 TEST_F(SettingsPageTest, RemoveOldTasksCountsAsksAndTombstones)
 {
     open();
