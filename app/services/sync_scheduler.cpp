@@ -63,14 +63,13 @@ QCoro::Task<void> SyncScheduler::runSync(bool fromLocalChange)
     try {
         do {
             m_rerunRequested = false;
-            OnResult onResult = m_onResult;
-            co_await m_runner(
-                m_database,
-                [onResult, fromLocalChange](const SyncOutcome& outcome) {
-                    if (onResult)
-                        onResult(outcome, fromLocalChange);
-                },
-                m_onError);
+            // The callback is built outside the co_await: g++ 12 destroys a lambda temporary inside one twice.
+            const OnResult onResult = m_onResult;
+            std::function<void(const SyncOutcome&)> handOn = [onResult, fromLocalChange](const SyncOutcome& outcome) {
+                if (onResult)
+                    onResult(outcome, fromLocalChange);
+            };
+            co_await m_runner(m_database, std::move(handOn), m_onError);
         } while (*alive && m_rerunRequested);
     } catch (...) {
         // A run lets nothing escape; should one, the loop ends without a further run.

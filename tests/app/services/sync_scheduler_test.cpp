@@ -114,6 +114,27 @@ TEST_F(SyncSchedulerTest, FailuresGoToTheErrorCallbackAndTheSchedulerGoesOn)
     EXPECT_TRUE(results.empty());
 }
 
+TEST_F(SyncSchedulerTest, ARunReleasesEachCopyOfTheResultCallbackOnce)
+{
+    core();
+    const auto token = std::make_shared<int>(0);
+    int runs = 0;
+    {
+        SyncScheduler scheduler(
+            db(), [token](const SyncOutcome&, bool) {}, [](std::exception_ptr) {}, 10min, 10ms,
+            [&](AppDatabase&, std::function<void(const SyncOutcome&)> onResult,
+                SyncScheduler::OnError) -> QCoro::Task<void> {
+                onResult(SyncOutcome{});
+                ++runs;
+                co_return;
+            });
+        scheduler.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1 && !scheduler.isRunning(); }, 5000));
+        EXPECT_EQ(token.use_count(), 2) << "the token and the scheduler's own callback";
+    }
+    EXPECT_EQ(token.use_count(), 1);
+}
+
 TEST_F(SyncSchedulerTest, SignedOutTheRealRunContactsNobodyAndCallsNeitherCallback)
 {
     SettingsManager::reset();
