@@ -4,6 +4,7 @@
 #include "domain/friendly_text.h"
 #include "domain/local_time.h"
 #include "domain/start_time.h"
+#include "domain/timezone_utils.h"
 
 #include <QLocale>
 
@@ -145,13 +146,20 @@ std::vector<TodoLayoutEntry> groupTodosByStartDate(std::vector<Occurrence> sorte
         if (!usableDeadline(entry.deadlineUtc)) {
             label = QStringLiteral("No deadline");
         } else {
-            start = computeDateTimeToStart(entry.deadlineUtc, entry.timeToComplete, entry.isAllDay);
-            startDate = start->date();
+            // The local start as a date-time only where a label or a header needs it; a date per entry.
+            const qint64 startMs = computeStartMSecs(entry.deadlineUtc, entry.timeToComplete, entry.isAllDay);
+            const auto localStart = [startMs] {
+                return QDateTime::fromMSecsSinceEpoch(startMs, TimeZoneUtils::appZone());
+            };
+            startDate = localDateOfMSecs(startMs);
             if (startDate != labelDate || dateLabel.isEmpty()) {
+                start = localStart();
                 labelDate = startDate;
                 dateLabel = capitalised(formatFriendlyDateTimeDay(*start, true, today));
             }
             label = dateLabel;
+            if (label != previousLabel && !start)
+                start = localStart();
         }
         if (label != previousLabel) {
             if (start) {

@@ -63,6 +63,17 @@ public:
         return m_offsetAfter[std::size_t(next - m_at.begin() - 1)];
     }
 
+    // The zone's offset at an instant inside the table's span: the last transition at or before it.
+    std::optional<int> offsetAt(qint64 utcSecs) const
+    {
+        if (utcSecs < m_fromSecs || utcSecs >= m_toSecs)
+            return std::nullopt;
+        const auto next = std::upper_bound(m_at.begin(), m_at.end(), utcSecs);
+        if (next == m_at.begin())
+            return m_offsetBefore;
+        return m_offsetAfter[std::size_t(next - m_at.begin() - 1)];
+    }
+
 private:
     static constexpr qint64 m_fromSecs = -2208988800; // 1900-01-01
     static constexpr qint64 m_toSecs = 7258118400; // 2200-01-01
@@ -149,6 +160,16 @@ QDateTime toLocal(const QDateTime& instant)
 QDate localDateOf(const QDateTime& instant)
 {
     return toLocal(instant).date();
+}
+
+QDate localDateOfMSecs(qint64 msecsSinceEpoch)
+{
+    // Floor division: instants before 1970 belong to the day that holds them.
+    const auto floorDiv = [](qint64 a, qint64 b) { return a / b - (a % b < 0 ? 1 : 0); };
+    const qint64 secs = floorDiv(msecsSinceEpoch, 1000);
+    if (const std::optional<int> offset = transitionTable(TimeZoneUtils::appZone()).offsetAt(secs))
+        return kEpochDate.addDays(floorDiv(secs + *offset, 86400));
+    return localDateOf(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC));
 }
 
 QDateTime nowLocal()

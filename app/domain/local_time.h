@@ -18,6 +18,8 @@ QDateTime localMidnight(const QDate& date);
 // An instant shown in the app zone.
 QDateTime toLocal(const QDateTime& instant);
 QDate localDateOf(const QDateTime& instant);
+// The same for milliseconds since 1970, without building a date-time in the zone (for long lists).
+QDate localDateOfMSecs(qint64 msecsSinceEpoch);
 QDateTime nowLocal();
 QDate todayLocal();
 

@@ -21,16 +21,29 @@ bool isUsableInstant(const QDateTime& t)
     return t.isValid() && isUsableMSecs(t.toMSecsSinceEpoch());
 }
 
+// The base of every item without a deadline, worked out once per app zone: long lists hold many.
+const QDateTime& noDeadlineBase()
+{
+    static QByteArray zoneId;
+    static QDateTime base;
+    const QTimeZone& zone = TimeZoneUtils::appZone();
+    if (!base.isValid() || zone.id() != zoneId) {
+        base = localDateTime(QDate(2100, 1, 1), QTime(0, 0));
+        zoneId = zone.id();
+    }
+    return base;
+}
+
 QDateTime startBase(const std::optional<QDateTime>& deadline, bool isAllDay)
 {
     if (const std::optional<QDateTime> usable = usableDeadline(deadline)) {
         if (!isAllDay)
             return *usable;
-        const QDateTime endOfDay = localDateTime(localDateOf(*usable), QTime(23, 59, 59));
+        const QDateTime endOfDay = localDateTime(localDateOfMSecs(usable->toMSecsSinceEpoch()), QTime(23, 59, 59));
         if (isUsableInstant(endOfDay))
             return endOfDay;
     }
-    return localDateTime(QDate(2100, 1, 1), QTime(0, 0));
+    return noDeadlineBase();
 }
 
 // The time to complete that counts: none when the start, base minus it, would be out of range.
@@ -58,11 +71,16 @@ qint64 usableTimeToComplete(const std::optional<QDateTime>& deadline, qint64 tim
     return countedTimeToComplete(startBase(deadline, isAllDay), timeToCompleteSecs);
 }
 
-QDateTime computeDateTimeToStart(const std::optional<QDateTime>& deadline, qint64 timeToCompleteSecs, bool isAllDay)
+qint64 computeStartMSecs(const std::optional<QDateTime>& deadline, qint64 timeToCompleteSecs, bool isAllDay)
 {
     const QDateTime base = startBase(deadline, isAllDay);
-    const qint64 ms = base.toMSecsSinceEpoch() - countedTimeToComplete(base, timeToCompleteSecs) * 1000;
-    return QDateTime::fromMSecsSinceEpoch(ms, TimeZoneUtils::appZone());
+    return base.toMSecsSinceEpoch() - countedTimeToComplete(base, timeToCompleteSecs) * 1000;
+}
+
+QDateTime computeDateTimeToStart(const std::optional<QDateTime>& deadline, qint64 timeToCompleteSecs, bool isAllDay)
+{
+    return QDateTime::fromMSecsSinceEpoch(computeStartMSecs(deadline, timeToCompleteSecs, isAllDay),
+                                          TimeZoneUtils::appZone());
 }
 
 qint64 computeSecsToStartAt(const std::optional<QDateTime>& deadline, qint64 timeToCompleteSecs, bool isAllDay,

@@ -13,6 +13,8 @@
 // out of range counts as none; only for showing and ordering items: the row itself is kept as it is.
 QDateTime computeDateTimeToStart(const std::optional<QDateTime>& deadline, qint64 timeToCompleteSecs,
                                  bool isAllDay = false);
+// The same start as milliseconds since 1970.
+qint64 computeStartMSecs(const std::optional<QDateTime>& deadline, qint64 timeToCompleteSecs, bool isAllDay);
 // Whole seconds from now until that start; negative once it has passed.
 qint64 computeSecsToStart(const std::optional<QDateTime>& deadline, qint64 timeToCompleteSecs, bool isAllDay);
 // The same against a given "now", for callers that rank many entries against one instant.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class ZoneGuard {
@@ -54,6 +56,28 @@ INSTANTIATE_TEST_SUITE_P(
         LocalCase{"Pacific/Apia", QDate(2011, 12, 30), QTime(0, 0), "2011-12-30T10:00:00Z",
                   "skipped day: first instant"},
         LocalCase{"UTC", QDate(2026, 1, 1), QTime(0, 0), "2026-01-01T00:00:00Z", "UTC"}));
+
+// The per-entry date of long lists must name the day the zone's own conversion names, on both sides
+// of every transition (half-hour, skipped day, before 1970) and outside the cached span.
+TEST(LocalDateOfMSecs, NamesTheDayTheZoneConversionNames)
+{
+    for (const char* name : {"Europe/London", "America/New_York", "Australia/Lord_Howe", "America/Santiago",
+                             "Pacific/Apia", "Asia/Kathmandu", "UTC"}) {
+        ZoneGuard zone(name);
+        const QTimeZone& appZone = TimeZoneUtils::appZone();
+        std::vector<qint64> instants{-2208988801LL * 1000,       -86400001, -1, 0, 7258118400LL * 1000,
+                                     7258118400LL * 1000 + 12345};
+        for (const auto& t : appZone.transitions(QDateTime(QDate(1969, 1, 1), QTime(0, 0), Qt::UTC),
+                                                 QDateTime(QDate(2031, 1, 1), QTime(0, 0), Qt::UTC))) {
+            const qint64 at = t.atUtc.toMSecsSinceEpoch();
+            for (qint64 delta : {-86400000LL, -1000LL, -1LL, 0LL, 1LL, 999LL, 3600000LL})
+                instants.push_back(at + delta);
+        }
+        for (qint64 ms : instants)
+            EXPECT_EQ(localDateOfMSecs(ms), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toTimeZone(appZone).date())
+                << name << " at " << ms;
+    }
+}
 
 TEST(EpochDay, RoundTripsAroundTheEpoch)
 {
