@@ -206,15 +206,15 @@ void SettingsPage::buildRows()
     });
     m_column->addWidget(row(boldLabel(QStringLiteral("Time format")), {m_timeFormat}));
 
-    // 5-8.
-    struct AnimationRow {
+    // 5-8. Each animation and sound: a drop-down and its preview button, saved on choice.
+    struct ChoiceRow {
         QString label;
         QString name;
         QComboBox** box;
         QToolButton** preview;
         QCoro::Task<void> (*save)(QString);
     };
-    const AnimationRow animations[] = {
+    const ChoiceRow animations[] = {
         {QStringLiteral("\"Done\" animation"), QStringLiteral("Done"), &m_doneAnimation, &m_donePreview,
          SettingsManager::saveDoneAnimation},
         {QStringLiteral("\"Deleted\" animation"), QStringLiteral("Deleted"), &m_deletedAnimation, &m_deletedPreview,
@@ -222,18 +222,18 @@ void SettingsPage::buildRows()
         {QStringLiteral("\"Move\" animation"), QStringLiteral("Move"), &m_moveAnimation, &m_movePreview,
          SettingsManager::saveMoveAnimation},
     };
-    for (const AnimationRow& spec : animations) {
-        QComboBox* box = dropDown(QStringLiteral("settings") + spec.name + QStringLiteral("Animation"));
+    for (const ChoiceRow& choice : animations) {
+        QComboBox* box = dropDown(QStringLiteral("settings") + choice.name + QStringLiteral("Animation"));
         for (const TaskAnimationAsset& asset : taskAnimationAssets())
             box->addItem(asset.name, asset.name);
         box->setCurrentIndex(-1);
         QToolButton* preview =
             previewButton(QStringLiteral("Preview animation"),
-                          QStringLiteral("settings") + spec.name + QStringLiteral("AnimationPreview"));
-        *spec.box = box;
-        *spec.preview = preview;
+                          QStringLiteral("settings") + choice.name + QStringLiteral("AnimationPreview"));
+        *choice.box = box;
+        *choice.preview = preview;
         showAnimationPreview(box, preview);
-        auto save = spec.save;
+        auto save = choice.save;
         connect(box, &QComboBox::activated, this, [this, box, preview, save] {
             showAnimationPreview(box, preview);
             save(box->currentData().toString()); // not awaited
@@ -241,37 +241,30 @@ void SettingsPage::buildRows()
         connect(preview, &QToolButton::clicked, this, [this, box] {
             showTaskAnimation(this, box->currentData().toString()); // not awaited
         });
-        m_column->addWidget(row(boldLabel(spec.label), {preview, box}));
+        m_column->addWidget(row(boldLabel(choice.label), {preview, box}));
     }
     m_column->addWidget(explanation(
         QStringLiteral("When you complete or delete a bucket, task appointment or memo, you might like an animation "
                        "to confirm its gone for ever. Moving one to another list gets an animation too.")));
 
     // 9-11.
-    struct SoundRow {
-        QString label;
-        QString name;
-        QComboBox** box;
-        QToolButton** preview;
-        QCoro::Task<void> (*save)(QString);
-    };
-    const SoundRow sounds[] = {
+    const ChoiceRow sounds[] = {
         {QStringLiteral("Task sound"), QStringLiteral("Task"), &m_taskSound, &m_taskSoundPreview,
          SettingsManager::saveAlarmSoundTask},
         {QStringLiteral("Appt sound"), QStringLiteral("Appt"), &m_apptSound, &m_apptSoundPreview,
          SettingsManager::saveAlarmSoundAppt},
     };
-    for (const SoundRow& spec : sounds) {
-        QComboBox* box = dropDown(QStringLiteral("settings") + spec.name + QStringLiteral("Sound"));
+    for (const ChoiceRow& choice : sounds) {
+        QComboBox* box = dropDown(QStringLiteral("settings") + choice.name + QStringLiteral("Sound"));
         for (const AlarmSound& sound : alarmSounds())
             box->addItem(sound.name, sound.name);
         box->setCurrentIndex(-1);
         QToolButton* preview = previewButton(QStringLiteral("Preview sound"),
-                                             QStringLiteral("settings") + spec.name + QStringLiteral("SoundPreview"));
-        *spec.box = box;
-        *spec.preview = preview;
+                                             QStringLiteral("settings") + choice.name + QStringLiteral("SoundPreview"));
+        *choice.box = box;
+        *choice.preview = preview;
         showSoundPreview(box, preview);
-        auto save = spec.save;
+        auto save = choice.save;
         connect(box, &QComboBox::activated, this, [this, box, preview, save] {
             const QString name = box->currentData().toString();
             showSoundPreview(box, preview);
@@ -286,7 +279,7 @@ void SettingsPage::buildRows()
             if (const std::optional<QString> stem = alarmSoundFileStem(box->currentData().toString()))
                 SettingsActions::playSoundPreview(*stem);
         });
-        m_column->addWidget(row(boldLabel(spec.label), {preview, box}));
+        m_column->addWidget(row(boldLabel(choice.label), {preview, box}));
     }
     m_column->addWidget(explanation(QStringLiteral(
         "A task or appointment can issue notifications (alarms) as its deadline approaches. (Changing an alarm "
