@@ -48,7 +48,7 @@ public:
         if (kind == HeaderKind)
             return new SearchHeaderWidget;
         auto* widget = new SearchResultWidget;
-        QObject::connect(widget, &SearchResultWidget::activated, &m_page, [this, widget] {
+        QObject::connect(widget, &SearchResultWidget::tapped, &m_page, [this, widget] {
             const int index = widget->property("rowIndex").toInt();
             if (index >= 0 && index < count())
                 if (const auto* result = std::get_if<SearchResultRow>(&row(index)))

@@ -5,9 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -113,15 +111,13 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 }
 
 ListLabelRow::ListLabelRow(QWidget* parent)
-    : QWidget(parent)
+    : TapRow(parent)
     , m_layout(new QHBoxLayout(this))
     , m_icon(makeListIconLabel(ListKind(), this))
     , m_label(new ElidedLabel(this))
 {
     setObjectName(QStringLiteral("listRow"));
     setFixedHeight(kHeight);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
     m_layout->setContentsMargins(12, 0, 8, 0);
     m_layout->setSpacing(12);
     m_layout->addWidget(m_icon);
@@ -178,7 +174,7 @@ void ListLabelRow::paintEvent(QPaintEvent*)
     QColor ground;
     if (m_selected)
         ground = QColor(AppColors::secondaryContainer);
-    else if (m_hovered || m_pressed)
+    else if (isHovered() || isPressed())
         ground = QColor(AppColors::surfaceContainerHigh);
     if (ground.isValid()) {
         painter.setPen(Qt::NoPen);
@@ -190,47 +186,4 @@ void ListLabelRow::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(4.5, 2.5, -4.5, -2.5), 12, 12);
     }
-}
-
-void ListLabelRow::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        update();
-    }
-}
-
-void ListLabelRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_pressed)
-        return;
-    m_pressed = false;
-    update();
-    if (rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
-void ListLabelRow::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        emit clicked();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void ListLabelRow::enterEvent(QEnterEvent*)
-{
-    m_hovered = true;
-    update();
-}
-
-void ListLabelRow::leaveEvent(QEvent*)
-{
-    m_hovered = false;
-    update();
 }

@@ -3,6 +3,7 @@
 #include "domain/kinds.h"
 
 #include "presentation/list_order.h"
+#include "widgets/kit/tap_row.h"
 
 #include <QObject>
 #include <QPixmap>
@@ -67,8 +68,8 @@ private:
 };
 
 // A row showing a list's icon and its label "title (active/done)", or only the title while there are
-// no counts; a click (or Enter, Space) emits clicked(). Widgets can be added before the icon and after the label.
-class ListLabelRow : public QWidget {
+// no counts; a tap emits tapped(). Widgets can be added before the icon and after the label.
+class ListLabelRow : public TapRow {
     Q_OBJECT
 public:
     static constexpr int kHeight = 48;
@@ -85,16 +86,8 @@ public:
     void addLeading(QWidget* widget);
     void addTrailing(QWidget* widget);
 
-signals:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     void updateText();
@@ -106,6 +99,4 @@ private:
     TaskList m_list;
     std::optional<ListCounts> m_counts = ListCounts();
     bool m_selected = false;
-    bool m_hovered = false;
-    bool m_pressed = false;
 };

@@ -82,7 +82,7 @@ void ListSelectPanel::rebuild()
         } else {
             row = new ListLabelRow(this);
             row->setObjectName(QStringLiteral("listSelectRow"));
-            connect(row, &ListLabelRow::clicked, this, [this, row] { pick(row->list().id); });
+            connect(row, &ListLabelRow::tapped, this, [this, row] { pick(row->list().id); });
             m_layout->insertWidget(m_layout->count() - 1, row);
             m_rows.append(row);
         }

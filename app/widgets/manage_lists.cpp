@@ -209,7 +209,7 @@ QWidget* ManageListsSection::createWidget(int)
     // The row is rebound to other lists: every action reads the list it shows now.
     connect(rename, &QAction::triggered, this, [this, row] { renameList(row->list()); });
     connect(remove, &QAction::triggered, this, [this, row] { deleteList(row->list()); });
-    connect(row, &ListLabelRow::clicked, this, [this, row] { pickList(row->list()); });
+    connect(row, &ListLabelRow::tapped, this, [this, row] { pickList(row->list()); });
     return row;
 }
 

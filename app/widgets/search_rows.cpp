@@ -2,8 +2,6 @@
 
 #include "widgets/kit/app_theme.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -53,11 +51,9 @@ void SearchHeaderWidget::paintEvent(QPaintEvent*)
 }
 
 SearchResultWidget::SearchResultWidget(QWidget* parent)
-    : QWidget(parent)
+    : TapRow(parent)
 {
     setObjectName(QStringLiteral("searchResultRow"));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -66,7 +62,7 @@ void SearchResultWidget::bind(const QString& iconPath, std::vector<TextRun> titl
     m_icon = QPixmap(iconPath);
     m_title = std::move(title);
     m_detail = detail;
-    m_pressed = false;
+    forgetPress();
     setToolTip(titleText());
     update();
 }
@@ -83,7 +79,7 @@ void SearchResultWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_hovered || hasFocus())
+    if (isHovered() || hasFocus())
         painter.fillRect(rect(), QColor(AppColors::surfaceContainer));
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -131,47 +127,4 @@ void SearchResultWidget::paintEvent(QPaintEvent*)
         painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
                          QFontMetrics(detailFont).elidedText(m_detail, Qt::ElideRight, textWidth));
     }
-}
-
-void SearchResultWidget::mousePressEvent(QMouseEvent* event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void SearchResultWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
-    if (click)
-        emit activated();
-}
-
-void SearchResultWidget::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        event->accept();
-        emit activated();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void SearchResultWidget::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void SearchResultWidget::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
 }

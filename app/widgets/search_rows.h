@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/search.h"
+#include "widgets/kit/tap_row.h"
 
 #include <QPixmap>
 #include <QString>
@@ -27,8 +28,8 @@ private:
 };
 
 // A match: a 24-point icon, the title with its hits in bold on one line (cut short with an ellipsis), and
-// below it, when there is one, a grey italic line. A click, Enter or Space activates it.
-class SearchResultWidget : public QWidget {
+// below it, when there is one, a grey italic line. A tap opens it.
+class SearchResultWidget : public TapRow {
     Q_OBJECT
 public:
     static constexpr int kHeight = 48;
@@ -43,21 +44,11 @@ public:
     // The title as plain text, hits and all.
     QString titleText() const;
 
-signals:
-    void activated();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QPixmap m_icon;
     std::vector<TextRun> m_title;
     QString m_detail;
-    bool m_hovered = false;
-    bool m_pressed = false;
 };
