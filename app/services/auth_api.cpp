@@ -13,21 +13,9 @@ namespace {
 
 const QString kUnreachable = QStringLiteral("Could not reach the server. Check the server URL and your connection.");
 
-AuthApiException unexpected(const QString& what)
-{
-    return AuthApiException(0, QStringLiteral("Unexpected server response (") + what + QStringLiteral(")"));
-}
-
 std::string u(const QString& text)
 {
     return text.toStdString();
-}
-
-const json& member(const json& object, const char* key)
-{
-    static const json null;
-    auto found = object.find(key);
-    return found == object.end() ? null : *found;
 }
 
 std::optional<json> parseText(const QString& text)
@@ -48,7 +36,7 @@ json parseReply(const HttpReply& reply)
     if (reply.status == 502 || reply.status == 503 || reply.status == 504)
         throw AuthApiException(reply.status, kUnreachable);
     if (isObject) {
-        const json& error = member(*parsed, "error");
+        const json& error = jsonMember(*parsed, "error");
         if (error.is_string())
             throw AuthApiException(reply.status, QString::fromStdString(error.get<std::string>()));
     }
@@ -77,36 +65,23 @@ QString AuthApi::trimSlash(const QString& address)
 QCoro::Task<json> AuthApi::send(QByteArray method, QString server, QString path, std::optional<QByteArray> body,
                                 std::optional<QString> token, bool withSignupKey)
 {
-    const std::optional<QUrl> url = serviceUrl(server, path);
-    if (!url)
-        throw AuthApiException(0, kUnreachable);
     std::optional<QString> signupKey;
     if (withSignupKey)
         signupKey = co_await SettingsManager::getSignupKey();
-    HttpHeaders headers;
-    if (body)
-        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    if (token)
-        headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token->toUtf8()));
+    HttpHeaders extraHeaders;
     if (signupKey)
-        headers.append(qMakePair(QByteArray("X-Signup-Key"), signupKey->toUtf8()));
+        extraHeaders.append(qMakePair(QByteArray("X-Signup-Key"), signupKey->toUtf8()));
     QNetworkAccessManager network;
-    HttpReply reply;
-    try {
-        reply = co_await exchange(network, method, *url, headers, std::move(body));
-    } catch (const HttpTransportError& e) {
-        if (e.tooLarge())
-            throw unexpected(QString::fromStdString(e.what()));
-        throw AuthApiException(0, kUnreachable);
-    }
+    const HttpReply reply = co_await clientRequest(network, std::move(method), server, path, std::move(token),
+                                                   std::move(extraHeaders), std::move(body), kUnreachable);
     co_return parseReply(reply);
 }
 
 QString AuthApi::str(const json& object, const char* key)
 {
-    const json& value = member(object, key);
+    const json& value = jsonMember(object, key);
     if (!value.is_string())
-        throw unexpected(QStringLiteral("missing \"") + QString::fromLatin1(key) + QStringLiteral("\""));
+        throw unexpectedResponse(QStringLiteral("missing \"") + QString::fromLatin1(key) + QStringLiteral("\""));
     return QString::fromStdString(value.get<std::string>());
 }
 
@@ -116,11 +91,11 @@ Session AuthApi::sessionFrom(const json& object)
     session.email = str(object, "email");
     session.deviceId = str(object, "deviceId");
     session.token = str(object, "token");
-    const json& liveRows = member(object, "liveRows");
+    const json& liveRows = jsonMember(object, "liveRows");
     if (!liveRows.is_null()) {
         const std::optional<qint64> n = truncatedInteger(liveRows);
         if (!n)
-            throw unexpected(QStringLiteral("\"liveRows\" is not a number"));
+            throw unexpectedResponse(QStringLiteral("\"liveRows\" is not a number"));
         session.liveRows = *n;
     }
     return session;
@@ -208,26 +183,26 @@ QCoro::Task<std::vector<DeviceInfo>> AuthApi::readDevices(QCoro::Task<json> repl
 std::vector<DeviceInfo> AuthApi::devicesFrom(const json& reply)
 {
     std::vector<DeviceInfo> devices;
-    const json& items = member(reply, "devices");
+    const json& items = jsonMember(reply, "devices");
     if (!items.is_array())
         return devices;
     for (const json& item : items) {
         if (!item.is_object())
-            throw unexpected(QStringLiteral("a device is not an object"));
+            throw unexpectedResponse(QStringLiteral("a device is not an object"));
         DeviceInfo device;
         device.id = str(item, "id");
         device.name = str(item, "name");
-        const json& platform = member(item, "platform");
+        const json& platform = jsonMember(item, "platform");
         if (platform.is_null())
             device.platform = QStringLiteral("unknown");
         else if (platform.is_string())
             device.platform = QString::fromStdString(platform.get<std::string>());
         else
-            throw unexpected(QStringLiteral("\"platform\" is not a string"));
+            throw unexpectedResponse(QStringLiteral("\"platform\" is not a string"));
         str(item, "createdAt");
         device.lastSeenAt = str(item, "lastSeenAt");
-        device.revoked = member(item, "revoked") == json(true);
-        device.current = member(item, "current") == json(true);
+        device.revoked = jsonMember(item, "revoked") == json(true);
+        device.current = jsonMember(item, "current") == json(true);
         devices.push_back(device);
     }
     return devices;

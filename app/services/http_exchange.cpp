@@ -1,5 +1,7 @@
 #include "services/http_exchange.h"
 
+#include "services/auth_api_exception.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -153,4 +155,38 @@ std::optional<qint64> truncatedInteger(const nlohmann::ordered_json& value)
         return qint64(d);
     }
     return std::nullopt;
+}
+
+QCoro::Task<HttpReply> clientRequest(QNetworkAccessManager& network, QByteArray method, QString address, QString path,
+                                     std::optional<QString> token, HttpHeaders extraHeaders,
+                                     std::optional<QByteArray> body, QString unreachableText)
+{
+    const std::optional<QUrl> url = serviceUrl(address, path);
+    if (!url)
+        throw AuthApiException(0, unreachableText);
+    HttpHeaders headers;
+    if (body)
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    if (token)
+        headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token->toUtf8()));
+    headers.append(extraHeaders);
+    try {
+        co_return co_await exchange(network, method, *url, headers, std::move(body));
+    } catch (const HttpTransportError& e) {
+        if (e.tooLarge())
+            throw unexpectedResponse(QString::fromStdString(e.what()));
+        throw AuthApiException(0, unreachableText);
+    }
+}
+
+AuthApiException unexpectedResponse(const QString& what)
+{
+    return AuthApiException(0, QStringLiteral("Unexpected server response (") + what + QStringLiteral(")"));
+}
+
+const nlohmann::ordered_json& jsonMember(const nlohmann::ordered_json& object, const char* key)
+{
+    static const nlohmann::ordered_json null;
+    auto found = object.find(key);
+    return found == object.end() ? null : *found;
 }

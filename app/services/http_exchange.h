@@ -56,6 +56,21 @@ std::optional<QUrl> serviceUrl(const QString& address, const QString& path);
 QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, QByteArray method, QUrl url, HttpHeaders headers,
                                 std::optional<QByteArray> body);
 
+// One JSON request of the account and sync clients to address + path. Headers in this order: Content-Type
+// when there is a body, the bearer token when given, then extraHeaders. An address serviceUrl refuses, or an
+// exchange that does not complete, fails as unreachable (code 0, unreachableText); a reply over the size
+// limit as an unexpected response. Throws AuthApiException.
+QCoro::Task<HttpReply> clientRequest(QNetworkAccessManager& network, QByteArray method, QString address, QString path,
+                                     std::optional<QString> token, HttpHeaders extraHeaders,
+                                     std::optional<QByteArray> body, QString unreachableText);
+
+class AuthApiException;
+// An answer the clients cannot read: code 0, "Unexpected server response (" + what + ")".
+AuthApiException unexpectedResponse(const QString& what);
+
+// A JSON object's member, or null when it has none.
+const nlohmann::ordered_json& jsonMember(const nlohmann::ordered_json& object, const char* key);
+
 std::chrono::milliseconds requestTimeout();
 // Tests shorten it; 30 s by default.
 void setRequestTimeout(std::chrono::milliseconds timeout);

@@ -17,11 +17,6 @@ namespace {
 
 const QString kUnreachable = QStringLiteral("Could not reach the server.");
 
-AuthApiException unexpected(const QString& what)
-{
-    return AuthApiException(0, QStringLiteral("Unexpected server response (") + what + QStringLiteral(")"));
-}
-
 // One run at a time; waiters go in when the current run ends.
 class RunGate : public QObject {
     Q_OBJECT
@@ -67,7 +62,7 @@ json parseReply(const HttpReply& reply)
         std::optional<json> parsed =
             engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())), &why);
         if (!parsed)
-            throw unexpected(QStringLiteral("not JSON, because ") + why);
+            throw unexpectedResponse(QStringLiteral("not JSON, because ") + why);
         return parsed->is_object() ? std::move(*parsed) : json::object();
     }
     if (reply.status == 502 || reply.status == 503 || reply.status == 504)
@@ -87,29 +82,9 @@ json parseReply(const HttpReply& reply)
 QCoro::Task<json> send(QNetworkAccessManager& network, QByteArray method, const QString& address, const QString& path,
                        const QString& token, std::optional<QByteArray> body)
 {
-    const std::optional<QUrl> url = serviceUrl(address, path);
-    if (!url)
-        throw AuthApiException(0, kUnreachable);
-    HttpHeaders headers;
-    if (body)
-        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token.toUtf8()));
-    HttpReply reply;
-    try {
-        reply = co_await exchange(network, method, *url, headers, std::move(body));
-    } catch (const HttpTransportError& e) {
-        if (e.tooLarge())
-            throw unexpected(QString::fromStdString(e.what()));
-        throw AuthApiException(0, kUnreachable);
-    }
+    const HttpReply reply = co_await clientRequest(network, std::move(method), address, path, token, HttpHeaders(),
+                                                   std::move(body), kUnreachable);
     co_return parseReply(reply);
-}
-
-const json& member(const json& object, const char* key)
-{
-    static const json null;
-    auto found = object.find(key);
-    return found == object.end() ? null : *found;
 }
 
 template <class Row>
@@ -126,7 +101,7 @@ std::vector<Row> keepApplied(const std::vector<Row>& sent, const QSet<QString>& 
 template <class Changes, class Reader>
 std::vector<Changes> readRows(const json& reply, const char* key, Reader read)
 {
-    const json& rows = member(reply, key);
+    const json& rows = jsonMember(reply, key);
     std::vector<Changes> result;
     if (rows.is_null())
         return result;
@@ -177,24 +152,25 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
         std::vector<RepeatSeries> keptSeries = series;
         int rowLimit = 0;
         try {
-            const json& limit = member(reply, "rowLimit");
+            const json& limit = jsonMember(reply, "rowLimit");
             if (!limit.is_null()) {
                 const std::optional<qint64> n = truncatedInteger(limit);
                 if (!n || *n > std::numeric_limits<int>::max() || *n < std::numeric_limits<int>::min())
                     throw SyncWireError("\"rowLimit\" is not a number");
                 rowLimit = int(*n);
             }
-            const json& applied = member(reply, "appliedIds");
+            const json& applied = jsonMember(reply, "appliedIds");
             if (applied.is_object()) {
-                keptLists = keepApplied(lists, sync_wire::idSet(member(applied, "taskLists"), "appliedIds.taskLists"));
-                keptTasks = keepApplied(tasks, sync_wire::idSet(member(applied, "tasks"), "appliedIds.tasks"));
-                keptSeries =
-                    keepApplied(series, sync_wire::idSet(member(applied, "repeatSeries"), "appliedIds.repeatSeries"));
+                keptLists =
+                    keepApplied(lists, sync_wire::idSet(jsonMember(applied, "taskLists"), "appliedIds.taskLists"));
+                keptTasks = keepApplied(tasks, sync_wire::idSet(jsonMember(applied, "tasks"), "appliedIds.tasks"));
+                keptSeries = keepApplied(
+                    series, sync_wire::idSet(jsonMember(applied, "repeatSeries"), "appliedIds.repeatSeries"));
             }
         } catch (const SyncWireError& e) {
-            throw unexpected(QString::fromStdString(e.what()));
+            throw unexpectedResponse(QString::fromStdString(e.what()));
         }
-        outcome.limitReached = member(reply, "limitReached") == json(true);
+        outcome.limitReached = jsonMember(reply, "limitReached") == json(true);
         outcome.rowLimit = rowLimit;
         co_await database.markPushed(keptLists, keptSeries, keptTasks);
         outcome.pushed = int(keptLists.size() + keptTasks.size() + keptSeries.size());
@@ -211,14 +187,14 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
         pulledTasks = readRows<TasksCompanion>(reply, "tasks", sync_wire::taskFromJson);
         pulledSeries = readRows<RepeatSeriessCompanion>(reply, "repeatSeries", sync_wire::seriesFromJson);
     } catch (const SyncWireError& e) {
-        throw unexpected(QString::fromStdString(e.what()));
+        throw unexpectedResponse(QString::fromStdString(e.what()));
     }
     outcome.overwritten = co_await database.applyRemoteRows(pulledLists, pulledSeries, pulledTasks);
     co_await database.reviveListsWithLiveTasks();
 
-    const std::optional<qint64> next = truncatedInteger(member(reply, "cursor"));
+    const std::optional<qint64> next = truncatedInteger(jsonMember(reply, "cursor"));
     if (!next)
-        throw unexpected(QStringLiteral("no cursor"));
+        throw unexpectedResponse(QStringLiteral("no cursor"));
     co_await SettingsManager::setSyncCursor(*next);
     if (cursor == 0)
         co_await database.dropRowsMissingFromFullPull(idsOf(pulledLists), idsOf(pulledSeries), idsOf(pulledTasks));
