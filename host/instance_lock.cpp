@@ -3,6 +3,7 @@
 #include "engine/private_files.h"
 
 #include <QDir>
+#include <QFile>
 
 InstanceLock::InstanceLock(QString folder)
     : m_folder(std::move(folder))
@@ -26,8 +27,11 @@ bool InstanceLock::tryLock()
     m_file = std::make_unique<QLockFile>(filePath());
     // Held for the whole run: its age says nothing. Only a dead owner makes it stale.
     m_file->setStaleLockTime(0);
-    if (m_file->tryLock(0))
+    if (m_file->tryLock(0)) {
+        // QLockFile creates it with the umask's mode; it names this machine and its boot, so keep it private.
+        QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return true;
+    }
     if (m_file->error() == QLockFile::LockFailedError)
         m_error = QStringLiteral("The Brambleworx is already running. Switch to its window, or close it before "
                                  "starting it again.");

@@ -23,6 +23,7 @@ TEST_F(InstanceLockTest, ASecondLockOnTheSameFolderIsRefusedUntilTheFirstIsGone)
     auto first = std::make_unique<InstanceLock>(dataFolder());
     ASSERT_TRUE(first->tryLock()) << qPrintable(first->errorMessage());
     EXPECT_EQ(QFileInfo(dataFolder()).permissions() & 0x0077, 0) << "a new data folder is its owner's only";
+    EXPECT_EQ(QFileInfo(first->filePath()).permissions() & 0x0077, 0) << "the lock file is its owner's only";
 
     InstanceLock second(dataFolder());
     EXPECT_FALSE(second.tryLock());
