@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 
+#include "database/item_counts.h"
 #include "database/sync_merge.h"
 #include "domain/start_time.h"
 #include "domain/urgency.h"
@@ -28,6 +29,14 @@ StoreCore& AppDatabase::core()
         m_opened = true;
     }
     return *m_core;
+}
+
+StoredItemCountsKeeper& AppDatabase::storedItemCounts()
+{
+    StoreCore& store = core();
+    if (!m_storedCounts)
+        m_storedCounts = std::make_unique<StoredItemCountsKeeper>(store);
+    return *m_storedCounts;
 }
 
 QCoro::Task<QString> AppDatabase::getDatabaseFileNameStr()

@@ -30,6 +30,8 @@
 // Every operation is a coroutine that runs synchronously to its end on the GUI thread (SQLite is
 // called directly), so awaiting it never lets another operation in between. Code that needs several
 // statements as one unit writes a transaction on core(): core().transaction([&] { ... }).
+class StoredItemCountsKeeper;
+
 class AppDatabase : public QObject {
     Q_OBJECT
 
@@ -43,6 +45,8 @@ public:
     StoreCore& core();
     // After opening: the import failure the user should be told about, if any.
     std::optional<QString> importProblem() const { return m_outcome.importProblem; }
+    // Every list's stored item counts, kept current from the rows written (opens the file like core()).
+    StoredItemCountsKeeper& storedItemCounts();
     // The database file's full path (its folder is created when missing).
     QCoro::Task<QString> getDatabaseFileNameStr();
     // How soon a watched query that failed runs again by itself.
@@ -117,6 +121,7 @@ signals:
 private:
     DatabaseConnection m_connection;
     StoreCore* m_core;
+    std::unique_ptr<StoredItemCountsKeeper> m_storedCounts;
     bool m_opened = false;
     std::exception_ptr m_openError;
     OpenOutcome m_outcome;

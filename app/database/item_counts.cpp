@@ -7,7 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 qint64 activeItemCount(StoreCore& core, const QString& listId)
 {
@@ -33,34 +35,153 @@ qint64 doneItemCount(StoreCore& core, const QString& listId)
         .value_or(0);
 }
 
+namespace {
+
+// What a live row adds to its list's counts: 2 completed, 1 open outside a series, 0 nothing.
+const std::string kTallyOfRow =
+    "CASE WHEN date_time_completed IS NOT NULL THEN 2 WHEN series_id IS NULL THEN 1 ELSE 0 END";
+const std::string kScanRows = "SELECT rowid, list_id, " + kTallyOfRow + " FROM tasks WHERE deleted = 0";
+const std::string kReadRow = "SELECT list_id, " + kTallyOfRow + " FROM tasks WHERE rowid = ? AND deleted = 0";
+
+// Calls each(rowid, list id, whether the list id differs from the previous row's, completed) for every
+// live row that counts, in one plain scan: a GROUP BY on a column without an index would sort the
+// whole table first. Items of one list mostly stand together, so the list id is decoded once per run.
+template <class Each>
+void scanCountedRows(StoreCore& core, Each each)
+{
+    QByteArray lastKey;
+    bool first = true;
+    core.query(kScanRows, {}, [&](const Statement& row) {
+        sqlite3_stmt* s = row.handle();
+        const qint64 tally = sqlite3_column_int64(s, 2);
+        if (tally == 0)
+            return;
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        const int size = sqlite3_column_bytes(s, 1);
+        const bool changed =
+            first || lastKey.size() != size || std::memcmp(lastKey.constData(), data, size_t(size)) != 0;
+        if (changed) {
+            lastKey = QByteArray(data ? data : "", size);
+            first = false;
+        }
+        each(sqlite3_column_int64(s, 0), lastKey, changed, tally == 2);
+    });
+}
+
+} // namespace
+
 QHash<QString, StoredItemCounts> storedItemCountsByList(StoreCore& core)
 {
-    // One plain scan tallied here: a GROUP BY on a column without an index would sort the whole table
-    // first. Items of one list mostly stand together, so the last list's tally is kept at hand.
     QHash<QByteArray, StoredItemCounts> byKey;
-    QByteArray lastKey;
     StoredItemCounts* last = nullptr;
-    core.query("SELECT list_id, CASE WHEN date_time_completed IS NOT NULL THEN 2 WHEN series_id IS NULL THEN 1"
-               " ELSE 0 END FROM tasks WHERE deleted = 0",
-               {}, [&](const Statement& row) {
-                   sqlite3_stmt* s = row.handle();
-                   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-                   const int size = sqlite3_column_bytes(s, 0);
-                   if (!last || lastKey.size() != size || std::memcmp(lastKey.constData(), data, size_t(size)) != 0) {
-                       lastKey = QByteArray(data ? data : "", size);
-                       last = &byKey[lastKey];
-                   }
-                   const qint64 state = sqlite3_column_int64(s, 1);
-                   if (state == 2)
-                       ++last->done;
-                   else if (state == 1)
-                       ++last->openOutsideSeries;
-               });
+    scanCountedRows(core, [&](qint64, const QByteArray& listId, bool listChanged, bool done) {
+        if (listChanged)
+            last = &byKey[listId];
+        ++(done ? last->done : last->openOutsideSeries);
+    });
     QHash<QString, StoredItemCounts> counts;
     counts.reserve(byKey.size());
     for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
         counts.insert(QString::fromUtf8(it.key()), it.value());
     return counts;
+}
+
+StoredItemCountsKeeper::StoredItemCountsKeeper(StoreCore& core)
+    : m_core(core)
+{
+}
+
+StoredItemCountsKeeper::~StoredItemCountsKeeper()
+{
+    if (m_core.isOpen())
+        m_core.setRowChangesLogged(tasksTable(), false);
+}
+
+const QHash<QString, StoredItemCounts>& StoredItemCountsKeeper::counts()
+{
+    try {
+        // Another connection's commit is not in the log.
+        const qint64 dataVersion = m_core.queryInt("PRAGMA data_version").value_or(0);
+        StoreCore::RowChanges changes = m_core.takeRowChanges(tasksTable());
+        if (!m_current || changes.all || dataVersion != m_dataVersion
+            || changes.rowids.size() > std::size_t(m_slots.size()) / 4 + 64) {
+            m_current = false;
+            readAll();
+            m_dataVersion = dataVersion;
+        } else {
+            std::sort(changes.rowids.begin(), changes.rowids.end());
+            changes.rowids.erase(std::unique(changes.rowids.begin(), changes.rowids.end()), changes.rowids.end());
+            for (const qint64 rowid : changes.rowids)
+                readRow(rowid);
+        }
+    } catch (...) {
+        m_current = false;
+        throw;
+    }
+    m_counts.clear();
+    m_counts.reserve(m_listIds.size());
+    for (qsizetype i = 0; i < m_listIds.size(); ++i) {
+        const StoredItemCounts& c = m_byList[std::size_t(i)];
+        if (c.openOutsideSeries || c.done)
+            m_counts.insert(m_listIds[i], c);
+    }
+    return m_counts;
+}
+
+void StoredItemCountsKeeper::readAll()
+{
+    // The log starts before the read, so nothing written from here on is missed.
+    m_core.setRowChangesLogged(tasksTable(), true);
+    m_slots.clear();
+    m_listIndex.clear();
+    m_listIds.clear();
+    m_byList.clear();
+    int list = -1;
+    scanCountedRows(m_core, [&](qint64 rowid, const QByteArray& listId, bool listChanged, bool done) {
+        if (listChanged)
+            list = listIndex(listId);
+        const Slot slot{list, done ? Tally::Done : Tally::Open};
+        m_slots.insert(rowid, slot);
+        add(slot, 1);
+    });
+    m_current = true;
+}
+
+void StoredItemCountsKeeper::readRow(qint64 rowid)
+{
+    if (const auto found = m_slots.constFind(rowid); found != m_slots.cend()) {
+        add(found.value(), -1);
+        m_slots.erase(found);
+    }
+    m_core.query(kReadRow, {rowid}, [&](const Statement& row) {
+        sqlite3_stmt* s = row.handle();
+        const qint64 tally = sqlite3_column_int64(s, 1);
+        if (tally == 0)
+            return;
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        const Slot slot{listIndex(QByteArray(data ? data : "", sqlite3_column_bytes(s, 0))),
+                        tally == 2 ? Tally::Done : Tally::Open};
+        m_slots.insert(rowid, slot);
+        add(slot, 1);
+    });
+}
+
+void StoredItemCountsKeeper::add(const Slot& slot, int sign)
+{
+    StoredItemCounts& c = m_byList[std::size_t(slot.list)];
+    (slot.tally == Tally::Done ? c.done : c.openOutsideSeries) += sign;
+}
+
+int StoredItemCountsKeeper::listIndex(const QByteArray& key)
+{
+    const auto found = m_listIndex.constFind(key);
+    if (found != m_listIndex.cend())
+        return found.value();
+    const int index = int(m_listIds.size());
+    m_listIds.append(QString::fromUtf8(key));
+    m_listIndex.insert(key, index);
+    m_byList.push_back({});
+    return index;
 }
 
 QCoro::Task<qint64> activeItemCount(AppDatabase& database, QString listId)

@@ -2,8 +2,10 @@
 
 #include "domain/rows.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -25,6 +27,40 @@ struct StoredItemCounts {
     qint64 done = 0;
 };
 QHash<QString, StoredItemCounts> storedItemCountsByList(StoreCore& core);
+
+// The same counts kept current from the rows written since the last call, so that a write costs a read
+// of the rows it touched instead of a pass over the whole table. It reads the table again when the
+// store cannot name the rows (every row deleted, a large write, another connection's commit).
+class StoredItemCountsKeeper {
+public:
+    explicit StoredItemCountsKeeper(StoreCore& core);
+    ~StoredItemCountsKeeper();
+    StoredItemCountsKeeper(const StoredItemCountsKeeper&) = delete;
+    StoredItemCountsKeeper& operator=(const StoredItemCountsKeeper&) = delete;
+
+    // Brought up to date first. Throws the store's error; the next call then reads the table again.
+    const QHash<QString, StoredItemCounts>& counts();
+
+private:
+    enum class Tally : quint8 { Open, Done };
+    struct Slot {
+        int list;
+        Tally tally;
+    };
+    void readAll();
+    void readRow(qint64 rowid);
+    void add(const Slot& slot, int sign);
+    int listIndex(const QByteArray& listId);
+
+    StoreCore& m_core;
+    bool m_current = false;
+    qint64 m_dataVersion = 0;
+    QHash<qint64, Slot> m_slots; // live rows that count, by rowid
+    QHash<QByteArray, int> m_listIndex;
+    QStringList m_listIds;
+    std::vector<StoredItemCounts> m_byList;
+    QHash<QString, StoredItemCounts> m_counts;
+};
 
 QCoro::Task<qint64> activeItemCount(AppDatabase& database, QString listId);
 QCoro::Task<qint64> doneItemCount(AppDatabase& database, QString listId);

@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace {
+
+// Past this many logged rows a reader does better to read the table again than row by row.
+constexpr std::size_t kMaxLoggedRows = 50000;
 
 QString shortSql(std::string_view sql)
 {
@@ -45,6 +50,49 @@ void StoreCore::open(const QString& path)
     m_db = db;
     m_path = path;
     setBusyTimeout(m_busyTimeout);
+    sqlite3_update_hook(db, &StoreCore::onRowWritten, this);
+}
+
+void StoreCore::setRowChangesLogged(const TableInfo& table, bool logged)
+{
+    if (m_rowLogs.size() <= std::size_t(table.index()))
+        m_rowLogs.resize(std::size_t(table.index()) + 1);
+    m_rowLogs[std::size_t(table.index())] = RowLog{logged, {}};
+}
+
+StoreCore::RowChanges StoreCore::takeRowChanges(const TableInfo& table)
+{
+    if (m_rowLogs.size() <= std::size_t(table.index()))
+        return {};
+    return std::exchange(m_rowLogs[std::size_t(table.index())].changes, RowChanges{});
+}
+
+void StoreCore::onRowWritten(void* self, int, const char*, const char* tableName, qint64 rowid)
+{
+    auto* core = static_cast<StoreCore*>(self);
+    for (const TableInfo* table : allTables()) {
+        const std::size_t index = std::size_t(table->index());
+        if (index >= core->m_rowLogs.size() || !core->m_rowLogs[index].logged)
+            continue;
+        if (std::strcmp(table->sqlName(), tableName) != 0)
+            continue;
+        RowChanges& changes = core->m_rowLogs[index].changes;
+        if (changes.all)
+            return;
+        if (changes.rowids.size() >= kMaxLoggedRows) {
+            changes = RowChanges{true, {}};
+            return;
+        }
+        changes.rowids.push_back(rowid);
+        return;
+    }
+}
+
+void StoreCore::markAllRowsChanged(const TableInfo& table)
+{
+    const std::size_t index = std::size_t(table.index());
+    if (index < m_rowLogs.size() && m_rowLogs[index].logged)
+        m_rowLogs[index].changes = RowChanges{true, {}};
 }
 
 void StoreCore::setBusyTimeout(std::chrono::milliseconds timeout)

@@ -98,6 +98,18 @@ public:
     // The names of the tables in a change mask (bit = TableInfo::index()).
     static QStringList tableNames(std::uint8_t mask);
 
+    // The rows of a table written since the last take, for a reader that keeps something derived from
+    // them current without reading the whole table again. Every statement that inserts, updates or
+    // deletes rows of a logged table adds their rowids, typed or raw, committed or rolled back (reading
+    // a logged row again always gives its present state). `all`: the log cannot name the rows (a
+    // delete of every row, or more rows than it keeps), so read the table again.
+    struct RowChanges {
+        bool all = false;
+        std::vector<qint64> rowids;
+    };
+    void setRowChangesLogged(const TableInfo& table, bool logged);
+    RowChanges takeRowChanges(const TableInfo& table);
+
 signals:
     // Names of the tables a typed write changed (see the class comment), in creation order.
     void tablesChanged(const QStringList& tables);
@@ -161,6 +173,8 @@ private:
     CachedStatement& cachedFor(std::string_view sql);
 
     void reportChanged(const TableInfo& table);
+    static void onRowWritten(void* self, int operation, const char* database, const char* table, qint64 rowid);
+    void markAllRowsChanged(const TableInfo& table);
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
@@ -176,6 +190,11 @@ private:
     std::unordered_map<std::uint64_t, CachedStatement*> m_insertCache;
     // One change mask per open transaction level.
     std::vector<std::uint8_t> m_pending;
+    struct RowLog {
+        bool logged = false;
+        RowChanges changes;
+    };
+    std::vector<RowLog> m_rowLogs; // by TableInfo::index()
 };
 
 // ---- template members
@@ -282,6 +301,8 @@ int StoreCore::deleteWhere(std::string_view condition, const SqlParams& params)
     Lease lease = prepare(sql);
     lease.bindAll(params);
     const int changed = lease.run();
+    if (condition.empty())
+        markAllRowsChanged(table); // SQLite empties the table without naming its rows
     if (changed > 0)
         reportChanged(table);
     return changed;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class AppDatabase;
@@ -76,19 +77,22 @@ public:
     }
 
     // The latest result; a default value before the first delivery.
-    const T& rows() const { return m_rows; }
+    const T& rows() const { return *m_rows; }
+    // The same, held for as long as the caller keeps it: a later run makes a new result instead of
+    // changing this one.
+    std::shared_ptr<const T> sharedRows() const { return m_rows; }
 
     // Calls onRows(rows()) on every delivery while `context` lives.
     template <class F>
     QMetaObject::Connection subscribe(QObject* context, F onRows)
     {
         return QObject::connect(this, &WatchBase::changed, context,
-                                [this, onRows = std::move(onRows)] { onRows(m_rows); });
+                                [this, onRows = std::move(onRows)] { onRows(*m_rows); });
     }
 
 private:
-    void run(StoreCore& core) override { m_rows = m_query(core); }
+    void run(StoreCore& core) override { m_rows = std::make_shared<const T>(m_query(core)); }
 
     Query m_query;
-    T m_rows{};
+    std::shared_ptr<const T> m_rows = std::make_shared<const T>();
 };

@@ -22,12 +22,12 @@ bool isOpenSeriesMember(const Task& task)
     return task.seriesId.has_value() && !task.dateTimeCompleted.has_value();
 }
 
-void appendTasks(std::vector<Occurrence>& entries, const std::vector<Task>& tasks)
+void appendTasks(std::vector<Occurrence>& entries, const SharedRows<Task>& tasks)
 {
-    for (const Task& task : tasks) {
+    for (std::size_t i = 0; i < tasks->size(); ++i) {
         // The series generates its open members itself.
-        if (!isOpenSeriesMember(task))
-            entries.push_back(Occurrence::fromTask(task));
+        if (!isOpenSeriesMember((*tasks)[i]))
+            entries.push_back(Occurrence::fromTask(sharedRowAt(tasks, i)));
     }
 }
 
@@ -84,11 +84,11 @@ void seriesInto(std::vector<Occurrence>& entries, const QDateTime& from, const R
 }
 
 std::vector<Occurrence> assemble(const QDateTime& from, const std::vector<RepeatSeries>& series,
-                                 const std::vector<Task>& tasks, const std::optional<QString>& listId,
+                                 const SharedRows<Task>& tasks, const std::optional<QString>& listId,
                                  const QDateTime& to, std::optional<qint64> stopAtMs)
 {
     std::vector<Occurrence> entries;
-    entries.reserve(tasks.size());
+    entries.reserve(tasks->size());
     appendTasks(entries, tasks);
     for (const RepeatSeries& row : series) {
         const std::optional<SeriesTemplate> seriesTemplate = readableTemplate(row);
@@ -98,14 +98,25 @@ std::vector<Occurrence> assemble(const QDateTime& from, const std::vector<Repeat
     return entries;
 }
 
+// Rows handed over by reference are copied once, into one hold the entries share.
+SharedRows<Task> held(const std::vector<Task>& tasks)
+{
+    return std::make_shared<const std::vector<Task>>(tasks);
+}
+
 } // namespace
 
 Occurrence Occurrence::fromTask(const Task& task)
 {
+    return fromTask(SharedRow<Task>(task));
+}
+
+Occurrence Occurrence::fromTask(SharedRow<Task> task)
+{
     Occurrence o;
     o.isVirtual = false;
-    o.task = task;
-    copyEntryFields(o, task);
+    copyEntryFields(o, *task);
+    o.task = std::move(task);
     return o;
 }
 
@@ -118,11 +129,18 @@ DisplayWindow displayWindow()
 std::vector<Occurrence> allOccurrences(const QDateTime& from, const std::vector<RepeatSeries>& series,
                                        const std::vector<Task>& tasks, const QDateTime& to)
 {
-    return assemble(from, series, tasks, std::nullopt, to, std::nullopt);
+    return assemble(from, series, held(tasks), std::nullopt, to, std::nullopt);
 }
 
 std::vector<Occurrence> mergeOccurrencesForList(const QDateTime& from, const QString& listId,
                                                 const std::vector<RepeatSeries>& series, const std::vector<Task>& tasks,
+                                                const QDateTime& to)
+{
+    return mergeOccurrencesForList(from, listId, series, held(tasks), to);
+}
+
+std::vector<Occurrence> mergeOccurrencesForList(const QDateTime& from, const QString& listId,
+                                                const std::vector<RepeatSeries>& series, const SharedRows<Task>& tasks,
                                                 const QDateTime& to)
 {
     return assemble(from, series, tasks, listId, to, std::nullopt);
@@ -132,6 +150,13 @@ std::vector<Occurrence> collapsedOccurrencesForList(const QDateTime& from, const
                                                     const std::vector<RepeatSeries>& series,
                                                     const std::vector<Task>& tasks, const QDateTime& to)
 {
+    return collapsedOccurrencesForList(from, listId, series, held(tasks), to);
+}
+
+std::vector<Occurrence> collapsedOccurrencesForList(const QDateTime& from, const QString& listId,
+                                                    const std::vector<RepeatSeries>& series,
+                                                    const SharedRows<Task>& tasks, const QDateTime& to)
+{
     // Only generated entries can be a series' open upcoming ones: open stored members are left out.
     return assemble(from, series, tasks, listId, to, Clock::nowUtc().toMSecsSinceEpoch());
 }
@@ -139,7 +164,7 @@ std::vector<Occurrence> collapsedOccurrencesForList(const QDateTime& from, const
 std::vector<Occurrence> collapsedAllOccurrences(const QDateTime& from, const std::vector<RepeatSeries>& series,
                                                 const std::vector<Task>& tasks, const QDateTime& to)
 {
-    return assemble(from, series, tasks, std::nullopt, to, Clock::nowUtc().toMSecsSinceEpoch());
+    return assemble(from, series, held(tasks), std::nullopt, to, Clock::nowUtc().toMSecsSinceEpoch());
 }
 
 std::vector<Occurrence> occurrencesForSeries(const QDateTime& from, const RepeatSeries& series,

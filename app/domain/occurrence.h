@@ -39,6 +39,7 @@ struct Occurrence {
     qint64 sortOrder = kVirtualSortOrder;
 
     static Occurrence fromTask(const Task& task);
+    static Occurrence fromTask(SharedRow<Task> task);
 
     bool operator==(const Occurrence&) const = default;
 };
@@ -60,6 +61,10 @@ std::vector<Occurrence> allOccurrences(const QDateTime& from, const std::vector<
 std::vector<Occurrence> mergeOccurrencesForList(const QDateTime& from, const QString& listId,
                                                 const std::vector<RepeatSeries>& series, const std::vector<Task>& tasks,
                                                 const QDateTime& to);
+// The same with entries that share the rows' hold instead of copying them.
+std::vector<Occurrence> mergeOccurrencesForList(const QDateTime& from, const QString& listId,
+                                                const std::vector<RepeatSeries>& series, const SharedRows<Task>& tasks,
+                                                const QDateTime& to);
 // The generated occurrences of one series within the window, from the anchor's date on. A rule that
 // cannot be read, or has no anchor, gives none.
 std::vector<Occurrence> occurrencesForSeries(const QDateTime& from, const RepeatSeries& series,
@@ -79,6 +84,9 @@ std::vector<Occurrence> collapseSeriesToNextOccurrence(std::vector<Occurrence> e
 std::vector<Occurrence> collapsedOccurrencesForList(const QDateTime& from, const QString& listId,
                                                     const std::vector<RepeatSeries>& series,
                                                     const std::vector<Task>& tasks, const QDateTime& to);
+std::vector<Occurrence> collapsedOccurrencesForList(const QDateTime& from, const QString& listId,
+                                                    const std::vector<RepeatSeries>& series,
+                                                    const SharedRows<Task>& tasks, const QDateTime& to);
 // The same for the whole store (allOccurrences then the collapse).
 std::vector<Occurrence> collapsedAllOccurrences(const QDateTime& from, const std::vector<RepeatSeries>& series,
                                                 const std::vector<Task>& tasks, const QDateTime& to);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // An optional row held once and shared by every copy: entries of a long list pass through several
 // stages (merge, collapse, sort, grouping), and each copy of an entry then costs a reference instead
@@ -18,6 +19,11 @@ public:
     }
     SharedRow(Row&& row)
         : m_row(std::make_shared<const Row>(std::move(row)))
+    {
+    }
+    // A row that something else already holds, such as one of a watched query's result.
+    explicit SharedRow(std::shared_ptr<const Row> row)
+        : m_row(std::move(row))
     {
     }
 
@@ -41,3 +47,15 @@ public:
 private:
     std::shared_ptr<const Row> m_row;
 };
+
+// Rows read once and held by everything made from them: an entry made from one of them keeps the whole
+// read alive instead of copying its row.
+template <class Row>
+using SharedRows = std::shared_ptr<const std::vector<Row>>;
+
+// The row at `index` of `rows`, sharing their hold.
+template <class Row>
+SharedRow<Row> sharedRowAt(const SharedRows<Row>& rows, std::size_t index)
+{
+    return SharedRow<Row>(std::shared_ptr<const Row>(rows, &(*rows)[index]));
+}

@@ -11,6 +11,12 @@ bool showsCalendar(const ListKind& listType, const QString& filter)
 CalendarLayout buildCalendarLayout(const TaskList& list, const std::vector<RepeatSeries>& series,
                                    const std::vector<Task>& tasks)
 {
+    return buildCalendarLayout(list, series, std::make_shared<const std::vector<Task>>(tasks));
+}
+
+CalendarLayout buildCalendarLayout(const TaskList& list, const std::vector<RepeatSeries>& series,
+                                   const SharedRows<Task>& tasks)
+{
     const DisplayWindow window = displayWindow();
     std::vector<Occurrence> entries =
         sortOccurrencesForListType(list.type, mergeOccurrencesForList(window.from, list.id, series, tasks, window.to));

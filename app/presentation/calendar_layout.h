@@ -26,6 +26,9 @@ struct CalendarLayout {
 // this month (or the month of an earlier appointment) to the month a year ahead, both whole.
 CalendarLayout buildCalendarLayout(const TaskList& list, const std::vector<RepeatSeries>& series,
                                    const std::vector<Task>& tasks);
+// The same with entries that share the rows' hold instead of copying them.
+CalendarLayout buildCalendarLayout(const TaskList& list, const std::vector<RepeatSeries>& series,
+                                   const SharedRows<Task>& tasks);
 
 // The day list: the day's appointments, earliest first; then, when some appointments have no deadline,
 // a "No date" header without a day and those appointments, whatever the day.

@@ -105,8 +105,13 @@ QString listLabel(const QString& title, const ListCounts& counts)
 ListCountsById listCounts(StoreCore& core, const QStringList& listIds)
 {
     // One grouped pass over the items and one read of the series, however many lists and items.
-    const QHash<QString, StoredItemCounts> stored = storedItemCountsByList(core);
-    const QHash<QString, qint64> generated = generatedOpenCounts(getAllSeriess(core));
+    return listCounts(storedItemCountsByList(core), getAllSeriess(core), listIds);
+}
+
+ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const std::vector<RepeatSeries>& allSeries,
+                          const QStringList& listIds)
+{
+    const QHash<QString, qint64> generated = generatedOpenCounts(allSeries);
     ListCountsById counts;
     counts.reserve(listIds.size());
     for (const QString& id : listIds) {
@@ -120,7 +125,11 @@ std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QS
 {
     return std::make_unique<Watch<ListCountsById>>(
         database, QStringList{tasksTable().name(), repeatSeriessTable().name()},
-        [ids = std::move(listIds)](StoreCore& core) { return listCounts(core, ids); });
+        [ids = std::move(listIds), db = &database](StoreCore& core) {
+            // The items' counts follow the rows written; the series are few and read whole. The watch
+            // runs only while the database lives.
+            return listCounts(db->storedItemCounts().counts(), getAllSeriess(core), ids);
+        });
 }
 
 std::vector<TaskList> liveListsInUserOrder(StoreCore& core, const QStringList& listOrder)

@@ -16,6 +16,7 @@
 
 class AppDatabase;
 class StoreCore;
+struct StoredItemCounts;
 
 // The lists named in `ids` first, in the order of their (last) position there, then every other list in
 // the order given. Ids that name no list are ignored.
@@ -68,6 +69,9 @@ using ListCountsById = QHash<QString, ListCounts>;
 QString listLabel(const QString& title, const ListCounts& counts);
 
 ListCountsById listCounts(StoreCore& core, const QStringList& listIds);
+// The same from the lists' stored item counts and every series of the store.
+ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const std::vector<RepeatSeries>& allSeries,
+                          const QStringList& listIds);
 // The counts of these lists, delivered again after every write to the items or series.
 std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QStringList listIds);
 

@@ -34,6 +34,11 @@ int ListRows::indexOfEntry(const QString& entryId) const
 
 ListRows buildListRows(const TaskList& list, const std::vector<RepeatSeries>& series, const std::vector<Task>& tasks)
 {
+    return buildListRows(list, series, std::make_shared<const std::vector<Task>>(tasks));
+}
+
+ListRows buildListRows(const TaskList& list, const std::vector<RepeatSeries>& series, const SharedRows<Task>& tasks)
+{
     const DisplayWindow window = displayWindow();
     std::vector<Occurrence> entries = sortOccurrencesForListType(
         list.type, collapsedOccurrencesForList(window.from, list.id, series, tasks, window.to));

@@ -46,6 +46,8 @@ struct ListRows {
 // occurrence, completed ones dropped, sorted by the rule of the list's type and, for a to-do list,
 // grouped under day headers.
 ListRows buildListRows(const TaskList& list, const std::vector<RepeatSeries>& series, const std::vector<Task>& tasks);
+// The same with entries that share the rows' hold instead of copying them.
+ListRows buildListRows(const TaskList& list, const std::vector<RepeatSeries>& series, const SharedRows<Task>& tasks);
 
 // Which card draws an entry under the filter ("all", "task" or "appointment").
 enum class CardKind {

@@ -90,10 +90,10 @@ int TaskListView::assembleRows(const TaskList& list)
 {
     if (!showsCalendar(list.type, m_filter)) {
         showCalendarParts(false);
-        m_rows = buildListRows(list, m_seriesWatch->rows(), m_tasksWatch->rows());
+        m_rows = buildListRows(list, m_seriesWatch->rows(), m_tasksWatch->sharedRows());
         return m_rows.entryCount;
     }
-    CalendarLayout layout = buildCalendarLayout(list, m_seriesWatch->rows(), m_tasksWatch->rows());
+    CalendarLayout layout = buildCalendarLayout(list, m_seriesWatch->rows(), m_tasksWatch->sharedRows());
     m_rows = calendarDayRows(layout, m_calendarDay);
     if (layout.entryCount == 0) {
         showCalendarParts(false);

@@ -93,7 +93,8 @@ TEST_F(TzAssembly, DailySeriesShowsPastDaysAndOnlyTheNextUpcomingOne)
     const qint64 excepted = epochDayFromLocalDate(QDate(2026, 5, 15));
     const RepeatSeries series = seriesRow("s1", rule.toJson(), templateFor("L").encode(), encodeExceptions({excepted}));
     const DisplayWindow window = displayWindow();
-    const std::vector<Occurrence> all = mergeOccurrencesForList(window.from, "L", {series}, {}, window.to);
+    const std::vector<Occurrence> all =
+        mergeOccurrencesForList(window.from, "L", {series}, std::vector<Task>{}, window.to);
     // 10 May .. 20 May (11 days, one excepted) and every day after, to the window's end.
     ASSERT_GT(all.size(), 300u);
     const std::vector<Occurrence> shown = collapseSeriesToNextOccurrence(all);
@@ -173,8 +174,8 @@ TEST_F(TzAssembly, UnreadableSeriesGiveNothingAndNeverHideTheOthers)
         seriesRow("good", good, tpl, QStringLiteral("not json")),
     };
     const DisplayWindow window = displayWindow();
-    const std::vector<Occurrence> entries =
-        collapseSeriesToNextOccurrence(mergeOccurrencesForList(window.from, "A", series, {}, window.to));
+    const std::vector<Occurrence> entries = collapseSeriesToNextOccurrence(
+        mergeOccurrencesForList(window.from, "A", series, std::vector<Task>{}, window.to));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].seriesId, "good"); // unreadable exception days count as none
 }

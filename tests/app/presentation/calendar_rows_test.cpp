@@ -251,7 +251,7 @@ TEST_F(TzCalendarLayout, EveryOccurrenceOfASeriesStays)
     series.repeatExceptionsJson = QStringLiteral("[]");
     series.templateJson = templ.encode();
 
-    const CalendarLayout layout = buildCalendarLayout(list, {series}, {});
+    const CalendarLayout layout = buildCalendarLayout(list, {series}, std::vector<Task>{});
     EXPECT_EQ(layout.byDay.on(QDate(2026, 3, 11)).size(), 1u);
     EXPECT_EQ(layout.byDay.on(QDate(2026, 6, 30)).size(), 1u) << "not only the next one";
 }
