@@ -1,6 +1,7 @@
 #include "database/app_database.h"
 
 #include "database/item_counts.h"
+#include "database/list_tasks_reader.h"
 #include "database/sync_merge.h"
 #include "domain/start_time.h"
 #include "domain/urgency.h"
@@ -103,8 +104,11 @@ std::unique_ptr<Watch<std::vector<RepeatSeries>>> AppDatabase::watchAllSeriess()
 
 std::unique_ptr<Watch<std::vector<Task>>> AppDatabase::watchTasksForList(QString listId)
 {
+    // A write to one item reads that item again, not the whole list.
+    auto reader = std::make_shared<ListTasksReader>(listId);
     return std::make_unique<Watch<std::vector<Task>>>(
-        *this, QStringList{tasksTable().name()}, [listId](StoreCore& core) { return ::getTasksForList(core, listId); });
+        *this, QStringList{tasksTable().name()},
+        typename Watch<std::vector<Task>>::SharedQuery([reader](StoreCore& core) { return reader->read(core); }));
 }
 
 std::unique_ptr<Watch<std::optional<TaskList>>> AppDatabase::watchTaskListById(QString id)

@@ -91,18 +91,14 @@ StoredItemCountsKeeper::StoredItemCountsKeeper(StoreCore& core)
 {
 }
 
-StoredItemCountsKeeper::~StoredItemCountsKeeper()
-{
-    if (m_core.isOpen())
-        m_core.setRowChangesLogged(tasksTable(), false);
-}
+StoredItemCountsKeeper::~StoredItemCountsKeeper() = default;
 
 const QHash<QString, StoredItemCounts>& StoredItemCountsKeeper::counts()
 {
     try {
         // Another connection's commit is not in the log.
         const qint64 dataVersion = m_core.queryInt("PRAGMA data_version").value_or(0);
-        StoreCore::RowChanges changes = m_core.takeRowChanges(tasksTable());
+        StoreCore::RowChanges changes = m_log ? m_log->take() : StoreCore::RowChanges{true, {}};
         if (!m_current || changes.all || dataVersion != m_dataVersion
             || changes.rowids.size() > std::size_t(m_slots.size()) / 4 + 64) {
             m_current = false;
@@ -131,7 +127,8 @@ const QHash<QString, StoredItemCounts>& StoredItemCountsKeeper::counts()
 void StoredItemCountsKeeper::readAll()
 {
     // The log starts before the read, so nothing written from here on is missed.
-    m_core.setRowChangesLogged(tasksTable(), true);
+    if (!m_log)
+        m_log = std::make_unique<StoreCore::RowLog>(m_core, tasksTable());
     m_slots.clear();
     m_listIndex.clear();
     m_listIds.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/store_core.h"
 #include "domain/rows.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -53,6 +55,7 @@ private:
     int listIndex(const QByteArray& listId);
 
     StoreCore& m_core;
+    std::unique_ptr<StoreCore::RowLog> m_log;
     bool m_current = false;
     qint64 m_dataVersion = 0;
     QHash<qint64, Slot> m_slots; // live rows that count, by rowid

@@ -53,46 +53,40 @@ void StoreCore::open(const QString& path)
     sqlite3_update_hook(db, &StoreCore::onRowWritten, this);
 }
 
-void StoreCore::setRowChangesLogged(const TableInfo& table, bool logged)
+StoreCore::RowLog::RowLog(StoreCore& core, const TableInfo& table)
+    : m_core(&core)
+    , m_table(table)
 {
-    if (m_rowLogs.size() <= std::size_t(table.index()))
-        m_rowLogs.resize(std::size_t(table.index()) + 1);
-    m_rowLogs[std::size_t(table.index())] = RowLog{logged, {}};
+    core.m_rowLogs.push_back(this);
 }
 
-StoreCore::RowChanges StoreCore::takeRowChanges(const TableInfo& table)
+StoreCore::RowLog::~RowLog()
 {
-    if (m_rowLogs.size() <= std::size_t(table.index()))
-        return {};
-    return std::exchange(m_rowLogs[std::size_t(table.index())].changes, RowChanges{});
+    if (m_core)
+        std::erase(m_core->m_rowLogs, this);
 }
 
 void StoreCore::onRowWritten(void* self, int, const char*, const char* tableName, qint64 rowid)
 {
-    auto* core = static_cast<StoreCore*>(self);
-    for (const TableInfo* table : allTables()) {
-        const std::size_t index = std::size_t(table->index());
-        if (index >= core->m_rowLogs.size() || !core->m_rowLogs[index].logged)
+    for (RowLog* log : static_cast<StoreCore*>(self)->m_rowLogs) {
+        if (std::strcmp(log->m_table.sqlName(), tableName) != 0)
             continue;
-        if (std::strcmp(table->sqlName(), tableName) != 0)
-            continue;
-        RowChanges& changes = core->m_rowLogs[index].changes;
+        RowChanges& changes = log->m_changes;
         if (changes.all)
-            return;
-        if (changes.rowids.size() >= kMaxLoggedRows) {
+            continue;
+        if (changes.rowids.size() >= kMaxLoggedRows)
             changes = RowChanges{true, {}};
-            return;
-        }
-        changes.rowids.push_back(rowid);
-        return;
+        else
+            changes.rowids.push_back(rowid);
     }
 }
 
 void StoreCore::markAllRowsChanged(const TableInfo& table)
 {
-    const std::size_t index = std::size_t(table.index());
-    if (index < m_rowLogs.size() && m_rowLogs[index].logged)
-        m_rowLogs[index].changes = RowChanges{true, {}};
+    for (RowLog* log : m_rowLogs) {
+        if (&log->m_table == &table)
+            log->m_changes = RowChanges{true, {}};
+    }
 }
 
 void StoreCore::setBusyTimeout(std::chrono::milliseconds timeout)

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -65,6 +67,9 @@ public:
     // (it may end in ORDER BY / LIMIT); empty for every row.
     template <class Row>
     std::vector<Row> select(std::string_view condition = {}, const SqlParams& params = {});
+    // The same with each row's rowid appended to `rowids`.
+    template <class Row>
+    std::vector<Row> select(std::string_view condition, const SqlParams& params, std::vector<qint64>& rowids);
     template <class Row>
     std::optional<Row> selectFirst(std::string_view condition, const SqlParams& params = {});
 
@@ -100,15 +105,28 @@ public:
 
     // The rows of a table written since the last take, for a reader that keeps something derived from
     // them current without reading the whole table again. Every statement that inserts, updates or
-    // deletes rows of a logged table adds their rowids, typed or raw, committed or rolled back (reading
-    // a logged row again always gives its present state). `all`: the log cannot name the rows (a
-    // delete of every row, or more rows than it keeps), so read the table again.
+    // deletes rows of the table adds their rowids, typed or raw, committed or rolled back (reading a
+    // logged row again always gives its present state). `all`: the log cannot name the rows (a delete
+    // of every row, or more rows than it keeps), so read the table again. Another connection's writes
+    // are not logged: compare PRAGMA data_version. Logs from the moment it is made.
     struct RowChanges {
         bool all = false;
         std::vector<qint64> rowids;
     };
-    void setRowChangesLogged(const TableInfo& table, bool logged);
-    RowChanges takeRowChanges(const TableInfo& table);
+    class RowLog {
+    public:
+        RowLog(StoreCore& core, const TableInfo& table);
+        ~RowLog();
+        RowLog(const RowLog&) = delete;
+        RowLog& operator=(const RowLog&) = delete;
+        RowChanges take() { return std::exchange(m_changes, RowChanges{}); }
+
+    private:
+        friend class StoreCore;
+        QPointer<StoreCore> m_core;
+        const TableInfo& m_table;
+        RowChanges m_changes;
+    };
 
 signals:
     // Names of the tables a typed write changed (see the class comment), in creation order.
@@ -175,6 +193,8 @@ private:
     void reportChanged(const TableInfo& table);
     static void onRowWritten(void* self, int operation, const char* database, const char* table, qint64 rowid);
     void markAllRowsChanged(const TableInfo& table);
+    template <class Row>
+    std::vector<Row> selectRows(std::string_view condition, const SqlParams& params, std::vector<qint64>* rowids);
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
@@ -190,11 +210,7 @@ private:
     std::unordered_map<std::uint64_t, CachedStatement*> m_insertCache;
     // One change mask per open transaction level.
     std::vector<std::uint8_t> m_pending;
-    struct RowLog {
-        bool logged = false;
-        RowChanges changes;
-    };
-    std::vector<RowLog> m_rowLogs; // by TableInfo::index()
+    std::vector<RowLog*> m_rowLogs;
 };
 
 // ---- template members
@@ -202,10 +218,25 @@ private:
 template <class Row>
 std::vector<Row> StoreCore::select(std::string_view condition, const SqlParams& params)
 {
+    return selectRows<Row>(condition, params, nullptr);
+}
+
+template <class Row>
+std::vector<Row> StoreCore::select(std::string_view condition, const SqlParams& params, std::vector<qint64>& rowids)
+{
+    return selectRows<Row>(condition, params, &rowids);
+}
+
+template <class Row>
+std::vector<Row> StoreCore::selectRows(std::string_view condition, const SqlParams& params, std::vector<qint64>* rowids)
+{
     const TableInfo& table = Row::table();
     std::string sql;
-    sql.reserve(32 + table.columnList().size() + condition.size());
-    sql.append("SELECT ").append(table.columnList()).append(" FROM ").append(table.sqlName());
+    sql.reserve(40 + table.columnList().size() + condition.size());
+    sql.append(rowids ? "SELECT rowid, " : "SELECT ")
+        .append(table.columnList())
+        .append(" FROM ")
+        .append(table.sqlName());
     if (!condition.empty())
         sql.append(" WHERE ").append(condition);
     Lease lease = prepare(sql);
@@ -213,8 +244,11 @@ std::vector<Row> StoreCore::select(std::string_view condition, const SqlParams& 
     std::vector<Row> rows;
     const ColumnPositions positions(lease.row(), table);
     RepeatedTexts texts(table.columns().size());
-    while (lease.step())
+    while (lease.step()) {
         rows.push_back(readRow<Row>(lease.row(), positions, texts));
+        if (rowids)
+            rowids->push_back(lease.row().int64(0));
+    }
     return rows;
 }
 

@@ -75,6 +75,13 @@ public:
         , m_query(std::move(query))
     {
     }
+    // A query that hands over its result already held, such as one that keeps it to make the next.
+    using SharedQuery = std::function<std::shared_ptr<const T>(StoreCore&)>;
+    Watch(AppDatabase& database, QStringList tables, SharedQuery query)
+        : WatchBase(database, std::move(tables))
+        , m_sharedQuery(std::move(query))
+    {
+    }
 
     // The latest result; a default value before the first delivery.
     const T& rows() const { return *m_rows; }
@@ -91,8 +98,12 @@ public:
     }
 
 private:
-    void run(StoreCore& core) override { m_rows = std::make_shared<const T>(m_query(core)); }
+    void run(StoreCore& core) override
+    {
+        m_rows = m_sharedQuery ? m_sharedQuery(core) : std::make_shared<const T>(m_query(core));
+    }
 
     Query m_query;
+    SharedQuery m_sharedQuery;
     std::shared_ptr<const T> m_rows = std::make_shared<const T>();
 };
