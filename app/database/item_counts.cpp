@@ -100,7 +100,7 @@ const QHash<QString, StoredItemCounts>& StoredItemCountsKeeper::counts()
         const qint64 dataVersion = m_core.queryInt("PRAGMA data_version").value_or(0);
         StoreCore::RowChanges changes = m_log ? m_log->take() : StoreCore::RowChanges{true, {}};
         if (!m_current || changes.all || dataVersion != m_dataVersion
-            || changes.rowids.size() > std::size_t(m_slots.size()) / 4 + 64) {
+            || changes.rowids.size() > m_slots.size() / 4 + 64) {
             m_current = false;
             readAll();
             m_dataVersion = dataVersion;
@@ -138,17 +138,23 @@ void StoredItemCountsKeeper::readAll()
         if (listChanged)
             list = listIndex(listId);
         const Slot slot{list, done ? Tally::Done : Tally::Open};
-        m_slots.insert(rowid, slot);
+        m_slots.emplace_back(rowid, slot);
         add(slot, 1);
     });
+    // A plain scan gives rowid order; should it not, the slots are put in order.
+    const auto byRowid = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(m_slots.begin(), m_slots.end(), byRowid))
+        std::sort(m_slots.begin(), m_slots.end(), byRowid);
     m_current = true;
 }
 
 void StoredItemCountsKeeper::readRow(qint64 rowid)
 {
-    if (const auto found = m_slots.constFind(rowid); found != m_slots.cend()) {
-        add(found.value(), -1);
-        m_slots.erase(found);
+    auto at = std::lower_bound(m_slots.begin(), m_slots.end(), rowid,
+                               [](const auto& slot, qint64 id) { return slot.first < id; });
+    if (at != m_slots.end() && at->first == rowid) {
+        add(at->second, -1);
+        at = m_slots.erase(at);
     }
     m_core.query(kReadRow, {rowid}, [&](const Statement& row) {
         sqlite3_stmt* s = row.handle();
@@ -158,7 +164,7 @@ void StoredItemCountsKeeper::readRow(qint64 rowid)
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         const Slot slot{listIndex(QByteArray(data ? data : "", sqlite3_column_bytes(s, 0))),
                         tally == 2 ? Tally::Done : Tally::Open};
-        m_slots.insert(rowid, slot);
+        m_slots.insert(at, {rowid, slot});
         add(slot, 1);
     });
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<StoreCore::RowLog> m_log;
     bool m_current = false;
     qint64 m_dataVersion = 0;
-    QHash<qint64, Slot> m_slots; // live rows that count, by rowid
+    std::vector<std::pair<qint64, Slot>> m_slots; // live rows that count, by ascending rowid
     QHash<QByteArray, int> m_listIndex;
     QStringList m_listIds;
     std::vector<StoredItemCounts> m_byList;

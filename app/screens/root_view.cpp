@@ -60,8 +60,19 @@ QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> work)
 
 } // namespace
 
+namespace {
+
+// Marks the first frame as awaited before any part of the view is made.
+QWidget* awaitingFirstFrame(QWidget* parent)
+{
+    PostFrameCallbacks::setFirstFrameAwaited(true);
+    return parent;
+}
+
+} // namespace
+
 TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(awaitingFirstFrame(parent))
     , m_appState(appState)
     , m_editorKey(new EditorKey)
     , m_navigator(new Navigator(this, this))
@@ -111,6 +122,8 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
 
 TheBrambleworx::~TheBrambleworx()
 {
+    if (!m_firstFrameSeen)
+        PostFrameCallbacks::setFirstFrameAwaited(false);
     if (m_appState)
         m_appState->entryFades().setShownCheck({});
     AppKeys::install(nullptr, nullptr);
@@ -192,6 +205,7 @@ bool TheBrambleworx::eventFilter(QObject* watched, QEvent* event)
         if (widget && (widget == this || isAncestorOf(widget))) {
             if (!m_firstFrameSeen) {
                 m_firstFrameSeen = true;
+                PostFrameCallbacks::setFirstFrameAwaited(false);
                 QTimer::singleShot(0, this, &TheBrambleworx::firstFrame);
             }
             if (PostFrameCallbacks::hasPending())

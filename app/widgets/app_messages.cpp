@@ -56,6 +56,12 @@ std::vector<std::function<void()>>& pendingAfterFrame()
     return callbacks;
 }
 
+bool& firstFrameAwaited()
+{
+    static bool awaited = false;
+    return awaited;
+}
+
 } // namespace
 
 void showAppSnackBar(const QString& text, bool isError)
@@ -193,6 +199,19 @@ void PostFrameCallbacks::frameDrawn()
 bool PostFrameCallbacks::hasPending()
 {
     return !pendingAfterFrame().empty();
+}
+
+void PostFrameCallbacks::afterFirstFrame(std::function<void()> callback)
+{
+    if (firstFrameAwaited())
+        add(std::move(callback));
+    else
+        callback();
+}
+
+void PostFrameCallbacks::setFirstFrameAwaited(bool awaited)
+{
+    firstFrameAwaited() = awaited;
 }
 
 #include "app_messages.moc"

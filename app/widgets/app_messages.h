@@ -45,4 +45,10 @@ public:
     // Called by the root view after each frame it has drawn.
     static void frameDrawn();
     static bool hasPending();
+
+    // Runs `callback` once the root view has drawn its first frame: work the first frame can do without
+    // waits until it is on screen. At once when it is, or when no root view is waiting for one.
+    static void afterFirstFrame(std::function<void()> callback);
+    // Set by the root view from its creation until its first frame is drawn.
+    static void setFirstFrameAwaited(bool awaited);
 };

@@ -1,6 +1,7 @@
 #include "widgets/list_labels.h"
 
 #include "database/app_database.h"
+#include "widgets/app_messages.h"
 #include "widgets/kit/app_theme.h"
 
 #include <QHBoxLayout>
@@ -51,22 +52,37 @@ ListCountsFollower::~ListCountsFollower() = default;
 
 void ListCountsFollower::setListIds(const QStringList& ids)
 {
-    if (m_watch && ids == m_ids)
+    if ((m_watch || m_waitingForFrame) && ids == m_ids)
         return;
     m_ids = ids;
     m_watch.reset();
+    if (!m_database || m_waitingForFrame)
+        return;
+    // Counting reads every list's items: the first frame shows the list without waiting for it.
+    m_waitingForFrame = true;
+    PostFrameCallbacks::afterFirstFrame([follower = QPointer<ListCountsFollower>(this)] {
+        if (follower) {
+            follower->m_waitingForFrame = false;
+            follower->startWatch();
+        }
+    });
+}
+
+void ListCountsFollower::startWatch()
+{
     if (!m_database)
         return;
-    m_watch = watchListCounts(*m_database, ids);
+    m_watch = watchListCounts(*m_database, m_ids);
     connect(m_watch.get(), &WatchBase::changed, this, &ListCountsFollower::countsChanged);
     connect(m_watch.get(), &WatchBase::failed, this, &ListCountsFollower::countsChanged);
 }
 
 std::optional<ListCounts> ListCountsFollower::counts(const QString& listId) const
 {
-    if (!m_watch)
+    if (!m_database)
         return ListCounts();
-    if (!m_watch->errorMessage().isEmpty())
+    // Until the first counts arrive a label shows its title alone, not counts that look real.
+    if (!m_watch || !m_watch->hasRows() || !m_watch->errorMessage().isEmpty())
         return std::nullopt;
     return m_watch->rows().value(listId);
 }

@@ -45,8 +45,11 @@ signals:
     void countsChanged();
 
 private:
+    void startWatch();
+
     QPointer<AppDatabase> m_database;
     QStringList m_ids;
+    bool m_waitingForFrame = false;
     std::unique_ptr<Watch<ListCountsById>> m_watch;
 };
 

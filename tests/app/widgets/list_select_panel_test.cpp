@@ -1,6 +1,7 @@
 #include "list_widgets_fixture.h"
 
 #include "presentation/list_order.h"
+#include "widgets/app_messages.h"
 #include "widgets/list_labels.h"
 #include "widgets/list_select_panel.h"
 
@@ -37,6 +38,21 @@ TEST_F(ListSelectPanelTest, ShowsEveryListInTheUsersOrderWithItsCountsAndMarksTh
     auto* plain = place(new ListSelectPanel(state.get(), false));
     for (ListLabelRow* row : plain->rows())
         EXPECT_FALSE(row->isSelected());
+}
+
+TEST_F(ListSelectPanelTest, WhileTheFirstFrameIsAwaitedLabelsShowTheirTitlesAloneAndCountAfterIt)
+{
+    PostFrameCallbacks::setFirstFrameAwaited(true);
+    auto* panel = place(new ListSelectPanel(state.get(), true));
+    QStringList titles;
+    for (ListLabelRow* row : panel->rows())
+        titles << row->list().title;
+    QTest::qWait(50);
+    EXPECT_EQ(rowLabels(*panel), titles) << "no counts, and no (0/0) that looks real";
+
+    PostFrameCallbacks::setFirstFrameAwaited(false);
+    PostFrameCallbacks::frameDrawn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowLabels(*panel).join(',').contains("(1/0)"); }, 5000));
 }
 
 TEST_F(ListSelectPanelTest, CountsChangeWhenAnItemIsAddedOrCompleted)
