@@ -1,5 +1,7 @@
 #include "widgets/kit/kit_icons.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -79,10 +81,37 @@ QPixmap render(const QPainterPath& path, const QColor& color, qreal strokeWidth,
     return pixmap;
 }
 
+// What makes one line icon differ from another: the path's points, the colour, the stroke, the fill.
+QByteArray iconKey(const QPainterPath& path, const QColor& color, qreal strokeWidth, bool filled)
+{
+    QByteArray key;
+    key.reserve(int(sizeof(qreal) * 3) * path.elementCount() + 16);
+    const auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    append(color.rgba());
+    append(strokeWidth);
+    append(filled);
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        append(int(e.type));
+        append(e.x);
+        append(e.y);
+    }
+    return key;
+}
+
 } // namespace
 
 QIcon lineIcon(const QPainterPath& path24, QColor color, qreal strokeWidth, bool filled)
 {
+    // Every card, header and bar asks for the same few icons: each is drawn once and then shared.
+    static QHash<QByteArray, QIcon> drawn;
+    constexpr qsizetype kMaxDrawn = 512;
+    const QByteArray key = iconKey(path24, color, strokeWidth, filled);
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return found.value();
+    if (drawn.size() >= kMaxDrawn)
+        drawn.clear();
+
     QIcon icon;
     QColor disabled = color;
     disabled.setAlphaF(0.38f);
@@ -92,6 +121,7 @@ QIcon lineIcon(const QPainterPath& path24, QColor color, qreal strokeWidth, bool
             icon.addPixmap(render(path24, disabled, strokeWidth, filled, size, ratio), QIcon::Disabled);
         }
     }
+    drawn.insert(key, icon);
     return icon;
 }
 
