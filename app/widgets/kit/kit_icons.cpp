@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -81,6 +82,59 @@ QPixmap render(const QPainterPath& path, const QColor& color, qreal strokeWidth,
     return pixmap;
 }
 
+// Draws a line icon at the size and scale asked for, once each, in its colour or (disabled) faded.
+class LineIconEngine : public QIconEngine {
+public:
+    LineIconEngine(const QPainterPath& path, const QColor& color, qreal strokeWidth, bool filled)
+        : m_path(path)
+        , m_color(color)
+        , m_strokeWidth(strokeWidth)
+        , m_filled(filled)
+    {
+    }
+
+    QIconEngine* clone() const override { return new LineIconEngine(*this); }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const int side = qMin(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        const QString key = QStringLiteral("%1-%2-%3").arg(side).arg(scale).arg(mode == QIcon::Disabled);
+        if (const auto found = m_drawn.constFind(key); found != m_drawn.cend())
+            return found.value();
+        QColor color = m_color;
+        if (mode == QIcon::Disabled)
+            color.setAlphaF(0.38f);
+        const QPixmap drawn = render(m_path, color, m_strokeWidth, m_filled, side, scale);
+        m_drawn.insert(key, drawn);
+        return drawn;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap drawn = scaledPixmap(rect.size(), mode, state, scale);
+        const QSize shown = drawn.deviceIndependentSize().toSize();
+        painter->drawPixmap(
+            QRect(rect.topLeft() + QPoint((rect.width() - shown.width()) / 2, (rect.height() - shown.height()) / 2),
+                  shown),
+            drawn);
+    }
+
+private:
+    QPainterPath m_path;
+    QColor m_color;
+    qreal m_strokeWidth;
+    bool m_filled;
+    QHash<QString, QPixmap> m_drawn;
+};
+
 // What makes one line icon differ from another: the path's points, the colour, the stroke, the fill.
 QByteArray iconKey(const QPainterPath& path, const QColor& color, qreal strokeWidth, bool filled)
 {
@@ -103,25 +157,17 @@ QByteArray iconKey(const QPainterPath& path, const QColor& color, qreal strokeWi
 
 QIcon lineIcon(const QPainterPath& path24, QColor color, qreal strokeWidth, bool filled)
 {
-    // Every card, header and bar asks for the same few icons: each is drawn once and then shared.
-    static QHash<QByteArray, QIcon> drawn;
-    constexpr qsizetype kMaxDrawn = 512;
+    // Every card, header and bar asks for the same few icons: each is made once and then shared, and
+    // draws only the sizes it is shown at.
+    static QHash<QByteArray, QIcon> made;
+    constexpr qsizetype kMaxMade = 512;
     const QByteArray key = iconKey(path24, color, strokeWidth, filled);
-    if (const auto found = drawn.constFind(key); found != drawn.cend())
+    if (const auto found = made.constFind(key); found != made.cend())
         return found.value();
-    if (drawn.size() >= kMaxDrawn)
-        drawn.clear();
-
-    QIcon icon;
-    QColor disabled = color;
-    disabled.setAlphaF(0.38f);
-    for (int size : {16, 24, 32}) {
-        for (qreal ratio : {1.0, 2.0}) {
-            icon.addPixmap(render(path24, color, strokeWidth, filled, size, ratio), QIcon::Normal);
-            icon.addPixmap(render(path24, disabled, strokeWidth, filled, size, ratio), QIcon::Disabled);
-        }
-    }
-    drawn.insert(key, icon);
+    if (made.size() >= kMaxMade)
+        made.clear();
+    const QIcon icon(new LineIconEngine(path24, color, strokeWidth, filled));
+    made.insert(key, icon);
     return icon;
 }
 
