@@ -96,18 +96,15 @@ StoredItemCountsKeeper::~StoredItemCountsKeeper() = default;
 const QHash<QString, StoredItemCounts>& StoredItemCountsKeeper::counts()
 {
     try {
-        // Another connection's commit is not in the log.
-        const qint64 dataVersion = m_core.queryInt("PRAGMA data_version").value_or(0);
-        StoreCore::RowChanges changes = m_log ? m_log->take() : StoreCore::RowChanges{true, {}};
-        if (!m_current || changes.all || dataVersion != m_dataVersion
-            || changes.rowids.size() > m_slots.size() / 4 + 64) {
+        // The log starts before the first read, so nothing written from then on is missed.
+        if (!m_log)
+            m_log = std::make_unique<StoreCore::RowLog>(m_core, tasksTable());
+        const std::optional<std::vector<qint64>> changed = m_log->rowsToRead(m_slots.size());
+        if (!m_current || !changed) {
             m_current = false;
             readAll();
-            m_dataVersion = dataVersion;
         } else {
-            std::sort(changes.rowids.begin(), changes.rowids.end());
-            changes.rowids.erase(std::unique(changes.rowids.begin(), changes.rowids.end()), changes.rowids.end());
-            for (const qint64 rowid : changes.rowids)
+            for (const qint64 rowid : *changed)
                 readRow(rowid);
         }
     } catch (...) {
@@ -126,9 +123,6 @@ const QHash<QString, StoredItemCounts>& StoredItemCountsKeeper::counts()
 
 void StoredItemCountsKeeper::readAll()
 {
-    // The log starts before the read, so nothing written from here on is missed.
-    if (!m_log)
-        m_log = std::make_unique<StoreCore::RowLog>(m_core, tasksTable());
     m_slots.clear();
     m_listIndex.clear();
     m_listIds.clear();

@@ -58,7 +58,6 @@ private:
     StoreCore& m_core;
     std::unique_ptr<StoreCore::RowLog> m_log;
     bool m_current = false;
-    qint64 m_dataVersion = 0;
     std::vector<std::pair<qint64, Slot>> m_slots; // live rows that count, by ascending rowid
     QHash<QByteArray, int> m_listIndex;
     QStringList m_listIds;

@@ -21,16 +21,15 @@ ListTasksReader::~ListTasksReader() = default;
 std::shared_ptr<const std::vector<Task>> ListTasksReader::read(StoreCore& core)
 {
     try {
-        // Another connection's commit is not in the log.
-        const qint64 dataVersion = core.queryInt("PRAGMA data_version").value_or(0);
-        StoreCore::RowChanges changes = m_log ? m_log->take() : StoreCore::RowChanges{true, {}};
-        if (!m_current || changes.all || dataVersion != m_dataVersion
-            || changes.rowids.size() > m_rowids.size() / 4 + 64) {
+        // The log starts before the first read, so nothing written from then on is missed.
+        if (!m_log)
+            m_log = std::make_unique<StoreCore::RowLog>(core, tasksTable());
+        std::optional<std::vector<qint64>> changed = m_log->rowsToRead(m_rowids.size());
+        if (!m_current || !changed) {
             m_current = false;
             readAll(core);
-            m_dataVersion = dataVersion;
-        } else if (!changes.rowids.empty()) {
-            readChanged(core, std::move(changes.rowids));
+        } else if (!changed->empty()) {
+            readChanged(core, std::move(*changed));
         }
     } catch (...) {
         m_current = false;
@@ -41,9 +40,6 @@ std::shared_ptr<const std::vector<Task>> ListTasksReader::read(StoreCore& core)
 
 void ListTasksReader::readAll(StoreCore& core)
 {
-    // The log starts before the read, so nothing written from here on is missed.
-    if (!m_log)
-        m_log = std::make_unique<StoreCore::RowLog>(core, tasksTable());
     std::vector<qint64> rowids;
     m_rows = std::make_shared<const std::vector<Task>>(core.select<Task>(kListRows, {m_listId}, rowids));
     m_rowids = std::move(rowids);
@@ -52,8 +48,6 @@ void ListTasksReader::readAll(StoreCore& core)
 
 void ListTasksReader::readChanged(StoreCore& core, std::vector<qint64> changed)
 {
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     // The changed rows as they are now (none for a row gone or moved out of the list), in rowid order.
     std::vector<qint64> readIds;
     std::vector<Task> readRows;

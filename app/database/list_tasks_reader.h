@@ -29,7 +29,6 @@ private:
     QString m_listId;
     std::unique_ptr<StoreCore::RowLog> m_log;
     bool m_current = false;
-    qint64 m_dataVersion = 0;
     std::vector<qint64> m_rowids; // ascending, one per row of m_rows
     std::shared_ptr<const std::vector<Task>> m_rows;
 };

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -56,8 +57,23 @@ void StoreCore::open(const QString& path)
 StoreCore::RowLog::RowLog(StoreCore& core, const TableInfo& table)
     : m_core(&core)
     , m_table(table)
+    , m_dataVersion(core.queryInt("PRAGMA data_version").value_or(0))
 {
     core.m_rowLogs.push_back(this);
+}
+
+std::optional<std::vector<qint64>> StoreCore::RowLog::rowsToRead(std::size_t held)
+{
+    if (!m_core)
+        return std::nullopt;
+    const qint64 dataVersion = m_core->queryInt("PRAGMA data_version").value_or(0);
+    RowChanges changes = std::exchange(m_changes, RowChanges{});
+    const bool otherConnection = std::exchange(m_dataVersion, dataVersion) != dataVersion;
+    if (changes.all || otherConnection || changes.rowids.size() > held / 4 + 64)
+        return std::nullopt;
+    std::sort(changes.rowids.begin(), changes.rowids.end());
+    changes.rowids.erase(std::unique(changes.rowids.begin(), changes.rowids.end()), changes.rowids.end());
+    return std::move(changes.rowids);
 }
 
 StoreCore::RowLog::~RowLog()

@@ -103,14 +103,12 @@ public:
     // The names of the tables in a change mask (bit = TableInfo::index()).
     static QStringList tableNames(std::uint8_t mask);
 
-    // The rows of a table written since the last take, for a reader that keeps something derived from
+    // The rows of a table written since the last look, for a reader that keeps something derived from
     // them current without reading the whole table again. Every statement that inserts, updates or
     // deletes rows of the table adds their rowids, typed or raw, committed or rolled back (reading a
-    // logged row again always gives its present state). `all`: the log cannot name the rows (a delete
-    // of every row, or more rows than it keeps), so read the table again. Another connection's writes
-    // are not logged: compare PRAGMA data_version. Logs from the moment it is made.
+    // logged row again always gives its present state). Logs from the moment it is made.
     struct RowChanges {
-        bool all = false;
+        bool all = false; // the rows cannot be named (every row deleted, more rows than the log keeps)
         std::vector<qint64> rowids;
     };
     class RowLog {
@@ -119,13 +117,18 @@ public:
         ~RowLog();
         RowLog(const RowLog&) = delete;
         RowLog& operator=(const RowLog&) = delete;
-        RowChanges take() { return std::exchange(m_changes, RowChanges{}); }
+
+        // The rows to read again since the last call, ascending and once each; none when the whole table
+        // is to be read again instead: the log cannot name the rows, another connection has committed
+        // (which the log does not see), or more than about a quarter of the `held` rows were written.
+        std::optional<std::vector<qint64>> rowsToRead(std::size_t held);
 
     private:
         friend class StoreCore;
         QPointer<StoreCore> m_core;
         const TableInfo& m_table;
         RowChanges m_changes;
+        qint64 m_dataVersion = 0;
     };
 
 signals:
