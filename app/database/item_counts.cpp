@@ -43,47 +43,11 @@ const std::string kTallyOfRow =
 const std::string kScanRows = "SELECT rowid, list_id, " + kTallyOfRow + " FROM tasks WHERE deleted = 0";
 const std::string kReadRow = "SELECT list_id, " + kTallyOfRow + " FROM tasks WHERE rowid = ? AND deleted = 0";
 
-// Calls each(rowid, list id, whether the list id differs from the previous row's, completed) for every
-// live row that counts, in one plain scan: a GROUP BY on a column without an index would sort the
-// whole table first. Items of one list mostly stand together, so the list id is decoded once per run.
-template <class Each>
-void scanCountedRows(StoreCore& core, Each each)
-{
-    QByteArray lastKey;
-    bool first = true;
-    core.query(kScanRows, {}, [&](const Statement& row) {
-        sqlite3_stmt* s = row.handle();
-        const qint64 tally = sqlite3_column_int64(s, 2);
-        if (tally == 0)
-            return;
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-        const int size = sqlite3_column_bytes(s, 1);
-        const bool changed =
-            first || lastKey.size() != size || std::memcmp(lastKey.constData(), data, size_t(size)) != 0;
-        if (changed) {
-            lastKey = QByteArray(data ? data : "", size);
-            first = false;
-        }
-        each(sqlite3_column_int64(s, 0), lastKey, changed, tally == 2);
-    });
-}
-
 } // namespace
 
 QHash<QString, StoredItemCounts> storedItemCountsByList(StoreCore& core)
 {
-    QHash<QByteArray, StoredItemCounts> byKey;
-    StoredItemCounts* last = nullptr;
-    scanCountedRows(core, [&](qint64, const QByteArray& listId, bool listChanged, bool done) {
-        if (listChanged)
-            last = &byKey[listId];
-        ++(done ? last->done : last->openOutsideSeries);
-    });
-    QHash<QString, StoredItemCounts> counts;
-    counts.reserve(byKey.size());
-    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
-        counts.insert(QString::fromUtf8(it.key()), it.value());
-    return counts;
+    return StoredItemCountsKeeper(core).counts();
 }
 
 StoredItemCountsKeeper::StoredItemCountsKeeper(StoreCore& core)
@@ -127,12 +91,23 @@ void StoredItemCountsKeeper::readAll()
     m_listIndex.clear();
     m_listIds.clear();
     m_byList.clear();
+    // One plain scan: a GROUP BY on a column without an index would sort the whole table first. Items of
+    // one list mostly stand together, so the list id is decoded once per run of them.
+    QByteArray lastKey;
     int list = -1;
-    scanCountedRows(m_core, [&](qint64 rowid, const QByteArray& listId, bool listChanged, bool done) {
-        if (listChanged)
-            list = listIndex(listId);
-        const Slot slot{list, done ? Tally::Done : Tally::Open};
-        m_slots.emplace_back(rowid, slot);
+    m_core.query(kScanRows, {}, [&](const Statement& row) {
+        sqlite3_stmt* s = row.handle();
+        const qint64 tally = sqlite3_column_int64(s, 2);
+        if (tally == 0)
+            return;
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        const int size = sqlite3_column_bytes(s, 1);
+        if (list < 0 || lastKey.size() != size || std::memcmp(lastKey.constData(), data, size_t(size)) != 0) {
+            lastKey = QByteArray(data ? data : "", size);
+            list = listIndex(lastKey);
+        }
+        const Slot slot{list, tally == 2 ? Tally::Done : Tally::Open};
+        m_slots.emplace_back(sqlite3_column_int64(s, 0), slot);
         add(slot, 1);
     });
     // A plain scan gives rowid order; should it not, the slots are put in order.

@@ -102,12 +102,6 @@ QString listLabel(const QString& title, const ListCounts& counts)
     return title + QStringLiteral(" (%1/%2)").arg(counts.active).arg(counts.done);
 }
 
-ListCountsById listCounts(StoreCore& core, const QStringList& listIds)
-{
-    // One grouped pass over the items and one read of the series, however many lists and items.
-    return listCounts(storedItemCountsByList(core), getAllSeriess(core), listIds);
-}
-
 ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const std::vector<RepeatSeries>& allSeries,
                           const QStringList& listIds)
 {

@@ -68,8 +68,7 @@ using ListCountsById = QHash<QString, ListCounts>;
 // The title, a space, and "(active/done)".
 QString listLabel(const QString& title, const ListCounts& counts);
 
-ListCountsById listCounts(StoreCore& core, const QStringList& listIds);
-// The same from the lists' stored item counts and every series of the store.
+// The counts of these lists from their stored item counts and every series of the store.
 ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const std::vector<RepeatSeries>& allSeries,
                           const QStringList& listIds);
 // The counts of these lists, delivered again after every write to the items or series.

@@ -371,7 +371,7 @@ TEST(TzItemCounts, ActiveCountsCollapsedOpenEntriesDoneCountsCompletedRows)
     EXPECT_EQ(doneItemCount(core, "L"), 2);
     EXPECT_EQ(activeItemCount(core, "nothing"), 0);
     // Several lists counted over one read of the series give each list its own counts.
-    const ListCountsById counts = listCounts(core, {"L", "M", "nothing"});
+    const ListCountsById counts = listCounts(storedItemCountsByList(core), getAllSeriess(core), {"L", "M", "nothing"});
     EXPECT_EQ(counts.value("L"), (ListCounts{5, 2}));
     EXPECT_EQ(counts.value("M"), (ListCounts{1, 0}));
     EXPECT_EQ(counts.value("nothing"), (ListCounts{0, 0}));
