@@ -65,7 +65,7 @@ void BM_BareContains(benchmark::State& state)
     for (auto _ : state) {
         std::vector<const Occurrence*> hits;
         for (const Occurrence& entry : f.entries) {
-            if (entry.title.contains(query, Qt::CaseInsensitive) || entry.note.contains(query, Qt::CaseInsensitive))
+            if (entry.title().contains(query, Qt::CaseInsensitive) || entry.note().contains(query, Qt::CaseInsensitive))
                 hits.push_back(&entry);
         }
         benchmark::DoNotOptimize(hits.data());

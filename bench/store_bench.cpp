@@ -1,7 +1,8 @@
-// The store on a list of 10,000 tasks: the watched query's round trip and bulk inserts, each against the
-// bare SQLite C API doing the same work, and the creation of a new file.
+// The store on a list of 10,000 tasks: the watched query's round trip, the list's whole read and bulk
+// inserts, each against the bare SQLite C API doing the same work, and the creation of a new file.
 
 #include "database/app_database.h"
+#include "database/store_queries.h"
 #include "domain/clock.h"
 #include "domain/ids.h"
 #include "domain/timezone_utils.h"
@@ -195,6 +196,55 @@ std::optional<qint64> optionalInt(sqlite3_stmt* s, int i)
     sqlite3_reset(update);
 }
 
+// The same columns read into structs of QStrings, as a Qt program without the store would hold them.
+struct BareQtTask {
+    qint64 modifiedAtUtc;
+    bool deleted;
+    bool dirty;
+    QString id;
+    std::optional<QString> seriesId;
+    QString title;
+    qint64 importance;
+    bool titleBold;
+    QString listId;
+    QString type;
+    qint64 timeToComplete;
+    QString note;
+    std::optional<qint64> deadlineUtc;
+    bool isAllDay;
+    std::optional<qint64> dateTimeCompleted;
+    qint64 sortOrder;
+    std::optional<QString> alertOffsets;
+};
+
+QString columnQString(sqlite3_stmt* s, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+}
+std::optional<QString> optionalQString(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL)
+        return std::nullopt;
+    return columnQString(s, i);
+}
+
+[[gnu::noinline]] std::vector<BareQtTask> bareSelectListIntoQStrings(sqlite3_stmt* select, const std::string& list)
+{
+    std::vector<BareQtTask> rows;
+    sqlite3_bind_text(select, 1, list.data(), int(list.size()), SQLITE_STATIC);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        rows.push_back(
+            BareQtTask{sqlite3_column_int64(select, 0), sqlite3_column_int64(select, 1) != 0,
+                       sqlite3_column_int64(select, 2) != 0, columnQString(select, 3), optionalQString(select, 4),
+                       columnQString(select, 5), sqlite3_column_int64(select, 6), sqlite3_column_int64(select, 7) != 0,
+                       columnQString(select, 8), columnQString(select, 9), sqlite3_column_int64(select, 10),
+                       columnQString(select, 11), optionalInt(select, 12), sqlite3_column_int64(select, 13) != 0,
+                       optionalInt(select, 14), sqlite3_column_int64(select, 15), optionalQString(select, 16)});
+    }
+    sqlite3_reset(select);
+    return rows;
+}
+
 // ---- (a) one typed update until the watched list query has delivered again
 
 void BM_WatchUpdateToDelivery(benchmark::State& state)
@@ -248,7 +298,41 @@ void BM_BareUpdateAndSelect(benchmark::State& state)
 }
 BENCHMARK(BM_BareUpdateAndSelect)->Unit(benchmark::kMillisecond);
 
-// ---- (b) 10,000 inserts in one transaction
+// ---- (b) the list's whole read: the rows as the store reads them for a watched list, against the bare read
+// of the same columns into QStrings
+
+void BM_ReadListRows(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    AppDatabase db(openAppConnection(dir.path(), QString()));
+    fillStore(db.core());
+    for (auto _ : state) {
+        const std::vector<Task> rows = getTasksForList(db.core(), kListId);
+        benchmark::DoNotOptimize(rows.data());
+        if (rows.size() != size_t(kTasks))
+            state.SkipWithError("the read lost rows");
+    }
+}
+BENCHMARK(BM_ReadListRows)->Unit(benchmark::kMillisecond);
+
+void BM_BareReadListIntoQStrings(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    BareDb db(dir.filePath(QStringLiteral("bare.sqlite")));
+    bareInsertAll(db, db.prepare(kBareInsert));
+    sqlite3_stmt* select =
+        db.prepare(("SELECT " + tasksTable().columnList() + " FROM tasks WHERE list_id = ? AND deleted = 0").c_str());
+    const std::string list = kListId.toStdString();
+    for (auto _ : state) {
+        const std::vector<BareQtTask> rows = bareSelectListIntoQStrings(select, list);
+        benchmark::DoNotOptimize(rows.data());
+        if (rows.size() != size_t(kTasks))
+            state.SkipWithError("bare select lost rows");
+    }
+}
+BENCHMARK(BM_BareReadListIntoQStrings)->Unit(benchmark::kMillisecond);
+
+// ---- (c) 10,000 inserts in one transaction
 
 void BM_InsertTasksInOneTransaction(benchmark::State& state)
 {
@@ -284,7 +368,7 @@ void BM_BareInsertsInOneTransaction(benchmark::State& state)
 }
 BENCHMARK(BM_BareInsertsInOneTransaction)->Unit(benchmark::kMillisecond);
 
-// ---- (c) a new file with its default lists
+// ---- (d) a new file with its default lists
 
 void BM_CreateNewFile(benchmark::State& state)
 {

@@ -91,19 +91,19 @@ std::optional<GapMarker> clearDays(const QDate& previousDay, const QDate& start,
 
 std::vector<Occurrence> sortOccurrencesForListType(const ListKind& listType, std::vector<Occurrence> entries)
 {
-    entries = keepIf(std::move(entries), [](const Occurrence& o) { return !o.dateTimeCompleted; });
+    entries = keepIf(std::move(entries), [](const Occurrence& o) { return !o.dateTimeCompleted(); });
     if (listType == ListKind::Memo)
-        return stableSortedBy(std::move(entries), [](const Occurrence& o) { return o.sortOrder; });
+        return stableSortedBy(std::move(entries), [](const Occurrence& o) { return o.sortOrder(); });
     if (listType == ListKind::Bucket) {
-        entries = keepIf(std::move(entries), [](const Occurrence& o) { return o.type == ItemKind::Bucket; });
+        entries = keepIf(std::move(entries), [](const Occurrence& o) { return o.type() == ItemKind::Bucket; });
         // Descending by comparison: negating the lowest stored value would overflow.
         return stableSortedBy(
-            std::move(entries), [](const Occurrence& o) { return o.importance; }, std::greater<>());
+            std::move(entries), [](const Occurrence& o) { return o.importance(); }, std::greater<>());
     }
-    entries = keepIf(std::move(entries), [](const Occurrence& o) { return o.type.isTimed(); });
+    entries = keepIf(std::move(entries), [](const Occurrence& o) { return o.type().isTimed(); });
     const qint64 nowSecs = Clock::nowSecs();
     return stableSortedBy(std::move(entries), [nowSecs](const Occurrence& o) {
-        return computeSecsToStartAt(o.deadlineUtc, o.timeToComplete, o.isAllDay, nowSecs);
+        return computeSecsToStartAt(o.deadlineUtc, o.timeToComplete(), o.isAllDay(), nowSecs);
     });
 }
 
@@ -147,7 +147,7 @@ std::vector<TodoLayoutEntry> groupTodosByStartDate(std::vector<Occurrence> sorte
             label = QStringLiteral("No deadline");
         } else {
             // The local start as a date-time only where a label or a header needs it; a date per entry.
-            const qint64 startMs = computeStartMSecs(entry.deadlineUtc, entry.timeToComplete, entry.isAllDay);
+            const qint64 startMs = computeStartMSecs(entry.deadlineUtc, entry.timeToComplete(), entry.isAllDay());
             const auto localStart = [startMs] {
                 return QDateTime::fromMSecsSinceEpoch(startMs, TimeZoneUtils::appZone());
             };

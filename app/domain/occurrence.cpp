@@ -51,11 +51,13 @@ void generateInto(std::vector<Occurrence>& entries, const QSet<qint64>& exceptio
 {
     if (!rule.anchorLocal)
         return;
+    // Every occurrence of the series reads the template's values from one row.
     Occurrence shared;
     shared.seriesId = seriesId;
     shared.isVirtual = true;
-    copyItemFields(shared, seriesTemplate);
-    shared.sortOrder = Occurrence::kVirtualSortOrder;
+    Task& values = shared.editValues();
+    copyItemFields(values, seriesTemplate);
+    values.sortOrder = Occurrence::kVirtualSortOrder;
     rule.forEachRepeatDt(from, to, [&](const QDateTime& t) {
         // Every occurrence is made in the app zone, so its own date is its local date.
         if (!exceptionDays.isEmpty() && exceptionDays.contains(epochDayFromLocalDate(t.date())))
@@ -114,10 +116,39 @@ Occurrence Occurrence::fromTask(const Task& task)
 Occurrence Occurrence::fromTask(SharedRow<Task> task)
 {
     Occurrence o;
+    o.id = task->id;
+    o.seriesId = task->seriesId;
     o.isVirtual = false;
-    copyEntryFields(o, *task);
+    o.deadlineUtc = task->deadlineUtc;
+    o.m_values = task;
     o.task = std::move(task);
     return o;
+}
+
+const Task& Occurrence::values() const
+{
+    // An entry made without a row: no values yet, and a plain title.
+    static const Task blank = [] {
+        Task t;
+        t.titleBold = false;
+        t.sortOrder = kVirtualSortOrder;
+        return t;
+    }();
+    return m_values ? *m_values : blank;
+}
+
+Task& Occurrence::editValues()
+{
+    auto own = std::make_shared<Task>(values());
+    Task& edited = *own;
+    m_values = SharedRow<Task>(std::shared_ptr<const Task>(std::move(own)));
+    return edited;
+}
+
+bool Occurrence::operator==(const Occurrence& other) const
+{
+    return id == other.id && seriesId == other.seriesId && isVirtual == other.isVirtual && task == other.task
+           && deadlineUtc == other.deadlineUtc && (&values() == &other.values() || values() == other.values());
 }
 
 DisplayWindow displayWindow()
@@ -188,7 +219,7 @@ std::vector<Occurrence> collapseSeriesToNextOccurrence(std::vector<Occurrence> e
 {
     const qint64 nowMs = Clock::nowUtc().toMSecsSinceEpoch();
     const auto isUpcomingOpenSeriesEntry = [nowMs](const Occurrence& o) {
-        return o.seriesId && o.deadlineUtc && !o.dateTimeCompleted && o.deadlineUtc->toMSecsSinceEpoch() >= nowMs;
+        return o.seriesId && o.deadlineUtc && !o.dateTimeCompleted() && o.deadlineUtc->toMSecsSinceEpoch() >= nowMs;
     };
 
     // The index of each series' soonest upcoming open entry; the first seen wins a tie.
@@ -259,6 +290,10 @@ Task syntheticTaskForOccurrence(const Occurrence& o)
     task.modifiedAtUtc = Clock::nowUtc();
     task.deleted = false;
     task.dirty = true;
-    copyEntryFields(task, o);
+    copyEntryFields(task, o.values());
+    // Where the entry stands is its own, not its values row's.
+    task.id = o.id;
+    task.seriesId = o.seriesId;
+    task.deadlineUtc = o.deadlineUtc;
     return task;
 }

@@ -17,7 +17,9 @@ struct RecurrenceRule;
 struct SeriesTemplate;
 
 // One showable entry of a list: a stored task, or a computed occurrence of a repeat series that has
-// no row of its own.
+// no row of its own. An entry holds where it stands (its id, series and deadline) and reads the item's
+// values from the row it was made from: the stored row, or the values every occurrence of a series
+// shares. A long list costs a small entry per item, not a second copy of every row.
 struct Occurrence {
     static constexpr qint64 kVirtualSortOrder = 1000000000;
 
@@ -25,23 +27,35 @@ struct Occurrence {
     std::optional<QString> seriesId;
     bool isVirtual = false;
     SharedRow<Task> task; // the stored row behind a real entry
-    QString listId;
-    ItemKind type;
-    QString title;
-    QString note;
-    qint64 importance = 0;
-    bool titleBold = false;
-    qint64 timeToComplete = 0; // seconds
-    bool isAllDay = false;
-    std::optional<QString> alertOffsets;
     std::optional<QDateTime> deadlineUtc; // a generated occurrence's start
-    std::optional<QDateTime> dateTimeCompleted; // never set for a generated occurrence
-    qint64 sortOrder = kVirtualSortOrder;
+
+    // The row the item's values are read from. Its id, series and deadline are not the entry's: those
+    // are the members above.
+    const Task& values() const;
+    // The values as this entry's own copy, to change: an entry made by hand, an edit shown before it is
+    // stored. Entries that shared them keep theirs.
+    Task& editValues();
+
+    const QString& listId() const { return values().listId; }
+    const ItemKind& type() const { return values().type; }
+    const QString& title() const { return values().title; }
+    const QString& note() const { return values().note; }
+    qint64 importance() const { return values().importance; }
+    bool titleBold() const { return values().titleBold; }
+    qint64 timeToComplete() const { return values().timeToComplete; } // seconds
+    bool isAllDay() const { return values().isAllDay; }
+    const std::optional<QString>& alertOffsets() const { return values().alertOffsets; }
+    // Never set for a generated occurrence.
+    const std::optional<QDateTime>& dateTimeCompleted() const { return values().dateTimeCompleted; }
+    qint64 sortOrder() const { return values().sortOrder; }
 
     static Occurrence fromTask(const Task& task);
     static Occurrence fromTask(SharedRow<Task> task);
 
-    bool operator==(const Occurrence&) const = default;
+    bool operator==(const Occurrence& other) const;
+
+private:
+    SharedRow<Task> m_values;
 };
 
 // The span the list view, the list counts and the search assemble: now - 90 days to now + 365 days,

@@ -10,7 +10,7 @@ namespace {
 
 bool matches(const Occurrence& entry, const QString& lowerQuery)
 {
-    return entry.title.toLower().contains(lowerQuery) || entry.note.toLower().contains(lowerQuery);
+    return entry.title().toLower().contains(lowerQuery) || entry.note().toLower().contains(lowerQuery);
 }
 
 } // namespace
@@ -29,10 +29,10 @@ std::vector<SearchResultGroup> searchItems(const std::vector<TaskList>& lists, c
     for (Occurrence& entry : collapseSeriesToNextOccurrence(entries)) {
         if (!matches(entry, q))
             continue;
-        const auto it = byList.find(entry.listId);
+        const auto it = byList.find(entry.listId());
         if (it == byList.end())
             continue; // a list not given
-        if (entry.dateTimeCompleted)
+        if (entry.dateTimeCompleted())
             completed.push_back(std::move(entry));
         else
             it->push_back(std::move(entry));
@@ -51,7 +51,7 @@ std::vector<SearchResultGroup> searchItems(const std::vector<TaskList>& lists, c
     }
     if (!completed.empty()) {
         std::stable_sort(completed.begin(), completed.end(), [](const Occurrence& a, const Occurrence& b) {
-            return *a.dateTimeCompleted > *b.dateTimeCompleted;
+            return *a.dateTimeCompleted() > *b.dateTimeCompleted();
         });
         groups.push_back({std::move(completed), std::nullopt});
     }

@@ -33,7 +33,7 @@ std::optional<RepeatSeries> seriesStillGenerating(StoreCore& core, const Occurre
 
 Occurrence withEditedFields(Occurrence o, const Task& edited)
 {
-    copyItemFields(o, edited);
+    copyItemFields(o.editValues(), edited);
     return o;
 }
 
@@ -48,13 +48,13 @@ Task materialiseOccurrence(StoreCore& core, const QDateTime& completedUtc, const
     row.dirty = true;
     row.id = id;
     row.seriesId = std::nullopt;
-    copyItemFields(row, o);
+    copyItemFields(row, o.values());
     row.deadlineUtc = o.deadlineUtc;
     row.dateTimeCompleted = completedUtc;
     core.insert(row, StoreCore::InsertMode::InsertOrUpdate);
     std::optional<Task> stored = core.selectFirst<Task>("id = ?", {id});
     if (!stored)
-        throw StoreError(QStringLiteral("The completed item \"%1\" was not found after storing it").arg(o.title));
+        throw StoreError(QStringLiteral("The completed item \"%1\" was not found after storing it").arg(o.title()));
     return std::move(*stored);
 }
 

@@ -22,7 +22,7 @@ CalendarLayout buildCalendarLayout(const TaskList& list, const std::vector<Repea
         sortOccurrencesForListType(list.type, mergeOccurrencesForList(window.from, list.id, series, tasks, window.to));
     CalendarLayout layout;
     layout.entryCount = int(entries.size());
-    std::erase_if(entries, [](const Occurrence& o) { return o.type != ItemKind::Appointment; });
+    std::erase_if(entries, [](const Occurrence& o) { return o.type() != ItemKind::Appointment; });
     layout.byDay = appointmentsByDay(entries);
     for (Occurrence& entry : entries) {
         if (!entry.deadlineUtc)

@@ -75,7 +75,7 @@ std::optional<QDateTime> headerDayFor(const Occurrence& entry, ListLayout layout
         return std::nullopt;
     if (layout == ListLayout::Calendar)
         return toLocal(*entry.deadlineUtc);
-    return computeDateTimeToStart(entry.deadlineUtc, entry.timeToComplete, entry.isAllDay);
+    return computeDateTimeToStart(entry.deadlineUtc, entry.timeToComplete(), entry.isAllDay());
 }
 
 std::optional<int> indexOfDay(const std::vector<TodoLayoutEntry>& rows, const std::optional<QDateTime>& day)

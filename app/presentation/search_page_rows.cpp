@@ -17,11 +17,11 @@ SearchResultRow resultRow(const Occurrence& entry, const QString& query, const s
 {
     SearchResultRow row;
     row.entry = entry;
-    row.iconPath = searchIconForType(entry.type);
-    row.title = withMatchInBold(entry.title.isEmpty() ? kUntitled : entry.title, query);
+    row.iconPath = searchIconForType(entry.type());
+    row.title = withMatchInBold(entry.title().isEmpty() ? kUntitled : entry.title(), query);
     QStringList detail;
-    if (!entry.note.trimmed().isEmpty())
-        detail << QStringLiteral("[") + notePreview(entry.note) + QStringLiteral("]");
+    if (!entry.note().trimmed().isEmpty())
+        detail << QStringLiteral("[") + notePreview(entry.note()) + QStringLiteral("]");
     if (listTitle)
         detail << QStringLiteral("in ") + *listTitle;
     row.detail = detail.join(QStringLiteral("  "));
@@ -64,7 +64,7 @@ SearchPageContent searchPageContent(const std::optional<std::vector<Occurrence>>
         for (const Occurrence& entry : group.items) {
             std::optional<QString> listTitle;
             if (!group.list) {
-                const auto it = listTitles.constFind(entry.listId);
+                const auto it = listTitles.constFind(entry.listId());
                 if (it != listTitles.constEnd())
                     listTitle = *it;
             }

@@ -263,7 +263,7 @@ void openSearchMatch(AppState& state, EditorKey& editorKey, const Occurrence& ma
         return;
     }
     for (const TaskList& list : state.lists()) {
-        if (list.id == current->listId) {
+        if (list.id == current->listId()) {
             state.selectList(list);
             break;
         }

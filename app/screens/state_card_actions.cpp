@@ -12,7 +12,7 @@ StateCardActions::StateCardActions(AppState* state, EditorKey* editorKey)
 
 void StateCardActions::complete(QWidget*, const Occurrence& entry)
 {
-    if (!m_state || entry.dateTimeCompleted)
+    if (!m_state || entry.dateTimeCompleted())
         return;
     // A stored entry is completed through its row, a generated one as an occurrence of its series.
     TaskOperations& ops = m_state->taskOperations();

@@ -246,7 +246,7 @@ public:
         if (const auto* gap = std::get_if<GapMarker>(&row))
             return GapMarkerRow::heightFor(*gap, width);
         const Occurrence& entry = std::get<Occurrence>(row);
-        const CardKind kind = cardKindFor(entry.type, m_view.effectiveFilter());
+        const CardKind kind = cardKindFor(entry.type(), m_view.effectiveFilter());
         const bool hasRule = entry.seriesId && !m_view.m_ruleTexts.value(*entry.seriesId).isEmpty();
         return TaskCardWrapper::heightFor(entry, kind, false, m_view.m_adminMode, hasRule);
     }

@@ -97,7 +97,7 @@ QCoro::Task<void> scheduleAlarmForOccurrence(int alarmId)
 
 QCoro::Task<void> scheduleAlarmsForOccurrence(Occurrence occurrence)
 {
-    for (const OptionalDuration& offset : deserializeOffsets(occurrence.alertOffsets)) {
+    for (const OptionalDuration& offset : deserializeOffsets(occurrence.alertOffsets())) {
         if (!offset)
             continue;
         const QString key = NotificationManager::alarmKey(occurrence.id, offset->count());

@@ -42,7 +42,7 @@ Task memberRow(const Occurrence& entry)
 
 ItemKind itemTypeOf(const Occurrence& opened, const std::optional<Task>& edited)
 {
-    return edited ? edited->type : opened.type;
+    return edited ? edited->type : opened.type();
 }
 
 } // namespace

@@ -76,7 +76,7 @@ CalDayCellLook calendarDayCellLook(const std::vector<Occurrence>& appointments, 
     else if (isPast)
         look.background = QColor(kPastGround);
     for (size_t i = 0; i < appointments.size() && i < 2; ++i)
-        look.titles << (appointments[i].title.isEmpty() ? kUntitled : appointments[i].title);
+        look.titles << (appointments[i].title().isEmpty() ? kUntitled : appointments[i].title());
     if (appointments.size() > 2)
         look.more = QStringLiteral("+") + QString::number(appointments.size() - 2);
     look.showsAdd = !isPast;

@@ -30,7 +30,7 @@ QString when(const QDateTime& t, const std::optional<QDateTime>& headerDay)
 
 QString iconAssetFor(const Occurrence& entry)
 {
-    const bool task = entry.type == ItemKind::Task;
+    const bool task = entry.type() == ItemKind::Task;
     if (entry.seriesId)
         return task ? QStringLiteral(":/assets/icon/list-icon-todo-sequence-member.png")
                     : QStringLiteral(":/assets/icon/list-icon-appointment-sequence-member.png");
@@ -45,9 +45,9 @@ bool allAlarmsPast(const Occurrence& entry, qint64 nowSecs)
     const std::optional<QDateTime> deadline = usableDeadline(entry.deadlineUtc);
     if (!deadline)
         return false;
-    const qint64 start = deadline->toSecsSinceEpoch() - usableTimeToComplete(deadline, entry.timeToComplete, false);
+    const qint64 start = deadline->toSecsSinceEpoch() - usableTimeToComplete(deadline, entry.timeToComplete(), false);
     bool anyAlarm = false;
-    for (const OptionalDuration& offset : deserializeOffsets(entry.alertOffsets)) {
+    for (const OptionalDuration& offset : deserializeOffsets(entry.alertOffsets())) {
         qint64 alarm = 0;
         if (!offset || qSubOverflow(start, qint64(offset->count()), &alarm))
             continue;
@@ -139,15 +139,15 @@ QString todoSubtitle(const Occurrence& entry, const std::optional<QDateTime>& he
     if (!usable)
         return QString();
     const QDateTime deadline = toLocal(*usable);
-    const bool task = entry.type == ItemKind::Task;
-    if (entry.isAllDay) {
+    const bool task = entry.type() == ItemKind::Task;
+    if (entry.isAllDay()) {
         if (headerDay && sameLocalDay(deadline, *headerDay))
             return QStringLiteral("All day.");
         return QStringLiteral("All day ") + formatFriendlyDateTimeDay(deadline) + QLatin1Char('.');
     }
     if (!task)
         return when(deadline, headerDay) + QLatin1Char('.');
-    const qint64 timeToComplete = usableTimeToComplete(usable, entry.timeToComplete, false);
+    const qint64 timeToComplete = usableTimeToComplete(usable, entry.timeToComplete(), false);
     if (timeToComplete > 0) {
         const QDateTime start = deadline.addSecs(-timeToComplete);
         const QString by =
@@ -169,7 +169,7 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
                                 bool adminMode, const QString& ruleText, const QString& adminSeriesText)
 {
     const qint64 nowSecs = Clock::nowSecs();
-    const bool task = entry.type == ItemKind::Task;
+    const bool task = entry.type() == ItemKind::Task;
     TodoCardContent content;
 
     const QString subtitle = todoSubtitle(entry, headerDay);
@@ -179,27 +179,28 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
         const std::optional<QDateTime> deadline = fromDbToLocal(usableDeadline(entry.deadlineUtc));
         content.lines << QStringLiteral("Deadline: ")
                              + (deadline ? formatFriendlyDateTime(*deadline) : QStringLiteral("No deadline"));
-        content.lines << QStringLiteral("Time to complete: ") + formatFriendlyDuration(Duration(entry.timeToComplete));
-        content.lines << QStringLiteral("Alerts: ") + joinedOffsets(entry.alertOffsets);
+        content.lines << QStringLiteral("Time to complete: ")
+                             + formatFriendlyDuration(Duration(entry.timeToComplete()));
+        content.lines << QStringLiteral("Alerts: ") + joinedOffsets(entry.alertOffsets());
     }
     content.tall = !subtitle.isEmpty() || adminMode;
     content.iconSize = content.tall ? 48 : 28;
 
     std::optional<qint64> secsToStart;
     if (usableDeadline(entry.deadlineUtc))
-        secsToStart = computeSecsToStartAt(entry.deadlineUtc, entry.timeToComplete, entry.isAllDay, nowSecs);
+        secsToStart = computeSecsToStartAt(entry.deadlineUtc, entry.timeToComplete(), entry.isAllDay(), nowSecs);
     const int level = urgencyLevelForSecsToStart(
-        secsToStart.value_or(computeSecsToStartAt(std::nullopt, entry.timeToComplete, entry.isAllDay, nowSecs)));
+        secsToStart.value_or(computeSecsToStartAt(std::nullopt, entry.timeToComplete(), entry.isAllDay(), nowSecs)));
     const bool started = secsToStart && *secsToStart <= 0;
     content.colour = done ? QColor(CardColors::greyShade600) : urgencyColour(level);
     content.iconAsset = iconAssetFor(entry);
     content.throbbing = started && !done;
     content.throbPeriodMs = started ? throbPeriodMs(level) : kRestingPeriodMs;
 
-    content.title = entry.title.isEmpty()
+    content.title = entry.title().isEmpty()
                         ? (task ? QStringLiteral("(Untitled task)") : QStringLiteral("(Untitled appointment)"))
-                        : singleLine(entry.title);
-    content.noteSuffix = noteSuffix(entry.note);
+                        : singleLine(entry.title());
+    content.noteSuffix = noteSuffix(entry.note());
 
     if (entry.seriesId) {
         content.ruleLine = ruleText;
@@ -212,7 +213,7 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
         }
     }
 
-    content.hasBell = entry.alertOffsets.has_value();
+    content.hasBell = entry.alertOffsets().has_value();
     if (content.hasBell)
         content.bellColour = done || allAlarmsPast(entry, nowSecs) ? QColor(CardColors::greyShade400) : content.colour;
     return content;
@@ -221,20 +222,20 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
 PlainCardContent bucketCardContent(const Occurrence& entry, bool done)
 {
     PlainCardContent content;
-    content.title = entry.title.isEmpty() ? QStringLiteral("(Untitled bucket)") : singleLine(entry.title);
-    content.noteSuffix = noteSuffix(entry.note);
-    content.iconColour = bucketColour(entry.importance, done);
-    if (done && entry.dateTimeCompleted)
+    content.title = entry.title().isEmpty() ? QStringLiteral("(Untitled bucket)") : singleLine(entry.title());
+    content.noteSuffix = noteSuffix(entry.note());
+    content.iconColour = bucketColour(entry.importance(), done);
+    if (done && entry.dateTimeCompleted())
         content.completedLine =
-            QStringLiteral("Completed: ") + formatFriendlyDateTime(toLocal(*entry.dateTimeCompleted));
+            QStringLiteral("Completed: ") + formatFriendlyDateTime(toLocal(*entry.dateTimeCompleted()));
     return content;
 }
 
 PlainCardContent memoCardContent(const Occurrence& entry)
 {
     PlainCardContent content;
-    content.title = entry.title.isEmpty() ? QStringLiteral("(Untitled Memo)") : singleLine(entry.title);
-    content.noteSuffix = noteSuffix(entry.note);
-    content.bold = entry.titleBold;
+    content.title = entry.title().isEmpty() ? QStringLiteral("(Untitled Memo)") : singleLine(entry.title());
+    content.noteSuffix = noteSuffix(entry.note());
+    content.bold = entry.titleBold();
     return content;
 }

@@ -380,7 +380,7 @@ int TaskCardWrapper::heightFor(const Occurrence& entry, CardKind kind, bool done
         break;
     }
     case CardKind::Bucket:
-        content = bucketCardContentHeight(done && entry.dateTimeCompleted);
+        content = bucketCardContentHeight(done && entry.dateTimeCompleted());
         break;
     case CardKind::Memo:
         content = memoCardContentHeight();

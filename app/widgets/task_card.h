@@ -28,7 +28,7 @@ struct CardBinding {
     QString ruleText; // a series member's rule, "" when unknown
     QString adminSeriesText; // a stored member's rule with exclusions (admin mode)
 
-    CardKind kind() const { return cardKindFor(entry.type, filter); }
+    CardKind kind() const { return cardKindFor(entry.type(), filter); }
 };
 
 // The one way an item is drawn: the card for its type (to-do, bucket, memo; nothing at all when the

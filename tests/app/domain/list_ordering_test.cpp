@@ -15,9 +15,9 @@ Occurrence entry(const char* id, const char* type, std::optional<QDateTime> dead
 {
     Occurrence o;
     o.id = QString::fromUtf8(id);
-    o.type = QString::fromUtf8(type);
+    o.editValues().type = QString::fromUtf8(type);
     o.deadlineUtc = deadline ? std::optional<QDateTime>(deadline->toUTC()) : std::nullopt;
-    o.timeToComplete = timeToComplete;
+    o.editValues().timeToComplete = timeToComplete;
     return o;
 }
 
@@ -63,18 +63,18 @@ TEST_F(TzListOrder, MemoByHandOrderBucketByImportanceTodoByStart)
 {
     auto memo = [](const char* id, qint64 order) {
         Occurrence o = entry(id, "memo");
-        o.sortOrder = order;
+        o.editValues().sortOrder = order;
         return o;
     };
     Occurrence doneMemo = memo("done", 0);
-    doneMemo.dateTimeCompleted = utc(2026, 5, 1);
+    doneMemo.editValues().dateTimeCompleted = utc(2026, 5, 1);
     EXPECT_EQ(
         ids(sortOccurrencesForListType("memo", {memo("c", 3), memo("a", 1), doneMemo, memo("b1", 2), memo("b2", 2)})),
         QStringList({"a", "b1", "b2", "c"}));
 
     auto bucket = [](const char* id, qint64 importance, const char* type = "bucket") {
         Occurrence o = entry(id, type);
-        o.importance = importance;
+        o.editValues().importance = importance;
         return o;
     };
     EXPECT_EQ(ids(sortOccurrencesForListType("bucket", {bucket("low", 0), bucket("asap", 4), bucket("task", 4, "task"),
@@ -97,7 +97,7 @@ TEST_F(TzListOrder, MemoByHandOrderBucketByImportanceTodoByStart)
               QStringList({"overdue", "long-job", "tie-1", "tie-2", "friday", "undated-long", "undated"}));
     // An all-day item counts as starting at 23:59:59 on its day.
     Occurrence allDay = entry("all-day", "task", wall(2026, 5, 21, 0, 0));
-    allDay.isAllDay = true;
+    allDay.editValues().isAllDay = true;
     EXPECT_EQ(ids(sortOccurrencesForListType("todo", {allDay, entry("evening", "task", wall(2026, 5, 21, 20, 0))})),
               QStringList({"evening", "all-day"}));
 }
@@ -223,7 +223,7 @@ TEST_F(TzListOrder, ValuesOutOfRangeCountAsAbsent)
 
     auto bucket = [](const char* id, qint64 importance) {
         Occurrence o = entry(id, "bucket");
-        o.importance = importance;
+        o.editValues().importance = importance;
         return o;
     };
     EXPECT_EQ(ids(sortOccurrencesForListType(
@@ -250,21 +250,23 @@ TEST(ListOrderSort, LongListsMatchAStableSortWithManyTies)
         std::vector<Occurrence> entries;
         for (int i = 0; i < size; ++i) {
             Occurrence o = entry(QByteArray::number(i).constData(), "memo");
-            o.sortOrder = (i * 7919) % 13;
-            o.importance = (i * 31) % 5;
+            o.editValues().sortOrder = (i * 7919) % 13;
+            o.editValues().importance = (i * 31) % 5;
             entries.push_back(o);
         }
         for (const char* type : {"memo", "bucket"}) {
             std::vector<Occurrence> input = entries;
             for (Occurrence& o : input)
-                o.type = QString::fromUtf8(type);
+                o.editValues().type = QString::fromUtf8(type);
             std::vector<Occurrence> expected = input;
             if (QByteArray(type) == "memo")
-                std::stable_sort(expected.begin(), expected.end(),
-                                 [](const Occurrence& a, const Occurrence& b) { return a.sortOrder < b.sortOrder; });
+                std::stable_sort(expected.begin(), expected.end(), [](const Occurrence& a, const Occurrence& b) {
+                    return a.sortOrder() < b.sortOrder();
+                });
             else
-                std::stable_sort(expected.begin(), expected.end(),
-                                 [](const Occurrence& a, const Occurrence& b) { return a.importance > b.importance; });
+                std::stable_sort(expected.begin(), expected.end(), [](const Occurrence& a, const Occurrence& b) {
+                    return a.importance() > b.importance();
+                });
             EXPECT_EQ(ids(sortOccurrencesForListType(QString::fromUtf8(type), input)), ids(expected))
                 << type << " " << size;
         }

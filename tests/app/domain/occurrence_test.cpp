@@ -110,12 +110,12 @@ TEST_F(TzAssembly, DailySeriesShowsPastDaysAndOnlyTheNextUpcomingOne)
         EXPECT_EQ(o.seriesId, "s1");
         EXPECT_EQ(o.deadlineUtc->timeSpec(), Qt::UTC);
         EXPECT_FALSE(o.task.has_value());
-        EXPECT_EQ(o.sortOrder, 1000000000);
-        EXPECT_EQ(o.title, "Standup");
-        EXPECT_EQ(o.type, "appointment");
-        EXPECT_EQ(o.timeToComplete, 600);
-        EXPECT_EQ(o.alertOffsets, "900");
-        EXPECT_TRUE(o.titleBold);
+        EXPECT_EQ(o.sortOrder(), 1000000000);
+        EXPECT_EQ(o.title(), "Standup");
+        EXPECT_EQ(o.type(), "appointment");
+        EXPECT_EQ(o.timeToComplete(), 600);
+        EXPECT_EQ(o.alertOffsets(), "900");
+        EXPECT_TRUE(o.titleBold());
     }
 }
 
@@ -282,7 +282,7 @@ TEST(TzCollapse, KeepsOrderAndOnlyEachSeriesSoonestUpcomingOpenEntry)
             o.seriesId = QString::fromUtf8(series);
         o.deadlineUtc = deadline;
         if (done)
-            o.dateTimeCompleted = deadline;
+            o.editValues().dateTimeCompleted = deadline;
         return o;
     };
     const std::vector<Occurrence> entries = {
@@ -306,15 +306,15 @@ TEST(TzSyntheticTask, CarriesTheEntryAndIsUnsent)
     o.id = "occ";
     o.seriesId = QStringLiteral("s");
     o.isVirtual = true;
-    o.listId = "L";
-    o.type = "appointment";
-    o.title = "T";
-    o.note = "N";
-    o.importance = 3;
-    o.titleBold = true;
-    o.timeToComplete = 60;
-    o.isAllDay = true;
-    o.alertOffsets = QStringLiteral("0");
+    o.editValues().listId = "L";
+    o.editValues().type = "appointment";
+    o.editValues().title = "T";
+    o.editValues().note = "N";
+    o.editValues().importance = 3;
+    o.editValues().titleBold = true;
+    o.editValues().timeToComplete = 60;
+    o.editValues().isAllDay = true;
+    o.editValues().alertOffsets = QStringLiteral("0");
     o.deadlineUtc = utc(2026, 6, 2);
     const Task t = syntheticTaskForOccurrence(o);
     EXPECT_EQ(t.id, "occ");

@@ -22,9 +22,9 @@ Occurrence entry(const char* id, const char* listId, const char* title, const ch
 {
     Occurrence o;
     o.id = QString::fromUtf8(id);
-    o.listId = QString::fromUtf8(listId);
-    o.title = QString::fromUtf8(title);
-    o.type = QString::fromUtf8(type);
+    o.editValues().listId = QString::fromUtf8(listId);
+    o.editValues().title = QString::fromUtf8(title);
+    o.editValues().type = QString::fromUtf8(type);
     o.isVirtual = false;
     return o;
 }
@@ -52,7 +52,7 @@ TEST_F(TzSearch, FindsTitlesAndNotesIgnoringCaseAndBlanks)
 {
     const std::vector<TaskList> lists{list("a", "todo")};
     Occurrence inNote = entry("note", "a", "Groceries");
-    inNote.note = QStringLiteral("buy oatMILK\nand bread");
+    inNote.editValues().note = QStringLiteral("buy oatMILK\nand bread");
     const std::vector<Occurrence> entries{entry("mid", "a", "Buttermilk"), inNote, entry("other", "a", "Bread")};
 
     struct Case {
@@ -76,24 +76,24 @@ TEST_F(TzSearch, GroupsByGivenListsInTheirTypeOrderThenCompletedNewestFirst)
 {
     const std::vector<TaskList> lists{list("memos", "memo"), list("todo", "todo"), list("bucket", "bucket")};
     Occurrence m2 = entry("m2", "memos", "tea 2", "memo");
-    m2.sortOrder = 2;
+    m2.editValues().sortOrder = 2;
     Occurrence m1 = entry("m1", "memos", "tea 1", "memo");
-    m1.sortOrder = 1;
+    m1.editValues().sortOrder = 1;
     Occurrence later = entry("later", "todo", "tea later");
     later.deadlineUtc = wall(2026, 5, 25, 9, 0).toUTC();
     Occurrence sooner = entry("sooner", "todo", "tea sooner");
     sooner.deadlineUtc = wall(2026, 5, 21, 9, 0).toUTC();
     Occurrence low = entry("low", "bucket", "tea low", "bucket");
-    low.importance = 1;
+    low.editValues().importance = 1;
     Occurrence high = entry("high", "bucket", "tea high", "bucket");
-    high.importance = 4;
+    high.editValues().importance = 4;
     Occurrence oldDone = entry("oldDone", "todo", "tea old");
-    oldDone.dateTimeCompleted = utc(2026, 5, 1);
+    oldDone.editValues().dateTimeCompleted = utc(2026, 5, 1);
     Occurrence newDone = entry("newDone", "memos", "tea new", "memo");
-    newDone.dateTimeCompleted = utc(2026, 5, 10);
+    newDone.editValues().dateTimeCompleted = utc(2026, 5, 10);
     Occurrence elsewhere = entry("elsewhere", "gone", "tea elsewhere");
     Occurrence elsewhereDone = entry("elsewhereDone", "gone", "tea elsewhere done");
-    elsewhereDone.dateTimeCompleted = utc(2026, 5, 15);
+    elsewhereDone.editValues().dateTimeCompleted = utc(2026, 5, 15);
 
     const auto groups = searchItems(
         lists, {m2, later, low, oldDone, m1, sooner, high, newDone, elsewhere, elsewhereDone}, QStringLiteral("TEA"));

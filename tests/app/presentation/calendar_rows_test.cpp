@@ -110,8 +110,8 @@ Occurrence appointment(const char* id, std::optional<QDateTime> deadline)
 {
     Occurrence o;
     o.id = QString::fromLatin1(id);
-    o.type = QStringLiteral("appointment");
-    o.title = o.id;
+    o.editValues().type = QStringLiteral("appointment");
+    o.editValues().title = o.id;
     if (deadline)
         o.deadlineUtc = deadline->toUTC();
     return o;

@@ -45,7 +45,7 @@ QStringList describe(const std::vector<DonePageRow>& rows)
         if (const auto* heading = std::get_if<QString>(&row))
             out << QStringLiteral("# ") + *heading;
         else
-            out << std::get<Occurrence>(row).title;
+            out << std::get<Occurrence>(row).title();
     }
     return out;
 }

@@ -91,7 +91,7 @@ TEST_F(MemoOrderStore, WritesSortOrdersInOneTransactionWithoutUndoingOtherChange
     std::vector<Occurrence> shown;
     for (const Task& t : runTask(db().getTasksForList(list)))
         shown.push_back(Occurrence::fromTask(t));
-    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.sortOrder() < b.sortOrder(); });
 
     // Meanwhile a sync renames the first memo and another device deletes the second.
     Task renamed = *runTask(db().getTaskById(memoIds[0]));
@@ -306,7 +306,7 @@ TEST(TzHeaderDay, IsTheLocalStartOutsideTheMemoLayout)
 {
     Occurrence o;
     o.deadlineUtc = localDateTime(QDate(2026, 3, 13), QTime(17, 0)).toUTC();
-    o.timeToComplete = 2 * 86400;
+    o.editValues().timeToComplete = 2 * 86400;
     EXPECT_EQ(headerDayFor(o, ListLayout::DayGrouped), localDateTime(QDate(2026, 3, 11), QTime(17, 0)));
     EXPECT_EQ(headerDayFor(o, ListLayout::Memo), std::nullopt);
     EXPECT_EQ(headerDayFor(Occurrence{}, ListLayout::Flat), std::nullopt);

@@ -23,10 +23,10 @@ Occurrence entry(const char* id, const char* listId, const char* title, const ch
 {
     Occurrence o;
     o.id = QString::fromUtf8(id);
-    o.listId = QString::fromUtf8(listId);
-    o.title = QString::fromUtf8(title);
-    o.note = QString::fromUtf8(note);
-    o.type = QStringLiteral("task");
+    o.editValues().listId = QString::fromUtf8(listId);
+    o.editValues().title = QString::fromUtf8(title);
+    o.editValues().note = QString::fromUtf8(note);
+    o.editValues().type = QStringLiteral("task");
     return o;
 }
 
@@ -83,13 +83,13 @@ TEST(SearchPageContent, GroupsUnderCapitalisedHeadersWithTheirRows)
     const std::vector<TaskList> lists{list("a", "Home"), list("b", "Shop list", "bucket")};
     Occurrence untitledWithNote = entry("1", "a", "", "Oat milk,\n  two   cartons");
     Occurrence bucketItem = entry("2", "b", "Milk frother");
-    bucketItem.type = QStringLiteral("bucket");
+    bucketItem.editValues().type = QStringLiteral("bucket");
     Occurrence doneHere = entry("3", "b", "Buttermilk");
-    doneHere.dateTimeCompleted = utc("2026-05-01T00:00:00");
-    doneHere.note = QStringLiteral("  \n ");
+    doneHere.editValues().dateTimeCompleted = utc("2026-05-01T00:00:00");
+    doneHere.editValues().note = QStringLiteral("  \n ");
     Occurrence doneWithNote = entry("4", "a", "milk run", "corner shop");
-    doneWithNote.dateTimeCompleted = utc("2026-05-02T00:00:00");
-    doneWithNote.type = QStringLiteral("appointment");
+    doneWithNote.editValues().dateTimeCompleted = utc("2026-05-02T00:00:00");
+    doneWithNote.editValues().type = QStringLiteral("appointment");
 
     const SearchPageContent content =
         searchPageContent(std::vector<Occurrence>{untitledWithNote, bucketItem, doneHere, doneWithNote}, std::nullopt,
@@ -132,7 +132,7 @@ TEST_F(TzCurrentSearchMatch, ReadsTheMatchAgainOrFindsItGone)
 
     const std::optional<Occurrence> now = currentSearchMatch(core(), asLoaded);
     ASSERT_TRUE(now.has_value());
-    EXPECT_EQ(now->title, QStringLiteral("new title"));
+    EXPECT_EQ(now->title(), QStringLiteral("new title"));
     deleteTask(core(), taskId);
     EXPECT_FALSE(currentSearchMatch(core(), asLoaded).has_value());
 

@@ -56,7 +56,7 @@ protected:
             if (const auto* heading = std::get_if<QString>(&row))
                 out << QStringLiteral("# ") + *heading;
             else
-                out << std::get<Occurrence>(row).title;
+                out << std::get<Occurrence>(row).title();
         }
         return out;
     }

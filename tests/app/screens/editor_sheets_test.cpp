@@ -285,9 +285,9 @@ TEST_F(EditorSheetsTest, AGeneratedOccurrenceOpensAsItsSubstituteRow)
     entry.id = QStringLiteral("occurrence-1");
     entry.seriesId = addDailySeries();
     entry.isVirtual = true;
-    entry.listId = todo.id;
-    entry.type = QStringLiteral("appointment");
-    entry.title = QStringLiteral("Standup");
+    entry.editValues().listId = todo.id;
+    entry.editValues().type = QStringLiteral("appointment");
+    entry.editValues().title = QStringLiteral("Standup");
     entry.deadlineUtc = Clock::nowUtc().addDays(2);
     openStoredItemEditor(*state, key(), entry);
     EXPECT_EQ(state->editingTaskId(), entry.id);

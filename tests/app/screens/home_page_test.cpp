@@ -251,7 +251,7 @@ TEST_P(HomePageAddsMany, StoresEveryTitleAndTheListShowsThem)
     QStringList titles;
     for (int i = 0; i < int(listView->rows().rows.size()); ++i) {
         if (const Occurrence* entry = listView->rows().entryAt(i))
-            titles << entry->title;
+            titles << entry->title();
     }
     EXPECT_TRUE(titles.contains("First of many"));
     EXPECT_TRUE(titles.contains("Second of many"));

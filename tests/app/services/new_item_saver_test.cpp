@@ -186,7 +186,7 @@ TEST_F(NewItemSaverTest, ARepeatRuleMakesANewSeriesAndNoTaskRow)
     const std::vector<Occurrence> entries =
         collapsedOccurrencesForList(localAt(2025, 3, 1), m_listId, series, listRows(), localAt(2025, 4, 1));
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries.front().title, "Water the plants");
+    EXPECT_EQ(entries.front().title(), "Water the plants");
     EXPECT_EQ(entries.front().deadlineUtc, localAt(2025, 3, 12, 9, 0));
 }
 

@@ -18,8 +18,8 @@ Occurrence appointment(const QString& title, const QDateTime& deadline)
 {
     Occurrence o;
     o.id = title + deadline.toString(Qt::ISODate);
-    o.type = QStringLiteral("appointment");
-    o.title = title;
+    o.editValues().type = QStringLiteral("appointment");
+    o.editValues().title = title;
     o.deadlineUtc = deadline.toUTC();
     return o;
 }

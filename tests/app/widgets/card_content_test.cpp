@@ -65,10 +65,10 @@ protected:
     {
         Occurrence o;
         o.id = QStringLiteral("t");
-        o.type = QString::fromLatin1(type);
-        o.title = QStringLiteral("Title");
+        o.editValues().type = QString::fromLatin1(type);
+        o.editValues().title = QStringLiteral("Title");
         o.deadlineUtc = deadline ? std::optional<QDateTime>(deadline->toUTC()) : std::nullopt;
-        o.timeToComplete = ttc;
+        o.editValues().timeToComplete = ttc;
         return o;
     }
     TodoCardContent content(const Occurrence& o, std::optional<QDateTime> header = std::nullopt, bool done = false,
@@ -124,7 +124,7 @@ TEST_F(TzTodoCard, SubtitleIsRelativeToTheHeaderDay)
     EXPECT_EQ(todoSubtitle(task(std::nullopt), header), QString());
 
     Occurrence allDay = task(today(0));
-    allDay.isAllDay = true;
+    allDay.editValues().isAllDay = true;
     EXPECT_EQ(todoSubtitle(allDay, today(23, 59)), QStringLiteral("All day."));
     EXPECT_EQ(todoSubtitle(allDay, std::nullopt), QStringLiteral("All day today.")) << "the done page has no header";
 }
@@ -137,10 +137,10 @@ TEST_F(TzTodoCard, TallShortIconsTitlesAndAdminLines)
     EXPECT_EQ(undated.iconAsset, QStringLiteral(":/assets/icon/list-icon-todo.png"));
 
     Occurrence untitled = task(today(17), 0, "appointment");
-    untitled.title.clear();
+    untitled.editValues().title.clear();
     untitled.seriesId = QStringLiteral("S");
     untitled.isVirtual = true;
-    untitled.note = QStringLiteral("  a  b\n\nc ");
+    untitled.editValues().note = QStringLiteral("  a  b\n\nc ");
     const TodoCardContent member = todoCardContent(untitled, today(0), false, true, QStringLiteral("Daily"), QString());
     EXPECT_TRUE(member.tall);
     EXPECT_EQ(member.iconSize, 48);
@@ -155,9 +155,9 @@ TEST_F(TzTodoCard, TallShortIconsTitlesAndAdminLines)
     EXPECT_EQ(member.lines[3], QStringLiteral("Alerts: "));
 
     Occurrence stored = task(std::nullopt);
-    stored.title.clear();
+    stored.editValues().title.clear();
     stored.seriesId = QStringLiteral("S");
-    stored.alertOffsets = QStringLiteral("900,0");
+    stored.editValues().alertOffsets = QStringLiteral("900,0");
     const TodoCardContent admin =
         todoCardContent(stored, std::nullopt, false, true, QString(), QStringLiteral("Daily"));
     EXPECT_TRUE(admin.tall) << "admin mode makes every card tall";
@@ -171,12 +171,12 @@ TEST_F(TzTodoCard, TallShortIconsTitlesAndAdminLines)
 TEST_F(TzTodoCard, BellIsPaleOnceEveryAlarmHasPassed)
 {
     Occurrence o = task(today(13));
-    o.alertOffsets = QStringLiteral("7200"); // 11:00: passed
+    o.editValues().alertOffsets = QStringLiteral("7200"); // 11:00: passed
     TodoCardContent card = content(o);
     ASSERT_TRUE(card.hasBell);
     EXPECT_EQ(card.bellColour.rgba(), CardColors::greyShade400);
 
-    o.alertOffsets = QStringLiteral("7200,0"); // 13:00 still to come
+    o.editValues().alertOffsets = QStringLiteral("7200,0"); // 13:00 still to come
     card = content(o);
     EXPECT_EQ(card.bellColour, card.colour);
     EXPECT_EQ(content(o, std::nullopt, true).bellColour.rgba(), CardColors::greyShade400) << "done";
@@ -202,7 +202,7 @@ TEST_F(TzTodoCard, ValuesOutOfRangeCountAsAbsent)
         QStringList adminLines;
     };
     auto withOffsets = [](Occurrence o, const char* offsets) {
-        o.alertOffsets = QString::fromLatin1(offsets);
+        o.editValues().alertOffsets = QString::fromLatin1(offsets);
         return o;
     };
     const Case cases[] = {
@@ -257,18 +257,18 @@ TEST_F(TzTodoCard, ValuesOutOfRangeCountAsAbsent)
 TEST_F(TzTodoCard, BucketAndMemoContent)
 {
     Occurrence bucket;
-    bucket.type = QStringLiteral("bucket");
-    bucket.importance = 4;
-    bucket.dateTimeCompleted = today(9).toUTC();
+    bucket.editValues().type = QStringLiteral("bucket");
+    bucket.editValues().importance = 4;
+    bucket.editValues().dateTimeCompleted = today(9).toUTC();
     EXPECT_EQ(bucketCardContent(bucket, true).title, QStringLiteral("(Untitled bucket)"));
     EXPECT_EQ(bucketCardContent(bucket, true).completedLine, QStringLiteral("Completed: 09:00 today"));
     EXPECT_EQ(bucketCardContent(bucket, false).completedLine, QString());
     EXPECT_EQ(bucketCardContent(bucket, false).iconColour.rgba(), CardColors::red);
 
     Occurrence memo;
-    memo.type = QStringLiteral("memo");
-    memo.titleBold = true;
-    memo.note = QStringLiteral("   ");
+    memo.editValues().type = QStringLiteral("memo");
+    memo.editValues().titleBold = true;
+    memo.editValues().note = QStringLiteral("   ");
     EXPECT_EQ(memoCardContent(memo).title, QStringLiteral("(Untitled Memo)"));
     EXPECT_TRUE(memoCardContent(memo).bold);
     EXPECT_EQ(memoCardContent(memo).noteSuffix, QString()) << "a blank note shows nothing";
