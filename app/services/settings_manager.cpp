@@ -18,6 +18,66 @@
 
 namespace {
 
+// Reads a text left to right: ASCII digits and marks, as the stored forms write them.
+class IsoScanner {
+public:
+    explicit IsoScanner(QString text)
+        : m_text(std::move(text))
+    {
+    }
+    QChar charAt(qsizetype ahead) const
+    {
+        const qsizetype at = m_pos + ahead;
+        return at < m_text.size() ? m_text.at(at) : QChar();
+    }
+    bool at(char c) const { return charAt(0) == QLatin1Char(c); }
+    bool atEnd() const { return m_pos == m_text.size(); }
+    bool digitsAt(qsizetype ahead, int count) const
+    {
+        for (int i = 0; i < count; ++i) {
+            const QChar c = charAt(ahead + i);
+            if (c < u'0' || c > u'9')
+                return false;
+        }
+        return true;
+    }
+    void skip(qsizetype count) { m_pos += count; }
+    bool take(char c)
+    {
+        if (!at(c))
+            return false;
+        ++m_pos;
+        return true;
+    }
+    // Exactly `count` digits.
+    bool number(int count, int& value)
+    {
+        if (!digitsAt(0, count))
+            return false;
+        value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value * 10 + (m_text.at(m_pos++).unicode() - u'0');
+        return true;
+    }
+    // Every digit from here on.
+    QStringView digits()
+    {
+        const qsizetype start = m_pos;
+        while (digitsAt(0, 1))
+            ++m_pos;
+        return QStringView(m_text).mid(start, m_pos - start);
+    }
+    void skipSpaces()
+    {
+        while (at(' ') || at('\t') || at('\n') || at('\v') || at('\f') || at('\r'))
+            ++m_pos;
+    }
+
+private:
+    QString m_text;
+    qsizetype m_pos = 0;
+};
+
 using engine::Value;
 using engine::ValueList;
 using engine::ValueMap;
@@ -656,25 +716,50 @@ QString SettingsManager::isoUtcText(const QDateTime& instant)
 std::optional<QDateTime> SettingsManager::parseIsoInstant(const QString& text)
 {
     // Date, optional time with any number of fractional digits, then Z, an offset, or nothing (app zone).
-    static const QRegularExpression iso(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[T "
-                       "](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?\\s*(Z|[+-]\\d{2}:?\\d{2})?$"));
-    const auto match = iso.match(text.trimmed());
-    if (!match.hasMatch())
+    // Read at every start, so a scan rather than a regular expression, whose engine would load for it alone.
+    IsoScanner scan(text.trimmed());
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    if (!scan.number(4, year) || !scan.take('-') || !scan.number(2, month) || !scan.take('-') || !scan.number(2, day))
         return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const QString fraction = match.captured(7).leftJustified(3, QLatin1Char('0')).left(3);
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), fraction.toInt());
+    if ((scan.at('T') || scan.at(' ')) && scan.digitsAt(1, 2) && scan.charAt(3) == u':' && scan.digitsAt(4, 2)) {
+        scan.skip(1);
+        scan.number(2, hour);
+        scan.skip(1);
+        scan.number(2, minute);
+        if (scan.at(':') && scan.digitsAt(1, 2)) {
+            scan.skip(1);
+            scan.number(2, second);
+            if ((scan.at('.') || scan.at(',')) && scan.digitsAt(1, 1)) {
+                scan.skip(1);
+                const QStringView digits = scan.digits();
+                msec = digits.left(3).toString().leftJustified(3, QLatin1Char('0')).toInt();
+            }
+        }
+    }
+    scan.skipSpaces();
+    std::optional<int> offset;
+    if (scan.at('Z')) {
+        scan.skip(1);
+        offset = 0;
+    } else if ((scan.at('+') || scan.at('-')) && scan.digitsAt(1, 2)) {
+        const int sign = scan.at('-') ? -1 : 1;
+        const int colon = scan.charAt(3) == u':' ? 1 : 0;
+        if (scan.digitsAt(3 + colon, 2)) {
+            int hours = 0, minutes = 0;
+            scan.skip(1);
+            scan.number(2, hours);
+            scan.skip(colon);
+            scan.number(2, minutes);
+            offset = sign * (hours * 3600 + minutes * 60);
+        }
+    }
+    if (!scan.atEnd())
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, msec);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    const QString zone = match.captured(8);
-    if (zone.isEmpty())
+    if (!offset)
         return localDateTime(date, time).toUTC();
-    int offset = 0;
-    if (zone != QLatin1String("Z")) {
-        const QString digits = QString(zone).remove(QLatin1Char(':'));
-        offset = (digits.mid(1, 2).toInt() * 3600 + digits.mid(3, 2).toInt() * 60)
-                 * (digits.startsWith(QLatin1Char('-')) ? -1 : 1);
-    }
-    return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+    return QDateTime(date, time, Qt::UTC).addSecs(-*offset);
 }

@@ -1,3 +1,4 @@
+#include "domain/local_time.h"
 #include "services/settings_manager.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,36 @@ TEST(IsoInstant, ReadsOffsetsAndMicrosecondsAndRejectsGarbage)
               QDateTime::fromMSecsSinceEpoch(1781000000123, Qt::UTC));
     EXPECT_EQ(SettingsManager::parseIsoInstant(QStringLiteral("yesterday")), std::nullopt);
     EXPECT_EQ(SettingsManager::parseIsoInstant(QStringLiteral("2026-13-40T00:00:00Z")), std::nullopt);
+}
+
+TEST(IsoInstant, ReadsEveryStoredFormAndNothingElse)
+{
+    const auto utc = [](int h, int m, int s, int ms) {
+        return QDateTime(QDate(2026, 6, 9), QTime(h, m, s, ms), Qt::UTC);
+    };
+    const struct {
+        const char* text;
+        std::optional<QDateTime> expected;
+    } cases[] = {
+        {"2026-06-09T10:13:20Z", utc(10, 13, 20, 0)},
+        {"2026-06-09 10:13Z", utc(10, 13, 0, 0)},
+        {"2026-06-09T10:13:20,5Z", utc(10, 13, 20, 500)},
+        {"2026-06-09T12:13:20+0200", utc(10, 13, 20, 0)},
+        {"2026-06-09T08:43:20-01:30", utc(10, 13, 20, 0)},
+        {" 2026-06-09T10:13:20.123 \t Z ", utc(10, 13, 20, 123)},
+        {"2026-06-09T10:13:20", localDateTime(QDate(2026, 6, 9), QTime(10, 13, 20)).toUTC()},
+        {"2026-06-09", localDateTime(QDate(2026, 6, 9), QTime(0, 0)).toUTC()},
+        {"2026-06-09T10", std::nullopt},
+        {"2026-06-09T10:13:", std::nullopt},
+        {"2026-06-09T10:13:20.Z", std::nullopt},
+        {"2026-06-09T10:13:20+02:0", std::nullopt},
+        {"2026-06-09T10:13:20Z junk", std::nullopt},
+        {"2026-6-09", std::nullopt},
+        {"\uFF12\uFF10\uFF12\uFF16-06-09", std::nullopt}, // digits that are not ASCII
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsManager::parseIsoInstant(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
 } // namespace
