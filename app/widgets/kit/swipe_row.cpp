@@ -130,22 +130,20 @@ QWidget* SwipeRow::buildPane(const QList<SwipeAction>& actions, const QString& n
 void SwipeRow::setStartActions(const QList<SwipeAction>& actions)
 {
     delete m_startPane;
-    m_startPane = buildPane(actions, QStringLiteral("swipeStartPane"));
-    if (!m_startPane && m_pane == Pane::Start)
+    m_startPane = nullptr;
+    m_startActions = actions;
+    if (actions.isEmpty() && m_pane == Pane::Start)
         restoreOpenPane(Pane::None);
-    if (m_content)
-        m_content->raise();
     placeChildren();
 }
 
 void SwipeRow::setEndActions(const QList<SwipeAction>& actions)
 {
     delete m_endPane;
-    m_endPane = buildPane(actions, QStringLiteral("swipeEndPane"));
-    if (!m_endPane && m_pane == Pane::End)
+    m_endPane = nullptr;
+    m_endActions = actions;
+    if (actions.isEmpty() && m_pane == Pane::End)
         restoreOpenPane(Pane::None);
-    if (m_content)
-        m_content->raise();
     placeChildren();
 }
 
@@ -187,12 +185,12 @@ int SwipeRow::paneExtent() const
 
 int SwipeRow::maxOffset() const
 {
-    return m_startPane ? paneExtent() : 0;
+    return m_startActions.isEmpty() ? 0 : paneExtent();
 }
 
 int SwipeRow::minOffset() const
 {
-    return m_endPane ? -paneExtent() : 0;
+    return m_endActions.isEmpty() ? 0 : -paneExtent();
 }
 
 int SwipeRow::offsetFor(Pane pane) const
@@ -223,16 +221,25 @@ void SwipeRow::placeChildren()
     if (m_content)
         m_content->setGeometry(ltr ? m_offset : -m_offset, 0, w, h);
     // Each pane rides on the content's edge, like a drawer sliding in.
-    if (m_startPane) {
-        const int shown = qMax(0, m_offset);
-        m_startPane->setGeometry(ltr ? shown - extent : w - shown, 0, extent, h);
-        m_startPane->setVisible(shown > 0);
+    const int startShown = qMax(0, m_offset);
+    placePane(m_startPane, m_startActions, QStringLiteral("swipeStartPane"), startShown,
+              ltr ? startShown - extent : w - startShown);
+    const int endShown = qMax(0, -m_offset);
+    placePane(m_endPane, m_endActions, QStringLiteral("swipeEndPane"), endShown,
+              ltr ? w - endShown : endShown - extent);
+}
+
+void SwipeRow::placePane(QWidget*& pane, const QList<SwipeAction>& actions, const QString& name, int shown, int x)
+{
+    if (!pane && shown > 0) {
+        pane = buildPane(actions, name);
+        if (pane && m_content)
+            pane->stackUnder(m_content);
     }
-    if (m_endPane) {
-        const int shown = qMax(0, -m_offset);
-        m_endPane->setGeometry(ltr ? w - shown : shown - extent, 0, extent, h);
-        m_endPane->setVisible(shown > 0);
-    }
+    if (!pane)
+        return;
+    pane->setGeometry(x, 0, paneExtent(), height());
+    pane->setVisible(shown > 0);
 }
 
 void SwipeRow::animateOffsetTo(int offset)

@@ -80,6 +80,8 @@ protected:
 private:
     void watch(QWidget* widget);
     QWidget* buildPane(const QList<SwipeAction>& actions, const QString& name);
+    // Places one pane `shown` pixels into view at x, making it the first time it comes into view.
+    void placePane(QWidget*& pane, const QList<SwipeAction>& actions, const QString& name, int shown, int x);
     int paneExtent() const;
     int maxOffset() const;
     int minOffset() const;
@@ -94,6 +96,9 @@ private:
     int direction() const;
 
     QWidget* m_content = nullptr;
+    // A row's panes are made when first swiped into view: most rows are never swiped.
+    QList<SwipeAction> m_startActions;
+    QList<SwipeAction> m_endActions;
     QWidget* m_startPane = nullptr;
     QWidget* m_endPane = nullptr;
     QPointer<SwipeGroup> m_group;

@@ -10,6 +10,7 @@
 #include "screens/task_editor_form.h"
 #include "screens/tasks_list_screen.h"
 #include "support/label_prompter.h"
+#include "widgets/kit/swipe_row.h"
 #include "widgets/kit/virtual_list.h"
 #include "widgets/task_card.h"
 
@@ -105,11 +106,17 @@ protected:
         runTask(SettingsManager::saveDeletedAnimation(QStringLiteral("None")));
     }
     std::optional<Task> anyTask(const QString& id) { return db().core().selectFirst<Task>("id = ?", {id}); }
+    // Swipes the pane holding the action into view (a pane is made then) and presses the action.
     void pressPane(TaskCardWrapper* card, const char* action)
     {
-        auto* button = card->findChild<QAbstractButton*>(QString::fromLatin1(action));
-        ASSERT_NE(button, nullptr) << action;
-        button->click();
+        for (const SwipeRow::Pane pane : {SwipeRow::Pane::Start, SwipeRow::Pane::End}) {
+            card->swipeRow()->setOpenPane(pane, false);
+            if (auto* button = card->findChild<QAbstractButton*>(QString::fromLatin1(action))) {
+                button->click();
+                return;
+            }
+        }
+        FAIL() << action;
     }
 
     LabelPrompter answers;

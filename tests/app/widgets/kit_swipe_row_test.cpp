@@ -149,6 +149,29 @@ TEST_F(SwipeRowTest, HorizontalWheelSlidesAndVerticalWheelPassesOn)
     EXPECT_EQ(row->openPane(), Pane::End);
 }
 
+TEST_F(SwipeRowTest, APaneIsMadeWhenFirstSwipedIntoViewAndStaysUnderTheContent)
+{
+    SwipeRow* row = rows[0];
+    EXPECT_EQ(row->findChild<QWidget*>("swipeStartPane"), nullptr) << "never swiped: no pane yet";
+    EXPECT_EQ(row->findChild<QWidget*>("swipeEndPane"), nullptr);
+
+    drag(row, {20, 20, 20});
+    QWidget* pane = row->findChild<QWidget*>("swipeStartPane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(pane->findChild<QAbstractButton*>("delete"), nullptr);
+    const QObjectList& children = row->children();
+    EXPECT_LT(children.indexOf(pane), children.indexOf(row->content())) << "the content is drawn over it";
+    EXPECT_EQ(row->findChild<QWidget*>("swipeEndPane"), nullptr);
+
+    // New actions replace a made pane; it is made again when shown.
+    row->setStartActions({{"Move", QColor(0xFF1E88E5), {}, {}, "move"}});
+    row->setOpenPane(Pane::Start, false);
+    pane = row->findChild<QWidget*>("swipeStartPane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(pane->findChild<QAbstractButton*>("move"), nullptr);
+    EXPECT_EQ(pane->findChild<QAbstractButton*>("delete"), nullptr);
+}
+
 TEST_F(SwipeRowTest, PaneOnAWideRowIsCappedSoTheContentStaysInView)
 {
     window->resize(1400, 300);

@@ -73,6 +73,7 @@ TEST_F(TaskCardTest, WithoutActionsThereAreNoPanesAndATapDoesNothing)
 TEST_F(TaskCardTest, PanesAndTapReachTheActionsWithTheBoundEntry)
 {
     make(binding(entry("a", "bucket")), &actions);
+    card->swipeRow()->setOpenPane(SwipeRow::Pane::Start, false);
     ASSERT_NE(paneButton("cardDelete"), nullptr);
     card->swipeRow()->setOpenPane(SwipeRow::Pane::End, false);
     QAbstractButton* complete = paneButton("cardComplete");
@@ -88,6 +89,7 @@ TEST_F(TaskCardTest, PanesAndTapReachTheActionsWithTheBoundEntry)
     CardBinding done = binding(entry("c", "task"));
     done.done = true;
     card->bind(done);
+    card->swipeRow()->setOpenPane(SwipeRow::Pane::End, false);
     EXPECT_EQ(paneButton("cardComplete"), nullptr);
     ASSERT_NE(paneButton("cardRealive"), nullptr);
     EXPECT_EQ(paneButton("cardRealive")->text(), QStringLiteral("Re-alive"));
