@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPainterPath>
+#include <QResource>
 #include <QStringList>
 #include <QToolButton>
 
@@ -15,13 +16,26 @@ namespace {
 const QString kTitle = QStringLiteral("The Brambleworx");
 constexpr int kTitleSize = 25;
 
-// Registers the bundled font once per run; its family, or empty when it could not be loaded.
+// A bundled file's bytes where the resource keeps them, without a copy when it is stored uncompressed.
+// The app's resources stay loaded until after the application object is gone.
+QByteArray resourceBytes(const QString& path)
+{
+    const QResource resource(path);
+    if (!resource.isValid())
+        return {};
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+    return resource.uncompressedData();
+}
+
+// Registers the bundled font once per run; its family, or empty when it could not be loaded. From the
+// bytes, not the path: a font registered by its path is read into memory twice over.
 QString titleFamily()
 {
     static const QString family = [] {
         QString found;
         for (const char* file : {":/assets/fonts/Comfortaa-Regular.ttf", ":/assets/fonts/Comfortaa-Bold.ttf"}) {
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+            const int id = QFontDatabase::addApplicationFontFromData(resourceBytes(QString::fromLatin1(file)));
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
             if (found.isEmpty() && !families.isEmpty())
                 found = families.first();
