@@ -135,11 +135,6 @@ QCoro::Task<void> AppComposition::main()
     // 14.
     co_await m_appState->restoreUiState();
 
-    // 15.
-    m_appState->syncScheduler().start();
-    // 16. Its first check is not awaited.
-    AutoBackupService::instance().start(m_appState->database());
-
     // A settings file that had to be moved aside is told once the window is up.
     std::optional<BrokenSettingsFile> brokenSettings;
     try {
@@ -163,6 +158,12 @@ QCoro::Task<void> AppComposition::main()
         QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_rootView,
                          [text] { runDetached(showAppDialog(QStringLiteral("Previous lists not imported"), text)); });
     }
+    // 15. and 16. (its first check not awaited) once the first frame is up: neither is needed to draw it,
+    // and the sync's first question, to the keyring, or a backup that is due would hold it back.
+    QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_appState.get(), [state = m_appState.get()] {
+        state->syncScheduler().start();
+        AutoBackupService::instance().start(state->database());
+    });
     QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_rootView, [brokenSettings] {
         // Settings writes that failed before there was a window to say so.
         SettingsWriteStatus::showUntold();

@@ -83,8 +83,11 @@ TEST_F(AppStartupTest, TheFirstStartCreatesTheDatabaseAndSelectsAList)
     ASSERT_EQ(app.appState()->lists().size(), 3u);
     ASSERT_TRUE(app.appState()->selectedList());
     EXPECT_EQ(app.appState()->selectedList()->id, app.appState()->lists().front().id);
-    EXPECT_TRUE(app.appState()->syncScheduler().isStarted());
     EXPECT_EQ(host.notifications().callCount(QStringLiteral("initialize")), 1);
+    // The sync and the backup check wait for the first frame.
+    EXPECT_FALSE(app.appState()->syncScheduler().isStarted());
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.appState()->syncScheduler().isStarted(); }, 5000));
 }
 
 TEST_F(AppStartupTest, SettingsAreAppliedToTheState)
