@@ -133,8 +133,10 @@ QString BackupManager::getAutoBackupDir()
 
 QCoro::Task<QString> BackupManager::performAutoBackup(AppDatabase& database)
 {
+    // The store is read before the first wait: it may be closed before the backup is written.
+    const DatabaseJson body = databaseAsJSONFromDb(database);
     const PackageInfo package = co_await PackageInfo::fromPlatform();
-    const QByteArray text = buildBackupJson(databaseAsJSONFromDb(database), package.version, package.buildNumber);
+    const QByteArray text = buildBackupJson(body, package.version, package.buildNumber);
     const QString name = kAutoBackupPrefix + toLocal(Clock::nowUtc()).toString(QStringLiteral("yyyy-MM-dd'T'HH-mm"))
                          + QStringLiteral(".json");
     const QString path = getAutoBackupDir() + QLatin1Char('/') + name;

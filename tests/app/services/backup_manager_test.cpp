@@ -237,6 +237,16 @@ TEST_F(BackupManagerTest, EveryBackupOfARunCarriesTheVersion)
     }
 }
 
+TEST_F(BackupManagerTest, AStoreClosedWhileTheBackupWaitsIsBackedUpAsItWas)
+{
+    insertTaskList(core(), newList(QStringLiteral("Kept in the backup")));
+    // The version is not known yet: the backup waits for the host's answer.
+    QCoro::Task<QString> backup = BackupManager::performAutoBackup(db());
+    restart();
+    const QString path = runTask(std::move(backup));
+    EXPECT_NE(readJson(path).dump().find("Kept in the backup"), std::string::npos);
+}
+
 TEST_F(BackupManagerTest, LabelsAndFolders)
 {
     EXPECT_EQ(
