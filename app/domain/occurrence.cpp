@@ -53,10 +53,10 @@ void generateInto(std::vector<Occurrence>& entries, const QSet<qint64>& exceptio
         return;
     // Every occurrence of the series reads the template's values from one row.
     Occurrence shared;
-    shared.seriesId = seriesId;
     shared.isVirtual = true;
     Task& values = shared.editValues();
     copyItemFields(values, seriesTemplate);
+    values.seriesId = seriesId;
     values.sortOrder = Occurrence::kVirtualSortOrder;
     rule.forEachRepeatDt(from, to, [&](const QDateTime& t) {
         // Every occurrence is made in the app zone, so its own date is its local date.
@@ -117,7 +117,6 @@ Occurrence Occurrence::fromTask(SharedRow<Task> task)
 {
     Occurrence o;
     o.id = task->id;
-    o.seriesId = task->seriesId;
     o.isVirtual = false;
     o.deadlineUtc = task->deadlineUtc;
     o.m_values = task;
@@ -147,7 +146,7 @@ Task& Occurrence::editValues()
 
 bool Occurrence::operator==(const Occurrence& other) const
 {
-    return id == other.id && seriesId == other.seriesId && isVirtual == other.isVirtual && task == other.task
+    return id == other.id && isVirtual == other.isVirtual && task == other.task
            && deadlineUtc == other.deadlineUtc && (&values() == &other.values() || values() == other.values());
 }
 
@@ -219,7 +218,7 @@ std::vector<Occurrence> collapseSeriesToNextOccurrence(std::vector<Occurrence> e
 {
     const qint64 nowMs = Clock::nowUtc().toMSecsSinceEpoch();
     const auto isUpcomingOpenSeriesEntry = [nowMs](const Occurrence& o) {
-        return o.seriesId && o.deadlineUtc && !o.dateTimeCompleted() && o.deadlineUtc->toMSecsSinceEpoch() >= nowMs;
+        return o.seriesId() && o.deadlineUtc && !o.dateTimeCompleted() && o.deadlineUtc->toMSecsSinceEpoch() >= nowMs;
     };
 
     // The index of each series' soonest upcoming open entry; the first seen wins a tie.
@@ -228,9 +227,9 @@ std::vector<Occurrence> collapseSeriesToNextOccurrence(std::vector<Occurrence> e
         const Occurrence& o = entries[i];
         if (!isUpcomingOpenSeriesEntry(o))
             continue;
-        const auto it = next.find(*o.seriesId);
+        const auto it = next.find(*o.seriesId());
         if (it == next.end())
-            next.insert(*o.seriesId, i);
+            next.insert(*o.seriesId(), i);
         else if (entries[*it].deadlineUtc->toMSecsSinceEpoch() > o.deadlineUtc->toMSecsSinceEpoch())
             *it = i;
     }
@@ -238,7 +237,7 @@ std::vector<Occurrence> collapseSeriesToNextOccurrence(std::vector<Occurrence> e
     std::vector<Occurrence> kept;
     kept.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (isUpcomingOpenSeriesEntry(entries[i]) && next.value(*entries[i].seriesId) != i)
+        if (isUpcomingOpenSeriesEntry(entries[i]) && next.value(*entries[i].seriesId()) != i)
             continue;
         kept.push_back(std::move(entries[i]));
     }
@@ -293,7 +292,6 @@ Task syntheticTaskForOccurrence(const Occurrence& o)
     copyEntryFields(task, o.values());
     // Where the entry stands is its own, not its values row's.
     task.id = o.id;
-    task.seriesId = o.seriesId;
     task.deadlineUtc = o.deadlineUtc;
     return task;
 }

@@ -17,25 +17,25 @@ struct RecurrenceRule;
 struct SeriesTemplate;
 
 // One showable entry of a list: a stored task, or a computed occurrence of a repeat series that has
-// no row of its own. An entry holds where it stands (its id, series and deadline) and reads the item's
-// values from the row it was made from: the stored row, or the values every occurrence of a series
-// shares. A long list costs a small entry per item, not a second copy of every row.
+// no row of its own. An entry holds where it stands (its id and deadline) and reads the item's values
+// from the row it was made from: the stored row, or the values every occurrence of a series shares
+// (the series' id among them). A long list costs a small entry per item, not a second copy of every row.
 struct Occurrence {
     static constexpr qint64 kVirtualSortOrder = 1000000000;
 
     QString id; // the task's id, or the occurrence id of the series id and the start
-    std::optional<QString> seriesId;
     bool isVirtual = false;
     SharedRow<Task> task; // the stored row behind a real entry
     std::optional<QDateTime> deadlineUtc; // a generated occurrence's start
 
-    // The row the item's values are read from. Its id, series and deadline are not the entry's: those
-    // are the members above.
+    // The row the item's values are read from. Its id and deadline are not the entry's: those are the
+    // members above.
     const Task& values() const;
     // The values as this entry's own copy, to change: an entry made by hand, an edit shown before it is
     // stored. Entries that shared them keep theirs.
     Task& editValues();
 
+    const std::optional<QString>& seriesId() const { return values().seriesId; }
     const QString& listId() const { return values().listId; }
     const ItemKind& type() const { return values().type; }
     const QString& title() const { return values().title; }

@@ -22,7 +22,7 @@ std::optional<RepeatSeries> liveSeries(StoreCore& core, const QString& id)
 // day was excepted meanwhile (the occurrence was completed or deleted elsewhere).
 std::optional<RepeatSeries> seriesStillGenerating(StoreCore& core, const Occurrence& o)
 {
-    std::optional<RepeatSeries> series = liveSeries(core, *o.seriesId);
+    std::optional<RepeatSeries> series = liveSeries(core, *o.seriesId());
     if (!series)
         return std::nullopt;
     const qint64 day = epochDayFromLocalDate(localDateOf(*o.deadlineUtc));
@@ -41,7 +41,7 @@ Occurrence withEditedFields(Occurrence o, const Task& edited)
 
 Task materialiseOccurrence(StoreCore& core, const QDateTime& completedUtc, const Occurrence& o)
 {
-    const QString id = o.seriesId && o.deadlineUtc ? occurrenceId(*o.seriesId, *o.deadlineUtc) : newUuid();
+    const QString id = o.seriesId() && o.deadlineUtc ? occurrenceId(*o.seriesId(), *o.deadlineUtc) : newUuid();
     TasksCompanion row;
     row.modifiedAtUtc = Clock::nowUtc();
     row.deleted = false;
@@ -60,33 +60,33 @@ Task materialiseOccurrence(StoreCore& core, const QDateTime& completedUtc, const
 
 WriteResult completeVirtualOccurrence(StoreCore& core, const Occurrence& o, const std::optional<Task>& edited)
 {
-    if (!o.seriesId || !o.deadlineUtc)
+    if (!o.seriesId() || !o.deadlineUtc)
         return WriteResult::written;
     const WriteResult result = core.transaction([&] {
         if (!seriesStillGenerating(core, o))
             return WriteResult::gone;
         materialiseOccurrence(core, Clock::nowUtc(), edited ? withEditedFields(o, *edited) : o);
-        addDayToSeriesExceptions(core, *o.seriesId, *o.deadlineUtc);
+        addDayToSeriesExceptions(core, *o.seriesId(), *o.deadlineUtc);
         return WriteResult::written;
     });
     if (result == WriteResult::written)
-        cullSeriesById(core, *o.seriesId);
+        cullSeriesById(core, *o.seriesId());
     return result;
 }
 
 WriteResult deleteVirtualOccurrence(StoreCore& core, const Occurrence& o)
 {
-    if (!o.seriesId || !o.deadlineUtc)
+    if (!o.seriesId() || !o.deadlineUtc)
         return WriteResult::written;
     const WriteResult result = core.transaction([&] {
         if (!seriesStillGenerating(core, o))
             return WriteResult::gone;
-        addDayToSeriesExceptions(core, *o.seriesId, *o.deadlineUtc);
-        purgeSeriesMemberForDay(core, *o.seriesId, *o.deadlineUtc);
+        addDayToSeriesExceptions(core, *o.seriesId(), *o.deadlineUtc);
+        purgeSeriesMemberForDay(core, *o.seriesId(), *o.deadlineUtc);
         return WriteResult::written;
     });
     if (result == WriteResult::written)
-        cullSeriesById(core, *o.seriesId);
+        cullSeriesById(core, *o.seriesId());
     return result;
 }
 

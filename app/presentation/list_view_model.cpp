@@ -156,7 +156,7 @@ void ListSelection::clear()
 
 bool isSelectableEntry(const Occurrence& entry, CardKind kind)
 {
-    return kind != CardKind::Todo || !entry.seriesId;
+    return kind != CardKind::Todo || !entry.seriesId();
 }
 
 std::vector<SortOrderChange> memoOrderChanges(const std::vector<Occurrence>& shownMemos, int from, int to)

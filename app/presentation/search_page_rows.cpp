@@ -94,11 +94,11 @@ std::optional<Occurrence> currentSearchMatch(StoreCore& core, const Occurrence& 
             return Occurrence::fromTask(*row);
         return std::nullopt;
     }
-    if (!match.seriesId)
+    if (!match.seriesId())
         return std::nullopt;
     const DisplayWindow window = displayWindow();
     for (const RepeatSeries& series : getAllSeriess(core)) {
-        if (series.id != *match.seriesId || series.templateJson.isEmpty())
+        if (series.id != *match.seriesId() || series.templateJson.isEmpty())
             continue;
         SeriesTemplate seriesTemplate;
         try {

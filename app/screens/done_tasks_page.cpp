@@ -231,9 +231,9 @@ void DoneTasksPage::collectSeriesTexts()
     m_adminSeriesTexts.clear();
     for (const DonePageRow& row : m_rows) {
         const auto* entry = std::get_if<Occurrence>(&row);
-        if (!entry || !entry->seriesId)
+        if (!entry || !entry->seriesId())
             continue;
-        seriesIds.insert(*entry->seriesId);
+        seriesIds.insert(*entry->seriesId());
         if (m_builtForAdmin && entry->task) {
             QString text;
             try {
@@ -254,8 +254,8 @@ CardBinding DoneTasksPage::bindingFor(const Occurrence& entry) const
     binding.filter = QStringLiteral("all");
     binding.done = true;
     binding.adminMode = m_builtForAdmin;
-    if (entry.seriesId)
-        binding.ruleText = m_ruleTexts.value(*entry.seriesId);
+    if (entry.seriesId())
+        binding.ruleText = m_ruleTexts.value(*entry.seriesId());
     binding.adminSeriesText = m_adminSeriesTexts.value(entry.id);
     return binding;
 }

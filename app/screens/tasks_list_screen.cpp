@@ -247,7 +247,7 @@ public:
             return GapMarkerRow::heightFor(*gap, width);
         const Occurrence& entry = std::get<Occurrence>(row);
         const CardKind kind = cardKindFor(entry.type(), m_view.effectiveFilter());
-        const bool hasRule = entry.seriesId && !m_view.m_ruleTexts.value(*entry.seriesId).isEmpty();
+        const bool hasRule = entry.seriesId() && !m_view.m_ruleTexts.value(*entry.seriesId()).isEmpty();
         return TaskCardWrapper::heightFor(entry, kind, false, m_view.m_adminMode, hasRule);
     }
 
@@ -581,9 +581,9 @@ void TaskListView::collectRuleTexts()
     QSet<QString> seriesIds;
     for (const TodoLayoutEntry& row : m_rows.rows) {
         const Occurrence* entry = std::get_if<Occurrence>(&row);
-        if (!entry || !entry->seriesId)
+        if (!entry || !entry->seriesId())
             continue;
-        seriesIds.insert(*entry->seriesId);
+        seriesIds.insert(*entry->seriesId());
         if (m_adminMode && entry->task && !entry->isVirtual) {
             QString text;
             try {
@@ -606,8 +606,8 @@ CardBinding TaskListView::bindingFor(const Occurrence& entry) const
     binding.selected = m_selection.contains(entry.id);
     binding.adminMode = m_adminMode;
     binding.headerDay = headerDayFor(entry, m_rows.layout);
-    if (entry.seriesId)
-        binding.ruleText = m_ruleTexts.value(*entry.seriesId);
+    if (entry.seriesId())
+        binding.ruleText = m_ruleTexts.value(*entry.seriesId());
     binding.adminSeriesText = m_adminSeriesTexts.value(entry.id);
     return binding;
 }

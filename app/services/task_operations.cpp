@@ -187,20 +187,20 @@ QCoro::Task<OperationResult> TaskOperations::complete(Subject s)
     const RunningMark mark(m_running, s.opened.id);
 
     TaskCompleteAction action = TaskCompleteAction::detachFromSeries;
-    if (s.opened.seriesId) {
+    if (s.opened.seriesId()) {
         action = co_await askCompleteScope(itemTypeOf(s.opened, s.edited));
         if (action == TaskCompleteAction::cancel)
             co_return OperationResult::cancelled;
     }
     co_await showTaskAnimationCompleted(this);
 
-    const bool seriesWide = s.opened.seriesId && action == TaskCompleteAction::completeALl;
+    const bool seriesWide = s.opened.seriesId() && action == TaskCompleteAction::completeALl;
     std::function<WriteResult()> write = [this, &s, seriesWide]() {
         StoreCore& core = m_database.core();
-        if (!s.opened.seriesId)
+        if (!s.opened.seriesId())
             return completeStandaloneTask(core, s.opened.id, s.edited);
         if (seriesWide)
-            return completeSeriesToDateAndEnd(core, *s.opened.seriesId, s.opened.deadlineUtc);
+            return completeSeriesToDateAndEnd(core, *s.opened.seriesId(), s.opened.deadlineUtc);
         if (s.opened.isVirtual)
             return completeVirtualOccurrence(core, s.opened, s.edited);
         return completeSingleMemberOfSeries(core, memberRow(s.opened), s.edited);
@@ -209,7 +209,7 @@ QCoro::Task<OperationResult> TaskOperations::complete(Subject s)
     if (result == WriteResult::gone)
         co_return reportGone(seriesWide);
 
-    if (s.opened.seriesId && !seriesWide) {
+    if (s.opened.seriesId() && !seriesWide) {
         if (s.opened.isVirtual) {
             co_await NotificationManager::clearOccurrenceAlarmsIfReady();
         } else {
@@ -227,20 +227,20 @@ QCoro::Task<OperationResult> TaskOperations::remove(Subject s)
     const RunningMark mark(m_running, s.opened.id);
 
     DeleteTaskScopeAction action = DeleteTaskScopeAction::detachFromSeries;
-    if (s.opened.seriesId) {
+    if (s.opened.seriesId()) {
         action = co_await askDeleteScope(itemTypeOf(s.opened, s.edited));
         if (action == DeleteTaskScopeAction::cancel)
             co_return OperationResult::cancelled;
     }
     co_await showTaskAnimationDeleted(this);
 
-    const bool seriesWide = s.opened.seriesId && action == DeleteTaskScopeAction::entireSeries;
+    const bool seriesWide = s.opened.seriesId() && action == DeleteTaskScopeAction::entireSeries;
     std::function<WriteResult()> write = [this, &s, seriesWide]() {
         StoreCore& core = m_database.core();
-        if (!s.opened.seriesId)
+        if (!s.opened.seriesId())
             return deleteStandaloneTask(core, s.opened.id);
         if (seriesWide)
-            return deleteEntireSeries(core, *s.opened.seriesId);
+            return deleteEntireSeries(core, *s.opened.seriesId());
         if (s.opened.isVirtual)
             return deleteVirtualOccurrence(core, s.opened);
         return deleteSingleMemberOfSeries(core, memberRow(s.opened));
@@ -254,7 +254,7 @@ QCoro::Task<OperationResult> TaskOperations::remove(Subject s)
             co_await NotificationManager::clearOccurrenceAlarmsIfReady();
         } else {
             co_await NotificationManager::clearTaskAlarmsIfReady();
-            if (s.opened.seriesId)
+            if (s.opened.seriesId())
                 startCulling();
         }
     }

@@ -31,7 +31,7 @@ QString when(const QDateTime& t, const std::optional<QDateTime>& headerDay)
 QString iconAssetFor(const Occurrence& entry)
 {
     const bool task = entry.type() == ItemKind::Task;
-    if (entry.seriesId)
+    if (entry.seriesId())
         return task ? QStringLiteral(":/assets/icon/list-icon-todo-sequence-member.png")
                     : QStringLiteral(":/assets/icon/list-icon-appointment-sequence-member.png");
     return task ? QStringLiteral(":/assets/icon/list-icon-todo.png")
@@ -202,13 +202,13 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
                         : singleLine(entry.title());
     content.noteSuffix = noteSuffix(entry.note());
 
-    if (entry.seriesId) {
+    if (entry.seriesId()) {
         content.ruleLine = ruleText;
         if (adminMode) {
             if (entry.isVirtual)
-                content.adminSeriesLine = QStringLiteral("Series (virtual): id: ") + *entry.seriesId + QLatin1Char('.');
+                content.adminSeriesLine = QStringLiteral("Series (virtual): id: ") + *entry.seriesId() + QLatin1Char('.');
             else
-                content.adminSeriesLine = QStringLiteral("Series: id: ") + *entry.seriesId + QStringLiteral(" rule: ")
+                content.adminSeriesLine = QStringLiteral("Series: id: ") + *entry.seriesId() + QStringLiteral(" rule: ")
                                           + adminSeriesText + QLatin1Char('.');
         }
     }

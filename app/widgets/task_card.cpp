@@ -375,7 +375,7 @@ int TaskCardWrapper::heightFor(const Occurrence& entry, CardKind kind, bool done
     case CardKind::Todo: {
         // The subtitle is empty exactly when there is no deadline; admin mode adds three lines.
         const int lines = (entry.deadlineUtc ? 1 : 0) + (adminMode ? 3 : 0);
-        const bool member = entry.seriesId.has_value();
+        const bool member = entry.seriesId().has_value();
         content = todoCardContentHeight(lines > 0, lines, hasRuleLine && member, adminMode && member);
         break;
     }

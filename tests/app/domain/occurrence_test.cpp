@@ -107,7 +107,7 @@ TEST_F(TzAssembly, DailySeriesShowsPastDaysAndOnlyTheNextUpcomingOne)
     EXPECT_EQ(deadlines(shown), expected);
     for (const Occurrence& o : shown) {
         EXPECT_TRUE(o.isVirtual);
-        EXPECT_EQ(o.seriesId, "s1");
+        EXPECT_EQ(o.seriesId(), "s1");
         EXPECT_EQ(o.deadlineUtc->timeSpec(), Qt::UTC);
         EXPECT_FALSE(o.task.has_value());
         EXPECT_EQ(o.sortOrder(), 1000000000);
@@ -142,15 +142,15 @@ TEST_F(TzAssembly, TasksFirstThenSeriesOfThisListOnly)
     ASSERT_TRUE(entries[0].task);
     EXPECT_EQ(*entries[0].task, open);
     EXPECT_EQ(entries[1].id, "member-done");
-    EXPECT_EQ(entries[2].seriesId, "mine");
+    EXPECT_EQ(entries[2].seriesId(), "mine");
     EXPECT_EQ(*entries[2].deadlineUtc, wall(2026, 5, 21, 8, 0));
 
     // The whole store: both series.
     const std::vector<Occurrence> everything =
         collapseSeriesToNextOccurrence(allOccurrences(window.from, series, {open}, window.to));
     EXPECT_EQ(ids(everything).size(), 3);
-    EXPECT_EQ(everything[1].seriesId, "other");
-    EXPECT_EQ(everything[2].seriesId, "mine");
+    EXPECT_EQ(everything[1].seriesId(), "other");
+    EXPECT_EQ(everything[2].seriesId(), "mine");
 }
 
 TEST_F(TzAssembly, UnreadableSeriesGiveNothingAndNeverHideTheOthers)
@@ -177,7 +177,7 @@ TEST_F(TzAssembly, UnreadableSeriesGiveNothingAndNeverHideTheOthers)
     const std::vector<Occurrence> entries = collapseSeriesToNextOccurrence(
         mergeOccurrencesForList(window.from, "A", series, std::vector<Task>{}, window.to));
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].seriesId, "good"); // unreadable exception days count as none
+    EXPECT_EQ(entries[0].seriesId(), "good"); // unreadable exception days count as none
 }
 
 TEST_F(TzAssembly, SeriesStartsAtItsAnchorDateAndEndsAtTheWindow)
@@ -279,7 +279,7 @@ TEST(TzCollapse, KeepsOrderAndOnlyEachSeriesSoonestUpcomingOpenEntry)
         Occurrence o;
         o.id = QString::fromUtf8(id);
         if (series)
-            o.seriesId = QString::fromUtf8(series);
+            o.editValues().seriesId = QString::fromUtf8(series);
         o.deadlineUtc = deadline;
         if (done)
             o.editValues().dateTimeCompleted = deadline;
@@ -304,7 +304,7 @@ TEST(TzSyntheticTask, CarriesTheEntryAndIsUnsent)
     ClockGuard clock(utc(2026, 6, 1, 12));
     Occurrence o;
     o.id = "occ";
-    o.seriesId = QStringLiteral("s");
+    o.editValues().seriesId = QStringLiteral("s");
     o.isVirtual = true;
     o.editValues().listId = "L";
     o.editValues().type = "appointment";

@@ -181,7 +181,7 @@ TEST_F(TzOccurrenceWrites, TheSameOccurrenceCompletedTwiceIsOneRowThatKeepsItsOr
 
     // Without a series or a start the row gets a new id of its own.
     Occurrence loose = o;
-    loose.seriesId.reset();
+    loose.editValues().seriesId.reset();
     const Task other = materialiseOccurrence(m_core, m_now, loose);
     EXPECT_NE(other.id, first.id);
 }
@@ -213,7 +213,7 @@ TEST_F(TzOccurrenceWrites, CompletingWithEditsStoresEveryEditedItemField)
 TEST_F(TzOccurrenceWrites, AnOccurrenceWithoutSeriesOrStartWritesNothing)
 {
     Occurrence noSeries = generatedOccurrence(*this, "daily", wall(2025, 3, 13, 9, 0));
-    noSeries.seriesId.reset();
+    noSeries.editValues().seriesId.reset();
     Occurrence noStart = generatedOccurrence(*this, "daily", wall(2025, 3, 13, 9, 0));
     noStart.deadlineUtc.reset();
     const auto before = snapshot();

@@ -143,7 +143,7 @@ Occurrence daily13th()
 {
     Occurrence o;
     o.id = occurrenceId("daily", wall(2025, 3, 13, 9, 0));
-    o.seriesId = QStringLiteral("daily");
+    o.editValues().seriesId = QStringLiteral("daily");
     o.isVirtual = true;
     o.deadlineUtc = wall(2025, 3, 13, 9, 0).toUTC();
     return o;

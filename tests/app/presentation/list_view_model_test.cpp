@@ -234,7 +234,7 @@ TEST(ListSelection, LongPressStartsANewSelectionAndTheLastToggleEndsIt)
 TEST(ListSelection, SeriesMembersCannotBeSelectedOnToDoCards)
 {
     Occurrence member;
-    member.seriesId = QStringLiteral("s");
+    member.editValues().seriesId = QStringLiteral("s");
     EXPECT_FALSE(isSelectableEntry(member, CardKind::Todo));
     EXPECT_TRUE(isSelectableEntry(member, CardKind::Memo)) << "bucket and memo cards do not ask";
     EXPECT_TRUE(isSelectableEntry(Occurrence{}, CardKind::Todo));

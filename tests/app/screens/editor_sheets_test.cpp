@@ -283,7 +283,7 @@ TEST_F(EditorSheetsTest, AGeneratedOccurrenceOpensAsItsSubstituteRow)
     const TaskList todo = addList(QStringLiteral("todo"));
     Occurrence entry;
     entry.id = QStringLiteral("occurrence-1");
-    entry.seriesId = addDailySeries();
+    entry.editValues().seriesId = addDailySeries();
     entry.isVirtual = true;
     entry.editValues().listId = todo.id;
     entry.editValues().type = QStringLiteral("appointment");

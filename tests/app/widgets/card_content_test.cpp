@@ -138,7 +138,7 @@ TEST_F(TzTodoCard, TallShortIconsTitlesAndAdminLines)
 
     Occurrence untitled = task(today(17), 0, "appointment");
     untitled.editValues().title.clear();
-    untitled.seriesId = QStringLiteral("S");
+    untitled.editValues().seriesId = QStringLiteral("S");
     untitled.isVirtual = true;
     untitled.editValues().note = QStringLiteral("  a  b\n\nc ");
     const TodoCardContent member = todoCardContent(untitled, today(0), false, true, QStringLiteral("Daily"), QString());
@@ -156,7 +156,7 @@ TEST_F(TzTodoCard, TallShortIconsTitlesAndAdminLines)
 
     Occurrence stored = task(std::nullopt);
     stored.editValues().title.clear();
-    stored.seriesId = QStringLiteral("S");
+    stored.editValues().seriesId = QStringLiteral("S");
     stored.editValues().alertOffsets = QStringLiteral("900,0");
     const TodoCardContent admin =
         todoCardContent(stored, std::nullopt, false, true, QString(), QStringLiteral("Daily"));

@@ -106,7 +106,7 @@ TEST_F(TaskCardTest, LongPressStartsASelectionExceptOnASeriesMember)
     EXPECT_TRUE(actions.calls.isEmpty()) << "a long press is no tap";
 
     Occurrence member = entry("m", "task");
-    member.seriesId = QStringLiteral("S");
+    member.editValues().seriesId = QStringLiteral("S");
     card->bind(binding(member));
     QTest::mousePress(card->face(), Qt::LeftButton, {}, QPoint(100, 10));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.asked().empty(); }, 5000));
@@ -132,7 +132,7 @@ TEST_F(TaskCardTest, InSelectionModeATapTogglesAndSwipingIsOff)
     EXPECT_TRUE(actions.calls.isEmpty()) << "no editor in selection mode";
 
     Occurrence member = entry("m", "appointment");
-    member.seriesId = QStringLiteral("S");
+    member.editValues().seriesId = QStringLiteral("S");
     b.entry = member;
     card->bind(b);
     tap();
