@@ -442,23 +442,27 @@ QCoro::Task<void> AccountFlows::signInFlow(AccountForm form)
 QCoro::Task<void> AccountFlows::signOut()
 {
     return exclusiveFlow(QStringLiteral("Couldn't sign out"), [this]() -> QCoro::Task<void> {
-        std::optional<QString> token;
-        try {
-            token = co_await SettingsManager::getAuthToken();
-        } catch (...) {
-            // Signed out all the same: the session is cleared below.
-        }
-        if (token && !token->isEmpty()) {
-            const QString t = *token;
-            co_await run([&]() -> QCoro::Task<void> { co_await AuthApi::logout(m_serverUrl, t); },
-                         QStringLiteral("Couldn't sign out on the server"));
-        }
         std::exception_ptr clearFailure;
-        try {
-            co_await SettingsManager::clearAccount();
-        } catch (...) {
-            clearFailure = std::current_exception();
-        }
+        // No sync meets the end of the session: one under way finishes first (its requests would meet the
+        // ended session and tell of a sign-out elsewhere), and none starts meanwhile.
+        co_await SyncService::exclusively([&]() -> QCoro::Task<void> {
+            std::optional<QString> token;
+            try {
+                token = co_await SettingsManager::getAuthToken();
+            } catch (...) {
+                // Signed out all the same: the session is cleared below.
+            }
+            if (token && !token->isEmpty()) {
+                const QString t = *token;
+                co_await run([&]() -> QCoro::Task<void> { co_await AuthApi::logout(m_serverUrl, t); },
+                             QStringLiteral("Couldn't sign out on the server"));
+            }
+            try {
+                co_await SettingsManager::clearAccount();
+            } catch (...) {
+                clearFailure = std::current_exception();
+            }
+        });
         showSignedOut();
         if (clearFailure)
             setError(failureText(QStringLiteral("Couldn't forget the session on this device"), clearFailure));
@@ -529,10 +533,13 @@ QCoro::Task<void> AccountFlows::refreshDevices()
     } else if (apiError) {
         bool signedOut = false;
         try {
-            signedOut = co_await ifSignedOutElsewhere(*apiError);
+            // A session this device is ending (a sign-out under way) or has ended is not ended elsewhere.
+            if (!m_flowRunning && co_await SettingsManager::getAuthToken() == token)
+                signedOut = co_await ifSignedOutElsewhere(*apiError);
         } catch (...) {
         }
-        if (!signedOut)
+        // Signed out while that was asked: nothing to tell either.
+        if (!signedOut && m_view.signedIn && !m_flowRunning)
             setError(apiError->error());
     } else if (otherError) {
         setError(failureText(QStringLiteral("Couldn't load the devices"), otherError));
@@ -685,13 +692,16 @@ QCoro::Task<void> AccountFlows::deleteAccountFlow()
     };
     if (!co_await AccountPrompts::instance().deleteAccount(remove))
         co_return;
-    try {
-        co_await m_database.markAllLiveRowsUnsent();
-    } catch (...) {
-        // The account is gone on the server: this device is signed out all the same.
-    }
-    co_await SettingsManager::clearAccount();
-    co_await SettingsManager::clearLastAccountEmail();
+    // As at a sign-out, no sync meets the end of the session: a run under way would mark rows as sent again.
+    co_await SyncService::exclusively([this]() -> QCoro::Task<void> {
+        try {
+            co_await m_database.markAllLiveRowsUnsent();
+        } catch (...) {
+            // The account is gone on the server: this device is signed out all the same.
+        }
+        co_await SettingsManager::clearAccount();
+        co_await SettingsManager::clearLastAccountEmail();
+    });
     if (!pageShown())
         co_return;
     showSignedOut();

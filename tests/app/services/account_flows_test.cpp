@@ -353,8 +353,10 @@ TEST_F(AccountFlowsTest, SignOutClearsTheSessionWhenTheServerFailsIsGoneOrTheAdd
 
         EXPECT_FALSE(signedIn());
         EXPECT_FALSE(m_flows->view().signedIn);
-        EXPECT_TRUE(m_flows->view().errorText.isEmpty());
+        EXPECT_EQ(m_flows->view().errorText, QString());
         EXPECT_EQ(runTask(SettingsManager::getLastAccountEmail()), QStringLiteral("a@example.com"));
+        // The devices list the page asked for when it loaded ends in this round, not in the next one.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_flows->view().devicesLoading; }, 5000));
         m_server.clearFaults();
     }
 }
