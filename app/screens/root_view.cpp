@@ -203,13 +203,16 @@ bool TheBrambleworx::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Paint) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && (widget == this || isAncestorOf(widget))) {
+            // What waits for a frame runs a turn after the paint pass, behind what the pass queued for
+            // itself: it does not hold up the frame's own end.
             if (!m_firstFrameSeen) {
                 m_firstFrameSeen = true;
                 PostFrameCallbacks::setFirstFrameAwaited(false);
-                QTimer::singleShot(0, this, &TheBrambleworx::firstFrame);
+                QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, &TheBrambleworx::firstFrame); });
             }
             if (PostFrameCallbacks::hasPending())
-                QTimer::singleShot(0, this, [] { PostFrameCallbacks::frameDrawn(); });
+                QTimer::singleShot(0, this,
+                                   [this] { QTimer::singleShot(0, this, [] { PostFrameCallbacks::frameDrawn(); }); });
         }
     }
     return QWidget::eventFilter(watched, event);
