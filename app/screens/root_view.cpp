@@ -62,6 +62,14 @@ QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> work)
 
 namespace {
 
+// What waits for a frame runs a turn after the paint pass, behind what the pass queued for itself: it
+// does not hold up the frame's own end.
+template <class Work>
+void afterPaintPass(QObject* context, Work work)
+{
+    QTimer::singleShot(0, context, [context, work = std::move(work)] { QTimer::singleShot(0, context, work); });
+}
+
 // Marks the first frame as awaited before any part of the view is made.
 QWidget* awaitingFirstFrame(QWidget* parent)
 {
@@ -203,16 +211,13 @@ bool TheBrambleworx::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Paint) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && (widget == this || isAncestorOf(widget))) {
-            // What waits for a frame runs a turn after the paint pass, behind what the pass queued for
-            // itself: it does not hold up the frame's own end.
             if (!m_firstFrameSeen) {
                 m_firstFrameSeen = true;
                 PostFrameCallbacks::setFirstFrameAwaited(false);
-                QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, &TheBrambleworx::firstFrame); });
+                afterPaintPass(this, [this] { emit firstFrame(); });
             }
             if (PostFrameCallbacks::hasPending())
-                QTimer::singleShot(0, this,
-                                   [this] { QTimer::singleShot(0, this, [] { PostFrameCallbacks::frameDrawn(); }); });
+                afterPaintPass(this, [] { PostFrameCallbacks::frameDrawn(); });
         }
     }
     return QWidget::eventFilter(watched, event);
