@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -33,6 +34,8 @@ namespace {
 const QString kWindowTitle = QStringLiteral("The Brambleworx");
 const char kNoNotificationManager[] = "AlarmPollingService not initialized!";
 constexpr int kMinimumWindowSide = 400;
+// The window shows with the home page's first content; a slow read shows its progress after this.
+constexpr std::chrono::milliseconds kFirstContentWait{500};
 
 // Started and not awaited: the window's title and minimum size may land after later steps.
 void fireAndForget(QString method, engine::ValueMap args)
@@ -170,7 +173,7 @@ QCoro::Task<void> AppComposition::main()
         if (brokenSettings)
             runDetached(showAppDialog(QStringLiteral("Settings file could not be used"), brokenSettings->message()));
     });
-    m_rootView->show();
+    m_rootView->showWhenReady(kFirstContentWait);
 }
 
 void startApp(AppComposition& app)

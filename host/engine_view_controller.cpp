@@ -94,5 +94,12 @@ bool EngineViewController::eventFilter(QObject* watched, QEvent* event)
         if (child && !child->isWindow() && m_view->layout()->indexOf(child) < 0)
             m_view->layout()->addWidget(child);
     }
+    // Told even while the window is hidden: the window waits for it to show.
+    if (watched == m_view && event->type() == QEvent::ChildAdded) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            child->installEventFilter(this);
+    }
+    if (watched != m_view && event->type() == QEvent::ShowToParent && watched->parent() == m_view)
+        emit contentShown();
     return QObject::eventFilter(watched, event);
 }

@@ -32,6 +32,10 @@ public:
     // Lets the app release its objects; once, and only while the view still exists.
     void shutdownApp();
 
+signals:
+    // The app showed its root widget in the view.
+    void contentShown();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

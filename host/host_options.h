@@ -23,6 +23,9 @@ struct HostOptions {
     UrlLauncherService::Opener urlOpener;
     std::chrono::milliseconds exitTimeout = std::chrono::seconds(3);
     std::chrono::milliseconds keyringTimeout = std::chrono::seconds(5);
+    // How long the window waits for the app's first content before it shows without it (a long upgrade
+    // of the database, say).
+    std::chrono::milliseconds contentWait = std::chrono::seconds(1);
     // Where the audio and keyring modules lie; empty: beside the program (or in ../lib).
     QString moduleFolder;
 };

@@ -39,8 +39,7 @@ int main(int argc, char** argv)
         // for the event loop.
         TerminationSignals termination;
         MainWindow window(std::move(options));
-        if (!window.startupFailed())
-            window.show();
+        window.showWithContent();
         QObject::connect(&termination, &TerminationSignals::received, &window, [&window] {
             if (window.startupFailed())
                 QCoreApplication::exit(1);

@@ -19,6 +19,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QTimer>
+
+#include <utility>
 
 MainWindow::MainWindow(HostOptions options, QWidget* parent)
     : QMainWindow(parent)
@@ -67,6 +70,18 @@ void MainWindow::awakeFromNib()
     } catch (const AppLoadError& e) {
         failStartup(QString::fromStdString(e.what()));
     }
+}
+
+void MainWindow::showWithContent()
+{
+    const auto showOnce = [this] {
+        if (m_startupFailed || std::exchange(m_showRequested, true))
+            return;
+        show();
+    };
+    if (m_viewController)
+        connect(m_viewController.get(), &EngineViewController::contentShown, this, showOnce);
+    QTimer::singleShot(m_options.contentWait, this, showOnce);
 }
 
 void MainWindow::registerServices()

@@ -29,6 +29,9 @@ public:
     LifecycleService* lifecycle() const { return m_lifecycle; }
     NotificationsService* notifications() const { return m_notifications; }
     bool startupFailed() const { return m_startupFailed; }
+    // Shows the window once the app shows its content, or after the options' content wait: its first
+    // frame is the app's, not an empty window drawn once more a moment later.
+    void showWithContent();
 
 public slots:
     // What the window's Quit does (the app saves what it must, then the process ends): for a request
@@ -57,4 +60,5 @@ private:
     SettingsStoreService* m_settings = nullptr;
     bool m_exitAllowed = false;
     bool m_startupFailed = false;
+    bool m_showRequested = false;
 };

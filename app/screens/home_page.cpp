@@ -222,6 +222,7 @@ void AppHomePage::rebuild()
         m_body->setCurrentWidget(m_emptyText);
         rebuildAppBar();
         updateLayout();
+        emit contentRebuilt();
         return;
     }
 
@@ -253,6 +254,13 @@ void AppHomePage::rebuild()
     }
     rebuildAppBar();
     updateLayout();
+    emit contentRebuilt();
+}
+
+bool AppHomePage::isWaiting() const
+{
+    return m_body->currentWidget() == m_progress
+        || (m_body->currentWidget() == m_content && m_listArea && listAreaIsWaiting(m_listArea));
 }
 
 void AppHomePage::rebuildAppBar()
@@ -319,6 +327,10 @@ void AppHomePage::ensureListArea(const TaskList& list)
     callbacks.addForDay = [self](QDate day, ItemKind type) {
         if (self)
             self->callDraftTaskEditWrapper(day, std::move(type));
+    };
+    callbacks.rebuilt = [self] {
+        if (self)
+            emit self->contentRebuilt();
     };
     m_listArea = createListArea(m_state, m_editorKey, list, m_filter, std::move(callbacks));
     m_listAreaListId = list.id;

@@ -61,6 +61,8 @@ public:
     ListSidePanel* sidePanel() const { return m_sidePanel; }
     EdgeTab* edgeTab() const { return m_edgeTab; }
     QWidget* listArea() const { return m_listArea; }
+    // Whether it still waits for the lists or the selected list's rows.
+    bool isWaiting() const;
 
     QString filter() const { return m_filter; }
     bool selectionMode() const { return m_selection.selectionMode; }
@@ -76,6 +78,10 @@ public:
     void addMultiTasks();
     // Control+F (Command+F): search, except in selection mode and while a sheet, drawer or dialog is open.
     void searchFromKeyboard();
+
+signals:
+    // It showed its content anew: the selected list, a state text, or its wait (isWaiting tells which).
+    void contentRebuilt();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -56,6 +56,8 @@ public:
                 }
             }(guard, shown);
         };
+        if (callbacks.rebuilt)
+            QObject::connect(m_view, &TaskListView::rebuilt, this, callbacks.rebuilt);
         m_view->setInputs(list.id, filter);
     }
 
@@ -66,6 +68,8 @@ public:
     void moveMultiSelected() override { m_view->moveMultiSelected(); }
     void completeMultiSelected() override { m_view->completeMultiSelected(); }
     void deleteMultiSelected() override { m_view->deleteMultiSelected(); }
+
+    bool isWaiting() const { return m_view->isWaiting(); }
 
 private:
     StateCardActions m_actions;
@@ -83,4 +87,10 @@ QWidget* createListArea(AppState* state, EditorKey* editorKey, const TaskList& l
 ListAreaSelection* listAreaSelection(QWidget* area)
 {
     return dynamic_cast<ListAreaSelection*>(area);
+}
+
+bool listAreaIsWaiting(QWidget* area)
+{
+    const auto* taskArea = dynamic_cast<const TaskListArea*>(area);
+    return taskArea && taskArea->isWaiting();
 }

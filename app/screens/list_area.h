@@ -20,6 +20,8 @@ struct ListAreaCallbacks {
     std::function<void(bool selectionMode, int selectedCount)> selectionChanged;
     // Add an item on a day (a calendar day, a day header, a gap's day chip) of the given item type.
     std::function<void(QDate day, ItemKind type)> addForDay;
+    // The area showed its rows anew, a state text, or its wait (listAreaIsWaiting tells which).
+    std::function<void()> rebuilt;
 };
 
 // The selection operations of a list area that has a multi-selection; the home page's selection app bar
@@ -45,3 +47,6 @@ QWidget* createListArea(AppState* state, EditorKey* editorKey, const TaskList& l
 
 // The area's selection operations, or null when it has none.
 ListAreaSelection* listAreaSelection(QWidget* area);
+
+// Whether the area still waits for its list or its rows.
+bool listAreaIsWaiting(QWidget* area);

@@ -19,6 +19,7 @@
 #include "widgets/dialog_prompter.h"
 #include "widgets/kit/admin_banner.h"
 #include "widgets/kit/app_keys.h"
+#include "widgets/kit/hidden_layout.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"
 #include "widgets/task_card.h"
@@ -28,6 +29,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -100,7 +103,8 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
     AnimationStage::install(new AnimationOverlay(this));
     TaskEditorPickers::install(dialogTaskEditorPickers());
 
-    m_navigator->push(new AppHomePage(appState, m_editorKey));
+    m_homePage = new AppHomePage(appState, m_editorKey);
+    m_navigator->push(m_homePage);
 
     qApp->installEventFilter(this);
     m_resizeTimer->setSingleShot(true);
@@ -156,6 +160,33 @@ void TheBrambleworx::followAppState()
 bool TheBrambleworx::adminBannerShown() const
 {
     return m_adminBanner->isActive();
+}
+
+void TheBrambleworx::showWhenReady(std::chrono::milliseconds atTheLatest)
+{
+    layOutHidden(window());
+    if (!m_homePage || !m_homePage->isWaiting()) {
+        showOnce();
+        return;
+    }
+    connect(m_homePage, &AppHomePage::contentRebuilt, this, [this] {
+        if (m_homePage && !m_homePage->isWaiting())
+            showOnce();
+    });
+    QTimer::singleShot(atTheLatest, this, &TheBrambleworx::showOnce);
+}
+
+void TheBrambleworx::showOnce()
+{
+    if (std::exchange(m_showRequested, true))
+        return;
+    if (m_homePage)
+        disconnect(m_homePage, &AppHomePage::contentRebuilt, this, nullptr);
+    show();
+    // What was laid out and updated while hidden settles before the first frame: that frame stays as
+    // it is drawn instead of being drawn again at once.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 QCoro::Task<void> TheBrambleworx::pauseWork()

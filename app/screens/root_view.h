@@ -4,11 +4,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 class AdminBanner;
+class AppHomePage;
 class AppLifecycle;
 class AppState;
 class EditorKey;
@@ -32,6 +34,12 @@ public:
 
     bool adminBannerShown() const;
 
+    // Shows the view once the home page has something to show (its list's rows, an empty list, a
+    // message), or after atTheLatest with its progress indicator: the window's first frame is the page
+    // itself. Until then it is laid out at its window's size, so that the page is built for the width
+    // it will have.
+    void showWhenReady(std::chrono::milliseconds atTheLatest);
+
     // What a pause does (the open editor's working copy saved, the sync scheduler stopped), completing
     // when the working copy is written: used by the pause itself and before exiting.
     QCoro::Task<void> pauseWork();
@@ -51,6 +59,7 @@ private:
     void onPaused();
     void onResumed();
     void followAppState();
+    void showOnce();
 
     QPointer<AppState> m_appState;
     EditorKey* m_editorKey;
@@ -58,5 +67,7 @@ private:
     SnackBarHost* m_snackBarHost;
     AdminBanner* m_adminBanner;
     QTimer* m_resizeTimer;
+    QPointer<AppHomePage> m_homePage;
     bool m_firstFrameSeen = false;
+    bool m_showRequested = false;
 };

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kRepaintIntervalMs = 15000;
@@ -373,6 +375,8 @@ TaskListView::TaskListView(AppDatabase& database, EntryFades& fades, QWidget* pa
     connect(m_repaintTimer, &QTimer::timeout, this, [this] {
         if (isVisible())
             rebuild();
+        else
+            m_tickMissed = true;
     });
     m_repaintTimer->start();
     m_dragRetry->setSingleShot(true);
@@ -477,6 +481,12 @@ void TaskListView::showMessage(const QString& text)
 {
     m_message->setText(text);
     m_pages->setCurrentWidget(m_message);
+}
+
+bool TaskListView::isWaiting() const
+{
+    return m_rebuildQueued || m_pages->currentWidget() == m_progress
+        || (m_pages->currentWidget() == m_content && m_body->currentWidget() == m_bodyProgress);
 }
 
 void TaskListView::showProgress()
@@ -812,8 +822,9 @@ std::pair<int, int> TaskListView::visibleRange() const
 void TaskListView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Whatever the clock did while hidden shows at once.
-    if (m_listId)
+    // Whatever the clock did while hidden shows at once. Rows built while hidden (the first ones, before
+    // the window shows) are as current as the clock's rebuilds would have kept them.
+    if (m_listId && std::exchange(m_tickMissed, false))
         scheduleRebuild();
 }
 

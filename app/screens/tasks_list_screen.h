@@ -98,6 +98,8 @@ public:
     // The calendar layout: the day selected in the calendar, whose appointments the rows are.
     const QDate& calendarDay() const { return m_calendarDay; }
     AppointmentCalendar* calendar() const { return m_calendar; }
+    // Whether it still waits for the list or its rows (a progress indicator shows, or a rebuild is due).
+    bool isWaiting() const;
 
 signals:
     // The rows were assembled again (or a state text took their place).
@@ -166,6 +168,8 @@ private:
     QSet<QString> m_fadedIds;
     bool m_scrollToTop = true;
     bool m_rebuildQueued = false;
+    // A 15-second rebuild fell due while hidden: the next show rebuilds.
+    bool m_tickMissed = false;
     // The day selected in the calendar, and whether the calendar is to be scrolled to it at its next build.
     QDate m_calendarDay;
     bool m_calendarNeedsScroll = true;

@@ -1,6 +1,7 @@
 #include "domain/time_format.h"
 #include "domain/timezone_utils.h"
 #include "main.h"
+#include "screens/home_page.h"
 #include "screens/root_view.h"
 #include "services/app_state.h"
 #include "services/credential_store.h"
@@ -12,6 +13,7 @@
 #include "widgets/kit/navigator.h"
 
 #include <QDir>
+#include <QChildEvent>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -73,6 +75,45 @@ TEST_F(AppStartupTest, StartsInOrderAndShowsTheRootView)
     EXPECT_EQ(AppKeys::navigator(), app.rootView()->navigator());
     EXPECT_FALSE(app.rootView()->adminBannerShown());
     EXPECT_TRUE(host.startupFailures().isEmpty());
+}
+
+// What the home page held when the app showed its root view, while the window was still hidden.
+struct ShownState {
+    bool shown = false;
+    bool waiting = true;
+    bool wide = false;
+    bool sidePanel = false;
+    bool listDrawer = true;
+};
+
+class RootShowWatcher : public QObject {
+public:
+    explicit RootShowWatcher(QWidget* contentParent) { contentParent->installEventFilter(this); }
+    ShownState state;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        if (event->type() == QEvent::ShowToParent && !state.shown && qobject_cast<TheBrambleworx*>(watched)) {
+            auto* home = watched->findChild<AppHomePage*>();
+            state = {true, !home || home->isWaiting(), home && home->isWideLayout(), home && home->sidePanel(),
+                     home && home->listDrawer()};
+        }
+        return false;
+    }
+};
+
+TEST_F(AppStartupTest, TheRootViewShowsWithTheHomePagesFirstContentBuiltForTheWindowsWidth)
+{
+    RootShowWatcher watcher(&m_window);
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.state.shown; }, 5000));
+    EXPECT_FALSE(watcher.state.waiting) << "the selected list's rows, not a progress indicator";
+    EXPECT_TRUE(watcher.state.wide) << "laid out at the hidden window's 1000 pixels";
+    EXPECT_TRUE(watcher.state.sidePanel);
+    EXPECT_FALSE(watcher.state.listDrawer) << "no narrow layout built first and thrown away";
 }
 
 TEST_F(AppStartupTest, TheFirstStartCreatesTheDatabaseAndSelectsAList)

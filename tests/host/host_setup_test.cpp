@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <chrono>
+
 using engine::Reply;
 using engine::Value;
 using engine::ValueMap;
@@ -49,6 +51,39 @@ TEST_F(HostFixture, AppRootWidgetFillsTheContentAreaAndIsReleasedAtShutdown)
     window.reset();
     EXPECT_TRUE(fakeApp.shutDown());
     EXPECT_EQ(fakeApp.rootWidget(), nullptr);
+}
+
+TEST_F(HostFixture, TheWindowShowsWhenTheAppShowsItsContent)
+{
+    fakeApp.setCreatesRootWidget(true);
+    options.contentWait = std::chrono::minutes(1);
+    createWindow();
+    window->showWithContent();
+    QTest::qWait(50);
+    EXPECT_FALSE(window->isVisible()) << "no empty window drawn before the app's first frame";
+
+    fakeApp.rootWidget()->show();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(fakeApp.rootWidget()->isVisible());
+}
+
+TEST_F(HostFixture, TheWindowShowsAfterTheContentWaitWhenTheAppShowsNothing)
+{
+    fakeApp.setCreatesRootWidget(true);
+    options.contentWait = std::chrono::milliseconds(30);
+    createWindow();
+    window->showWithContent();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
+}
+
+TEST_F(HostFixture, AFailedStartShowsNoWindow)
+{
+    fakeApp.setAbiVersion(BRAMBLEWORX_ABI_VERSION + 1);
+    options.contentWait = std::chrono::milliseconds(10);
+    createWindow();
+    window->showWithContent();
+    QTest::qWait(100);
+    EXPECT_FALSE(window->isVisible());
 }
 
 struct UnansweredCall {

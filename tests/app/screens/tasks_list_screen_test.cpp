@@ -315,6 +315,33 @@ TEST_F(TaskListViewTest, TzTheRepaintMovesEntriesUnderTheNextDaysHeaderAtMidnigh
     EXPECT_TRUE(todayHeader->isToday()) << "the morning's entry now stands under today's red header";
 }
 
+TEST_F(TaskListViewTest, AShowRebuildsOnlyWhenARebuildFellDueWhileHidden)
+{
+    const QString todo = makeList(QStringLiteral("Errands"), QStringLiteral("todo"));
+    const QString post = makeItem(todo, QStringLiteral("Post"), QStringLiteral("task"), Clock::nowUtc().addDays(1));
+    view = std::make_unique<TaskListView>(db(), fades);
+    view->resize(500, 800);
+    EXPECT_FALSE(view->isWaiting()) << "nothing to wait for without a list";
+    view->setInputs(todo, QStringLiteral("all"));
+    EXPECT_TRUE(view->isWaiting());
+    // Built before it is ever shown, as at start-up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isWaiting(); }, 5000));
+    EXPECT_GE(view->rows().indexOfEntry(post), 0);
+
+    QSignalSpy rebuilds(view.get(), &TaskListView::rebuilt);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTest::qWait(50);
+    EXPECT_EQ(rebuilds.count(), 0) << "the rows built a moment ago are shown as they are";
+
+    view->hide();
+    view->findChild<QTimer*>(QStringLiteral("repaintTimer"))->setInterval(20);
+    QTest::qWait(60);
+    EXPECT_EQ(rebuilds.count(), 0) << "no rebuild while hidden";
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilds.count() > 0; }, 5000)) << "what the clock did shows at once";
+}
+
 // ---- keeping the place when the filter changes
 
 TEST_F(TaskListViewTest, TzAChangeOfFilterKeepsTheDayInTheListAndInTheCalendar)
