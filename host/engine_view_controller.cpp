@@ -94,7 +94,7 @@ bool EngineViewController::eventFilter(QObject* watched, QEvent* event)
         if (child && !child->isWindow() && m_view->layout()->indexOf(child) < 0)
             m_view->layout()->addWidget(child);
     }
-    // Told even while the window is hidden: the window waits for it to show.
+    // The app showing its root widget is seen even while the window is hidden: the window waits for it.
     if (watched == m_view && event->type() == QEvent::ChildAdded) {
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             child->installEventFilter(this);
