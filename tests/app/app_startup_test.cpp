@@ -12,8 +12,8 @@
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/navigator.h"
 
-#include <QDir>
 #include <QChildEvent>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
