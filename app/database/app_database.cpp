@@ -215,11 +215,10 @@ QCoro::Task<std::vector<RepeatSeries>> AppDatabase::getDirtySeries()
     co_return ::getDirtySeries(core());
 }
 
-QCoro::Task<void> AppDatabase::markPushed(std::vector<TaskList> lists, std::vector<RepeatSeries> series,
-                                          std::vector<Task> tasks)
+QCoro::Task<SyncRowIds> AppDatabase::markPushed(std::vector<TaskList> lists, std::vector<RepeatSeries> series,
+                                                std::vector<Task> tasks)
 {
-    ::markPushed(core(), lists, series, tasks);
-    co_return;
+    co_return ::markPushed(core(), lists, series, tasks);
 }
 
 QCoro::Task<QStringList> AppDatabase::applyRemoteRows(std::vector<TaskListsCompanion> lists,
@@ -234,10 +233,9 @@ QCoro::Task<int> AppDatabase::reviveListsWithLiveTasks()
     co_return ::reviveListsWithLiveTasks(core());
 }
 
-QCoro::Task<int> AppDatabase::dropRowsMissingFromFullPull(QSet<QString> listIds, QSet<QString> seriesIds,
-                                                          QSet<QString> taskIds)
+QCoro::Task<int> AppDatabase::dropRowsMissingFromFullPull(SyncRowIds received, SyncRowIds pushedThisRun)
 {
-    co_return ::dropRowsMissingFromFullPull(core(), listIds, seriesIds, taskIds);
+    co_return ::dropRowsMissingFromFullPull(core(), received, pushedThisRun);
 }
 
 QCoro::Task<qint64> AppDatabase::liveRowCount()

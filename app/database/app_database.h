@@ -4,6 +4,7 @@
 #include "database/database_opener.h"
 #include "database/store_core.h"
 #include "database/store_queries.h"
+#include "database/sync_merge.h"
 #include "database/watch.h"
 #include "domain/rows.h"
 
@@ -95,13 +96,13 @@ public:
     QCoro::Task<std::vector<TaskList>> getDirtyTaskLists();
     QCoro::Task<std::vector<Task>> getDirtyTasks();
     QCoro::Task<std::vector<RepeatSeries>> getDirtySeries();
-    QCoro::Task<void> markPushed(std::vector<TaskList> lists, std::vector<RepeatSeries> series,
-                                 std::vector<Task> tasks);
+    QCoro::Task<SyncRowIds> markPushed(std::vector<TaskList> lists, std::vector<RepeatSeries> series,
+                                       std::vector<Task> tasks);
     QCoro::Task<QStringList> applyRemoteRows(std::vector<TaskListsCompanion> lists,
                                              std::vector<RepeatSeriessCompanion> series,
                                              std::vector<TasksCompanion> tasks);
     QCoro::Task<int> reviveListsWithLiveTasks();
-    QCoro::Task<int> dropRowsMissingFromFullPull(QSet<QString> listIds, QSet<QString> seriesIds, QSet<QString> taskIds);
+    QCoro::Task<int> dropRowsMissingFromFullPull(SyncRowIds received, SyncRowIds pushedThisRun);
 
     // Whole store
     QCoro::Task<qint64> liveRowCount();

@@ -29,11 +29,14 @@ std::string unchangedCondition(const TableInfo& table)
     return condition;
 }
 
+// Rows written again after they were read stay unsent; those still at the sent second (or earlier) move
+// past it, or the pull of the version sent would tie with them and win.
 template <class Row>
-void markRowsPushed(StoreCore& core, const std::vector<Row>& rows)
+QSet<QString> markRowsPushed(StoreCore& core, const std::vector<Row>& rows)
 {
+    QSet<QString> cleared;
     if (rows.empty())
-        return;
+        return cleared;
     static const std::string condition = unchangedCondition(Row::table());
     typename Row::Companion clean;
     clean.dirty = false;
@@ -44,8 +47,16 @@ void markRowsPushed(StoreCore& core, const std::vector<Row>& rows)
             if (name != "id" && name != "dirty")
                 params.emplace_back(value);
         });
-        core.update(clean, condition, params);
+        if (core.update(clean, condition, params) > 0) {
+            cleared.insert(row.id);
+            continue;
+        }
+        const qint64 sent = SqlParam::toStoredSecs(row.modifiedAtUtc);
+        typename Row::Companion later;
+        later.modifiedAtUtc = QDateTime::fromSecsSinceEpoch(sent + 1, Qt::UTC);
+        core.update(later, "id = ? AND dirty = 1 AND modified_at_utc <= ?", {row.id, sent});
     }
+    return cleared;
 }
 
 qint64 secs(const Field<QDateTime>& field)
@@ -125,16 +136,33 @@ void mergeSeries(StoreCore& core, const RepeatSeriessCompanion& received, QStrin
     }
 }
 
-template <class Row>
-int deleteAbsentRows(StoreCore& core, const QSet<QString>& received)
+QString idArray(const QStringList& ids)
 {
+    nlohmann::json array = nlohmann::json::array();
+    for (const QString& id : ids)
+        array.push_back(id.toStdString());
+    return QString::fromStdString(array.dump());
+}
+
+template <class Row>
+int deleteAbsentRows(StoreCore& core, const QSet<QString>& received, const QSet<QString>& pushedThisRun)
+{
+    QStringList clean = sync_merge_detail::cleanIds(core, Row::table());
+    QStringList notKept;
+    clean.removeIf([&](const QString& id) {
+        if (!pushedThisRun.contains(id))
+            return false;
+        if (!received.contains(id))
+            notKept.append(id);
+        return true;
+    });
+    if (!notKept.isEmpty()) {
+        typename Row::Companion unsent;
+        unsent.dirty = true;
+        core.update(unsent, kIdInSet, {idArray(notKept)});
+    }
     return sync_merge_detail::deleteAbsent(
-        sync_merge_detail::cleanIds(core, Row::table()), received, [&](const QStringList& chunk) {
-            nlohmann::json array = nlohmann::json::array();
-            for (const QString& id : chunk)
-                array.push_back(id.toStdString());
-            return core.deleteWhere<Row>(kIdInSet, {QString::fromStdString(array.dump())});
-        });
+        clean, received, [&](const QStringList& chunk) { return core.deleteWhere<Row>(kIdInSet, {idArray(chunk)}); });
 }
 
 } // namespace
@@ -154,13 +182,15 @@ std::vector<RepeatSeries> getDirtySeries(StoreCore& core)
     return dirtyRows<RepeatSeries>(core);
 }
 
-void markPushed(StoreCore& core, const std::vector<TaskList>& lists, const std::vector<RepeatSeries>& series,
-                const std::vector<Task>& tasks)
+SyncRowIds markPushed(StoreCore& core, const std::vector<TaskList>& lists, const std::vector<RepeatSeries>& series,
+                      const std::vector<Task>& tasks)
 {
-    core.transaction([&] {
-        markRowsPushed(core, lists);
-        markRowsPushed(core, tasks);
-        markRowsPushed(core, series);
+    return core.transaction([&] {
+        SyncRowIds cleared;
+        cleared.lists = markRowsPushed(core, lists);
+        cleared.tasks = markRowsPushed(core, tasks);
+        cleared.series = markRowsPushed(core, series);
+        return cleared;
     });
 }
 
@@ -198,13 +228,12 @@ int reviveListsWithLiveTasks(StoreCore& core)
     });
 }
 
-int dropRowsMissingFromFullPull(StoreCore& core, const QSet<QString>& listIds, const QSet<QString>& seriesIds,
-                                const QSet<QString>& taskIds)
+int dropRowsMissingFromFullPull(StoreCore& core, const SyncRowIds& received, const SyncRowIds& pushedThisRun)
 {
     return core.transaction([&] {
-        int removed = deleteAbsentRows<Task>(core, taskIds);
-        removed += deleteAbsentRows<TaskList>(core, listIds);
-        removed += deleteAbsentRows<RepeatSeries>(core, seriesIds);
+        int removed = deleteAbsentRows<Task>(core, received.tasks, pushedThisRun.tasks);
+        removed += deleteAbsentRows<TaskList>(core, received.lists, pushedThisRun.lists);
+        removed += deleteAbsentRows<RepeatSeries>(core, received.series, pushedThisRun.series);
         return removed;
     });
 }

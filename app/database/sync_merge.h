@@ -17,10 +17,19 @@ std::vector<TaskList> getDirtyTaskLists(StoreCore& core);
 std::vector<Task> getDirtyTasks(StoreCore& core);
 std::vector<RepeatSeries> getDirtySeries(StoreCore& core);
 
-// Clears `dirty` on each row that still equals, column for column, the row as it was read and sent. A row
-// written again meanwhile (even within the same second) stays unsent. Lists, then tasks, then series.
-void markPushed(StoreCore& core, const std::vector<TaskList>& lists, const std::vector<RepeatSeries>& series,
-                const std::vector<Task>& tasks);
+// The ids of rows of each table.
+struct SyncRowIds {
+    QSet<QString> lists;
+    QSet<QString> series;
+    QSet<QString> tasks;
+};
+
+// Clears `dirty` on each row that still equals, column for column, the row as it was read and sent; returns
+// the ids cleared. A row written again meanwhile stays unsent; when it still carries the sent second (or an
+// earlier one), its modification time moves one second past the sent one, so that the sent version, coming
+// back in a pull, cannot win the tie against it. Lists, then tasks, then series.
+SyncRowIds markPushed(StoreCore& core, const std::vector<TaskList>& lists, const std::vector<RepeatSeries>& series,
+                      const std::vector<Task>& tasks);
 
 // Merges the server's rows (every column present): the later modification time wins, a tie goes to the
 // server; a series' exception days are united on both sides. Returns the titles of unsent local changes that
@@ -34,9 +43,9 @@ QStringList applyRemoteRows(StoreCore& core, const std::vector<TaskListsCompanio
 int reviveListsWithLiveTasks(StoreCore& core);
 
 // After a pull of everything: removes every clean local row whose id the server did not send (tasks, then
-// lists, then series); unsent rows stay. How many rows were removed.
-int dropRowsMissingFromFullPull(StoreCore& core, const QSet<QString>& listIds, const QSet<QString>& seriesIds,
-                                const QSet<QString>& taskIds);
+// lists, then series); unsent rows stay. A row the same run pushed is never removed: one the server did not
+// send back is marked unsent again, since the server did not keep it. How many rows were removed.
+int dropRowsMissingFromFullPull(StoreCore& core, const SyncRowIds& received, const SyncRowIds& pushedThisRun);
 
 namespace sync_merge_detail {
 // The ids of the rows of `table` with dirty = 0, in table order.

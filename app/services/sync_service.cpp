@@ -98,11 +98,15 @@ std::vector<Row> keepApplied(const std::vector<Row>& sent, const QSet<QString>& 
     return kept;
 }
 
+// A pull from the start must list every row the server holds: one without an array would look like an
+// empty account and remove the local rows.
 template <class Changes, class Reader>
-std::vector<Changes> readRows(const json& reply, const char* key, Reader read)
+std::vector<Changes> readRows(const json& reply, const char* key, Reader read, bool fullPull)
 {
     const json& rows = jsonMember(reply, key);
     std::vector<Changes> result;
+    if (rows.is_null() && fullPull)
+        throw SyncWireError(std::string("\"") + key + "\" is missing from a pull of every row");
     if (rows.is_null())
         return result;
     if (!rows.is_array())
@@ -128,6 +132,7 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
     const QString address = co_await SettingsManager::getActiveServerUrl();
     QNetworkAccessManager network;
     SyncOutcome outcome;
+    SyncRowIds pushed;
 
     const std::vector<TaskList> lists = co_await database.getDirtyTaskLists();
     const std::vector<Task> tasks = co_await database.getDirtyTasks();
@@ -172,7 +177,7 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
         }
         outcome.limitReached = jsonMember(reply, "limitReached") == json(true);
         outcome.rowLimit = rowLimit;
-        co_await database.markPushed(keptLists, keptSeries, keptTasks);
+        pushed = co_await database.markPushed(keptLists, keptSeries, keptTasks);
         outcome.pushed = int(keptLists.size() + keptTasks.size() + keptSeries.size());
     }
 
@@ -183,9 +188,10 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
     std::vector<TasksCompanion> pulledTasks;
     std::vector<RepeatSeriessCompanion> pulledSeries;
     try {
-        pulledLists = readRows<TaskListsCompanion>(reply, "taskLists", sync_wire::listFromJson);
-        pulledTasks = readRows<TasksCompanion>(reply, "tasks", sync_wire::taskFromJson);
-        pulledSeries = readRows<RepeatSeriessCompanion>(reply, "repeatSeries", sync_wire::seriesFromJson);
+        const bool fullPull = cursor == 0;
+        pulledLists = readRows<TaskListsCompanion>(reply, "taskLists", sync_wire::listFromJson, fullPull);
+        pulledTasks = readRows<TasksCompanion>(reply, "tasks", sync_wire::taskFromJson, fullPull);
+        pulledSeries = readRows<RepeatSeriessCompanion>(reply, "repeatSeries", sync_wire::seriesFromJson, fullPull);
     } catch (const SyncWireError& e) {
         throw unexpectedResponse(QString::fromStdString(e.what()));
     }
@@ -196,8 +202,11 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
     if (!next)
         throw unexpectedResponse(QStringLiteral("no cursor"));
     co_await SettingsManager::setSyncCursor(*next);
-    if (cursor == 0)
-        co_await database.dropRowsMissingFromFullPull(idsOf(pulledLists), idsOf(pulledSeries), idsOf(pulledTasks));
+    if (cursor == 0) {
+        // Built outside the co_await: g++ 12 destroys a temporary inside an awaited expression twice.
+        SyncRowIds received{idsOf(pulledLists), idsOf(pulledSeries), idsOf(pulledTasks)};
+        co_await database.dropRowsMissingFromFullPull(std::move(received), std::move(pushed));
+    }
 
     outcome.pulledLists = int(pulledLists.size());
     outcome.pulledTasks = int(pulledTasks.size());
@@ -236,16 +245,29 @@ QCoro::Task<SyncOutcome> SyncService::syncNowExclusive(AppDatabase& database)
 
 QCoro::Task<void> SyncService::syncInBackground(AppDatabase& database, OnResult onResult, OnError onError)
 {
-    try {
-        if (!co_await SettingsManager::isLoggedIn())
-            co_return;
-        const SyncOutcome outcome = co_await syncNow(database);
-        if (onResult)
-            onResult(outcome);
-    } catch (...) {
-        if (onError)
-            onError(std::current_exception());
+    std::optional<SyncOutcome> outcome;
+    std::exception_ptr error;
+    {
+        // The session is looked at once this run's turn has come: a sign-out that held the gate has ended it.
+        co_await runGate().enter();
+        GateLease lease;
+        try {
+            if (!co_await SettingsManager::isLoggedIn())
+                co_return;
+            outcome = co_await syncNowExclusive(database);
+        } catch (...) {
+            error = std::current_exception();
+        }
     }
+    if (outcome && onResult) {
+        try {
+            onResult(*outcome);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (error && onError)
+        onError(error);
 }
 
 QCoro::Task<void> SyncService::exclusively(std::function<QCoro::Task<void>()> work)

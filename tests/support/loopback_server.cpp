@@ -112,6 +112,29 @@ void LoopbackServer::clearFaults()
     m_pathFaults.clear();
 }
 
+void LoopbackServer::holdPath(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_heldPaths.insert(path);
+    m_holding = true;
+}
+
+void LoopbackServer::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_heldPaths.clear();
+        m_holding = false;
+    }
+    m_released.notify_all();
+}
+
+void LoopbackServer::keepOnlyFirstPushedRows(std::optional<int> rows)
+{
+    std::lock_guard lock(m_mutex);
+    m_keptPushRows = rows;
+}
+
 std::vector<LoopbackServer::RecordedRequest> LoopbackServer::requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -189,6 +212,8 @@ bool LoopbackServer::applyFault(const httplib::Request& req, httplib::Response& 
             recorded.headers.emplace_back(key, value);
     }
     m_requests.push_back(std::move(recorded));
+    if (m_heldPaths.count(req.path))
+        m_released.wait(lock, [this] { return !m_holding || m_stopping; });
 
     std::optional<Fault> fault;
     if (m_nextFault) {
@@ -439,12 +464,17 @@ void LoopbackServer::route()
                        return reply(res, 200,
                                     json{{"limitReached", true}, {"rowLimit", *m_rowLimit}, {"appliedIds", applied}});
                }
+               int kept = 0;
                for (const char* kind : kKinds) {
                    for (const json& row : body->value(kind, json::array())) {
+                       if (m_keptPushRows && kept++ >= *m_keptPushRows)
+                           break;
                        storeRow(*account, kind, row);
                        applied[kind].push_back(text(row, "id"));
                    }
                }
+               if (m_keptPushRows)
+                   return reply(res, 200, json{{"limitReached", false}});
                reply(res, 200, json{{"limitReached", false}, {"appliedIds", applied}});
            }));
     s.Get("/v1/sync/pull", wrap([this](const httplib::Request& req, httplib::Response& res) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -90,6 +91,12 @@ public:
     void failNext(Fault fault);
     void failPath(const std::string& path, Fault fault);
     void clearFaults();
+    // Requests to `path` are recorded at once but answered only after release() (or stop()).
+    void holdPath(const std::string& path);
+    void release();
+    // A server that loses part of each push: it keeps only the first `rows` rows of a push (all kinds
+    // together) and answers without "appliedIds". Nothing for an honest server.
+    void keepOnlyFirstPushedRows(std::optional<int> rows);
 
     std::vector<RecordedRequest> requests() const;
     void clearRequests();
@@ -137,6 +144,9 @@ private:
     bool m_stopping = false;
     std::optional<Fault> m_nextFault;
     std::map<std::string, Fault> m_pathFaults;
+    std::set<std::string> m_heldPaths;
+    bool m_holding = false;
+    std::optional<int> m_keptPushRows;
     std::vector<RecordedRequest> m_requests;
     std::map<std::string, Account> m_accounts;
     std::map<std::string, std::string> m_signupCodes;

@@ -219,14 +219,25 @@ TEST_F(SyncMergeTest, MarkPushedClearsOnlyRowsUnchangedSinceTheyWereRead)
     sameSecond.title = QStringLiteral("c2");
     runTask(db().updateTask(sameSecond));
 
-    runTask(db().markPushed(lists, series, tasks));
+    const SyncRowIds cleared = runTask(db().markPushed(lists, series, tasks));
 
+    EXPECT_TRUE(cleared.tasks.contains(QStringLiteral("same")));
+    EXPECT_FALSE(cleared.tasks.contains(QStringLiteral("later")));
+    EXPECT_FALSE(cleared.tasks.contains(QStringLiteral("sameSecond")));
+    EXPECT_TRUE(cleared.lists.contains(m_listId));
     EXPECT_FALSE(anyRow<TaskList>(m_listId).dirty);
     EXPECT_FALSE(anyRow<Task>(QStringLiteral("same")).dirty);
     EXPECT_FALSE(anyRow<RepeatSeries>(QStringLiteral("s")).dirty);
     EXPECT_TRUE(anyRow<Task>(QStringLiteral("later")).dirty);
     EXPECT_TRUE(anyRow<Task>(QStringLiteral("sameSecond")).dirty) << "an edit in the sent second is still sent";
     EXPECT_EQ(anyRow<Task>(QStringLiteral("same")).modifiedAtUtc, utc("2024-05-01T10:00:00"));
+    EXPECT_EQ(anyRow<Task>(QStringLiteral("later")).modifiedAtUtc, utc("2024-05-01T10:00:01"));
+    EXPECT_EQ(anyRow<Task>(QStringLiteral("sameSecond")).modifiedAtUtc, utc("2024-05-01T10:00:01"))
+        << "later than the sent version, which the pull brings back";
+    EXPECT_TRUE(
+        merge({}, {}, {serverTask(QStringLiteral("sameSecond"), m_listId, QStringLiteral("c"), "2024-05-01T10:00:00")})
+            .isEmpty());
+    EXPECT_EQ(anyRow<Task>(QStringLiteral("sameSecond")).title, QStringLiteral("c2"));
 }
 
 TEST_F(SyncMergeTest, DirtyReadsIncludeTombstones)
@@ -258,15 +269,21 @@ TEST_F(SyncMergeTest, AFullPullRemovesCleanRowsTheServerDoesNotHave)
                "2024-05-01T10:00:00", false);
     storeLocal(serverTask(QStringLiteral("mine"), m_listId, QStringLiteral("x"), "2024-05-01T10:00:00"),
                "2024-05-01T10:00:00", true);
+    storeLocal(serverTask(QStringLiteral("justSent"), m_listId, QStringLiteral("x"), "2024-05-01T10:00:00"),
+               "2024-05-01T10:00:00", false);
 
-    const int removed = runTask(db().dropRowsMissingFromFullPull({m_listId}, {}, {QStringLiteral("kept")}));
+    const int removed = runTask(db().dropRowsMissingFromFullPull(SyncRowIds{{m_listId}, {}, {QStringLiteral("kept")}},
+                                                                 SyncRowIds{{}, {}, {QStringLiteral("justSent")}}));
 
     EXPECT_EQ(removed, 451);
     QStringList left;
     core().query("SELECT id FROM tasks UNION ALL SELECT id FROM task_lists UNION ALL SELECT id FROM repeat_seriess "
                  "ORDER BY 1",
                  {}, [&](const Statement& row) { left.append(row.text(0)); });
-    EXPECT_EQ(left, (QStringList{QStringLiteral("kept"), m_listId, QStringLiteral("mine"), QStringLiteral("unsent")}));
+    EXPECT_EQ(left, (QStringList{QStringLiteral("justSent"), QStringLiteral("kept"), m_listId, QStringLiteral("mine"),
+                                 QStringLiteral("unsent")}));
+    EXPECT_TRUE(anyRow<Task>(QStringLiteral("justSent")).dirty) << "the server did not keep it: it is sent again";
+    EXPECT_FALSE(anyRow<Task>(QStringLiteral("kept")).dirty);
 }
 
 TEST(SyncMergeChunks, AbsentIdsAreDeletedTwoHundredAtATimeInOrder)

@@ -9,6 +9,11 @@
 #include "services/settings_manager.h"
 #include "services/sync_service.h"
 
+#include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -123,6 +128,7 @@ TEST_F(SyncServiceTest, OnlyRowsTheServerListsAsAppliedAreMarkedSent)
     TasksCompanion b = newTask(m_listId, QStringLiteral("b"));
     b.id = QStringLiteral("tb");
     core().insert(b);
+    runTask(SettingsManager::setSyncCursor(1));
     m_server.failPath("/v1/sync/push", LoopbackServer::Fault::status(
                                            200, R"({"appliedIds":{"tasks":["ta"]},"limitReached":1,"rowLimit":7.9})"));
     m_server.failPath("/v1/sync/pull", LoopbackServer::Fault::status(200, R"({"cursor":5})"));
@@ -175,6 +181,8 @@ TEST_P(SyncFailures, EndTheRunAsTheServerAnswered)
     if (!c.signsOut) {
         EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 0);
     }
+    const std::optional<TaskList> list = runTask(db().getTaskListById(m_listId));
+    EXPECT_TRUE(list && !list->deleted) << "a failed run removes nothing";
 }
 
 using Fault = LoopbackServer::Fault;
@@ -205,19 +213,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unexpected server response (\"rowLimit\" is not a number)", false, false},
         FailureCase{"AppliedIdsNotStrings", "", Fault::status(200, R"({"appliedIds":{"tasks":[1]}})"), 0,
                     "Unexpected server response (\"appliedIds.tasks\" is not an array of ids)", false, false},
-        FailureCase{
-            "BadRow", "/v1/sync/pull",
-            Fault::status(
-                200,
-                R"({"cursor":9,"taskLists":[{"id":"x","title":3,"type":"todo","modifiedAtUtc":1,"deleted":false}]})"),
-            0, "Unexpected server response (Cannot read a row of task_lists: \"title\" must be a string, not number 3)",
-            false, true},
-        FailureCase{"MissingKey", "/v1/sync/pull", Fault::status(200, R"({"cursor":9,"repeatSeries":[{"id":"x"}]})"), 0,
+        FailureCase{"BadRow", "/v1/sync/pull",
+                    Fault::status(
+                        200, R"({"cursor":9,"tasks":[],"repeatSeries":[],)"
+                             R"("taskLists":[{"id":"x","title":3,"type":"todo","modifiedAtUtc":1,"deleted":false}]})"),
+                    0,
+                    "Unexpected server response (Cannot read a row of task_lists: \"title\" must be a string, not "
+                    "number 3)",
+                    false, true},
+        FailureCase{"MissingKey", "/v1/sync/pull",
+                    Fault::status(200, R"({"cursor":9,"taskLists":[],"tasks":[],"repeatSeries":[{"id":"x"}]})"), 0,
                     "Unexpected server response (\"modifiedAtUtc\" is missing)", false, true},
-        FailureCase{"RowNotAnObject", "/v1/sync/pull", Fault::status(200, R"({"cursor":9,"tasks":[7]})"), 0,
+        FailureCase{"RowNotAnObject", "/v1/sync/pull",
+                    Fault::status(200, R"({"cursor":9,"taskLists":[],"tasks":[7],"repeatSeries":[]})"), 0,
                     "Unexpected server response (a task row is not an object)", false, true},
-        FailureCase{"HugeNumber", "/v1/sync/pull", Fault::status(200, R"({"cursor":1e300})"), 0,
-                    "Unexpected server response (no cursor)", false, true}),
+        FailureCase{"HugeNumber", "/v1/sync/pull",
+                    Fault::status(200, R"({"cursor":1e300,"taskLists":[],"tasks":[],"repeatSeries":[]})"), 0,
+                    "Unexpected server response (no cursor)", false, true},
+        // A pull from the start without all of its arrays would look like an empty account.
+        FailureCase{"FullPullWithoutTasks", "/v1/sync/pull",
+                    Fault::status(200, R"({"cursor":9,"taskLists":[],"repeatSeries":[]})"), 0,
+                    "Unexpected server response (\"tasks\" is missing from a pull of every row)", false, true},
+        FailureCase{"FullPullWithNullSeries", "/v1/sync/pull",
+                    Fault::status(200, R"({"cursor":9,"taskLists":[],"tasks":[],"repeatSeries":null})"), 0,
+                    "Unexpected server response (\"repeatSeries\" is missing from a pull of every row)", false, true},
+        FailureCase{"EmptyFullPull", "/v1/sync/pull", Fault::status(200, R"({"cursor":9})"), 0,
+                    "Unexpected server response (\"taskLists\" is missing from a pull of every row)", false, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SyncServiceTest, APullWithoutACursorKeepsTheMergeButNotTheCursor)
@@ -261,7 +282,7 @@ TEST_F(SyncServiceTest, RepliesAreReadInTheirCharset)
     m_server.failPath("/v1/sync/push", Fault::status(200, "{}"));
     std::string latin1 = R"({"cursor":3,"taskLists":[{"id":"l","title":"Caf)";
     latin1 += char(0xE9);
-    latin1 += R"(","type":"todo","modifiedAtUtc":1,"deleted":false}]})";
+    latin1 += R"(","type":"todo","modifiedAtUtc":1,"deleted":false}],"tasks":[],"repeatSeries":[]})";
     m_server.failPath("/v1/sync/pull", Fault::status(200, latin1, "application/json; charset=ISO-8859-1"));
     sync();
     EXPECT_EQ(runTask(db().getTaskListById(QStringLiteral("l")))->title, QStringLiteral("Café"));
@@ -310,6 +331,71 @@ TEST_F(SyncServiceTest, ABackgroundRunHandsItsOutcomeOrErrorToTheCallbacks)
         db(), [&](const SyncOutcome& o) { result = o; }, [&](std::exception_ptr e) { error = e; }));
     EXPECT_FALSE(result);
     EXPECT_FALSE(error);
+    EXPECT_TRUE(m_server.requests().empty());
+}
+
+TEST_F(SyncServiceTest, AnEditMadeWhileThePushIsUnderwayIsKeptAndSentNext)
+{
+    TasksCompanion task = newTask(m_listId, QStringLiteral("Pay rent"));
+    task.id = QStringLiteral("t1");
+    core().insert(task);
+    m_server.holdPath("/v1/sync/push");
+    QCoro::Task<SyncOutcome> run = SyncService::syncNow(db());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_server.requests().empty(); }));
+
+    // Within the second the sent version carries.
+    Task edited = *runTask(db().getTaskById(QStringLiteral("t1")));
+    edited.title = QStringLiteral("Pay rent today");
+    runTask(db().updateTask(edited));
+    m_server.release();
+    const SyncOutcome outcome = runTask(std::move(run));
+
+    EXPECT_TRUE(outcome.overwritten.isEmpty()) << outcome.overwritten.join(u',').toStdString();
+    const Task local = *runTask(db().getTaskById(QStringLiteral("t1")));
+    EXPECT_EQ(local.title, QStringLiteral("Pay rent today"));
+    EXPECT_TRUE(local.dirty);
+    EXPECT_EQ(local.modifiedAtUtc, utc("2024-05-01T10:00:01")) << "past the second that was sent";
+
+    sync();
+    const json stored = m_server.rowsOf("a@example.com")["tasks"];
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["title"], "Pay rent today");
+    EXPECT_FALSE(runTask(db().getTaskById(QStringLiteral("t1")))->dirty);
+}
+
+TEST_F(SyncServiceTest, AFullPullKeepsWhatThisRunPushedWhenTheServerDidNotKeepIt)
+{
+    // A server that lost what it was sent: it lists no row, and its push answer names none.
+    for (int i = 0; i < 3; ++i)
+        core().insert(newTask(m_listId, QStringLiteral("item %1").arg(i)));
+    m_server.failPath("/v1/sync/push", Fault::status(200, R"({"limitReached":false})"));
+    m_server.failPath("/v1/sync/pull",
+                      Fault::status(200, R"({"cursor":3,"taskLists":[],"tasks":[],"repeatSeries":[]})"));
+
+    const SyncOutcome outcome = sync();
+
+    EXPECT_EQ(outcome.pushed, 4);
+    EXPECT_EQ(runTask(db().countUnsentChanges()), (UnsentChanges{0, 4})) << "every row is sent again";
+    EXPECT_EQ(runTask(db().liveRowCount()), 4);
+}
+
+TEST_F(SyncServiceTest, ABackgroundRunThatWaitedForASignOutEndsWithoutAWord)
+{
+    QTimer signOutDone;
+    signOutDone.setSingleShot(true);
+    auto signOut = [&]() -> QCoro::Task<void> {
+        co_await qCoro(&signOutDone, &QTimer::timeout);
+        co_await SettingsManager::clearAccount();
+    };
+    QCoro::Task<void> holding = SyncService::exclusively(signOut);
+    bool called = false;
+    QCoro::Task<void> waiting = SyncService::syncInBackground(
+        db(), [&](const SyncOutcome&) { called = true; }, [&](std::exception_ptr) { called = true; });
+    signOutDone.start(0);
+    runTask(std::move(holding));
+    runTask(std::move(waiting));
+
+    EXPECT_FALSE(called) << "neither the outcome nor a 'Not signed in' error";
     EXPECT_TRUE(m_server.requests().empty());
 }
 

@@ -153,4 +153,39 @@ TEST_F(SyncTwoDevicesTest, ChangesTravelBothWaysAndALastRoundExchangesNothing)
     }
 }
 
+TEST_F(SyncTwoDevicesTest, AServerThatKeepsOnlyPartOfAPushLosesNoRow)
+{
+    // Given two devices with lists of their own that sign in to a server keeping two rows of each push and
+    // answering without the ids it applied
+    const QString email = QStringLiteral("me@example.com");
+    m_server.createAccount(email.toStdString(), "pw");
+    a.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("A"), email, QStringLiteral("ia"),
+                                       QStringLiteral("pw"), QStringLiteral("macos")));
+    b.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("B"), email, QStringLiteral("ib"),
+                                       QStringLiteral("pw"), QStringLiteral("macos")));
+    const QString onA = runTask(a.db->insertTaskList(newList(QStringLiteral("Home"))));
+    for (int i = 0; i < 23; ++i)
+        runTask(a.db->insertTask(newTask(onA, QStringLiteral("home %1").arg(i))));
+    const QString onB = runTask(b.db->insertTaskList(newList(QStringLiteral("Work"))));
+    for (int i = 0; i < 3; ++i)
+        runTask(b.db->insertTask(newTask(onB, QStringLiteral("work %1").arg(i))));
+    m_server.keepOnlyFirstPushedRows(2);
+
+    // When each syncs from the start, then again once the server keeps what it is sent
+    sync(a);
+    sync(b);
+    EXPECT_EQ(runTask(a.db->liveRowCount()), 24);
+    EXPECT_EQ(runTask(a.db->countUnsentChanges()), (UnsentChanges{0, 22})) << "what the server lost is sent again";
+    EXPECT_EQ(runTask(b.db->liveRowCount()), 6) << "its own four and the two rows the server kept of A's";
+    m_server.keepOnlyFirstPushedRows(std::nullopt);
+    for (Device* device : {&a, &b, &a})
+        sync(*device);
+
+    // Then both hold every row, with nothing left to send
+    for (Device* device : {&a, &b}) {
+        EXPECT_EQ(runTask(device->db->liveRowCount()), 28);
+        EXPECT_EQ(runTask(device->db->countUnsentChanges()), (UnsentChanges{0, 0}));
+    }
+}
+
 } // namespace
