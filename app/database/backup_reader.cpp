@@ -8,6 +8,7 @@
 #include "domain/ids.h"
 #include "domain/semantic_version.h"
 #include "engine/bounded_json.h"
+#include "engine/utf8_text.h"
 
 #include <QSet>
 #include <QStringList>
@@ -63,7 +64,7 @@ QString textForm(const Json* value)
     if (!value)
         return QStringLiteral("null");
     if (value->is_string())
-        return QString::fromStdString(value->get<std::string>());
+        return engine::utf8Text(value->get_ref<const std::string&>());
     return QString::fromStdString(value->dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -167,7 +168,7 @@ bool importDatabaseFromJsonIntoDb(AppDatabase& database, const QString& text, co
         const auto versionIt = envelope.find("version");
         if (versionIt == envelope.end() || !versionIt->is_string())
             throw ImportFailure(QStringLiteral("the backup has no version"));
-        const QString backupVersionText = QString::fromStdString(versionIt->get<std::string>());
+        const QString backupVersionText = engine::utf8Text(versionIt->get_ref<const std::string&>());
         const SemanticVersion backupVersion = versionOf(backupVersionText, QStringLiteral("the backup's"));
         const SemanticVersion runningVersion = versionOf(currentVersion, QStringLiteral("the running"));
         const int order = backupVersion.compare(runningVersion);

@@ -4,6 +4,7 @@
 #include "database/store_core.h"
 #include "database/store_queries.h"
 #include "domain/occurrence.h"
+#include "engine/utf8_text.h"
 
 #include <sqlite3.h>
 
@@ -150,7 +151,7 @@ int StoredItemCountsKeeper::listIndex(const QByteArray& key)
     if (found != m_listIndex.cend())
         return found.value();
     const int index = int(m_listIds.size());
-    m_listIds.append(QString::fromUtf8(key));
+    m_listIds.append(engine::utf8Text(key));
     m_listIndex.insert(key, index);
     m_byList.push_back({});
     return index;

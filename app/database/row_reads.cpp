@@ -1,4 +1,5 @@
 #include "database/row_reads.h"
+#include "engine/utf8_text.h"
 
 #include <sqlite3.h>
 
@@ -41,7 +42,7 @@ void RepeatedTexts::read(const Statement& s, int position, int column, QString& 
     }
     last.utf8.resize(size); // keeps its buffer for the next miss
     std::memcpy(last.utf8.data(), data, std::size_t(size));
-    last.text = QString::fromUtf8(data, size);
+    last.text = engine::utf8Text(QByteArrayView(data, size));
     last.set = true;
     value = last.text;
 }

@@ -1,6 +1,7 @@
 #include "database/sql_statement.h"
 
 #include "domain/store_error.h"
+#include "engine/utf8_text.h"
 
 #include <sqlite3.h>
 
@@ -44,7 +45,7 @@ QString Statement::text(int column) const
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_handle, column));
     if (!data)
         failNull(column);
-    return QString::fromUtf8(data, sqlite3_column_bytes(m_handle, column));
+    return engine::utf8Text(QByteArrayView(data, sqlite3_column_bytes(m_handle, column)));
 }
 
 QDateTime Statement::dateTime(int column) const
@@ -64,7 +65,7 @@ std::optional<QString> Statement::optionalText(int column) const
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_handle, column));
     if (!data)
         return std::nullopt;
-    return QString::fromUtf8(data, sqlite3_column_bytes(m_handle, column));
+    return engine::utf8Text(QByteArrayView(data, sqlite3_column_bytes(m_handle, column)));
 }
 
 std::optional<QDateTime> Statement::optionalDateTime(int column) const

@@ -4,6 +4,7 @@
 #include "domain/clock.h"
 #include "domain/rows.h"
 #include "domain/store_error.h"
+#include "engine/utf8_text.h"
 
 #include <QHash>
 
@@ -60,7 +61,7 @@ public:
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
         if (!data)
             return std::nullopt;
-        return QString::fromUtf8(data, sqlite3_column_bytes(m_statement, column));
+        return engine::utf8Text(QByteArrayView(data, sqlite3_column_bytes(m_statement, column)));
     }
 
     // NULL or a missing column: nullopt; 0 is false, anything else true.

@@ -2,6 +2,7 @@
 
 #include "domain/ids.h"
 #include "domain/iso_time.h"
+#include "engine/utf8_text.h"
 
 #include <cstdint>
 #include <cstring>
@@ -52,7 +53,7 @@ std::optional<QString> text(const Json& row, const char* key)
     if (!value)
         return std::nullopt;
     const std::string& bytes = value->get_ref<const std::string&>();
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return engine::utf8Text(bytes);
 }
 
 std::optional<qint64> integer(const Json& row, const char* key)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/utf8_text.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -44,7 +46,7 @@ public:
             return std::nullopt;
         if (!value->is_string())
             wrongType(key, "a string", *value);
-        return QString::fromStdString(value->template get<std::string>());
+        return engine::utf8Text(value->template get_ref<const std::string&>());
     }
 
     QString requiredText(const char* key) const

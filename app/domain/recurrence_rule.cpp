@@ -4,6 +4,7 @@
 #include "domain/iso_time.h"
 #include "domain/json_fields.h"
 #include "domain/local_time.h"
+#include "engine/utf8_text.h"
 
 #include <array>
 #include <limits>
@@ -24,7 +25,7 @@ std::string utf8(const QString& text)
 
 QString fromUtf8(const std::string& text)
 {
-    return QString::fromStdString(text);
+    return engine::utf8Text(text);
 }
 
 using RuleFields = JsonFields<RecurrenceRuleError>;

@@ -1,4 +1,5 @@
 #include "domain/rows.h"
+#include "engine/utf8_text.h"
 
 #include <QStringList>
 
@@ -74,7 +75,7 @@ public:
     {
         if (!m_json.is_string())
             return "a string";
-        out = QString::fromStdString(m_json.get<std::string>());
+        out = engine::utf8Text(m_json.get_ref<const std::string&>());
         return nullptr;
     }
     template <class Kind, std::enable_if_t<std::is_same_v<Kind, ItemKind> || std::is_same_v<Kind, ListKind>, int> = 0>

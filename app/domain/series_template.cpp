@@ -2,6 +2,7 @@
 
 #include "domain/item_fields.h"
 #include "domain/rows.h"
+#include "engine/utf8_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,7 +32,7 @@ QString textOr(const Json& object, const char* key, const QString& fallback)
         return fallback;
     if (!value->is_string())
         wrongType(key, "a string");
-    return QString::fromStdString(value->get<std::string>());
+    return engine::utf8Text(value->get_ref<const std::string&>());
 }
 
 qint64 integerOr(const Json& object, const char* key, qint64 fallback)

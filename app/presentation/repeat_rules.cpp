@@ -3,6 +3,7 @@
 #include "domain/iso_time.h"
 #include "domain/local_time.h"
 #include "domain/recurrence_rule.h"
+#include "engine/utf8_text.h"
 #include "presentation/picker_values.h"
 
 #include <nlohmann/json.hpp>
@@ -28,7 +29,7 @@ public:
         if (value && !value->is_string())
             m_stopped = true;
         else if (value && !m_stopped)
-            use(QString::fromStdString(value->get<std::string>()));
+            use(engine::utf8Text(value->get_ref<const std::string&>()));
         return !m_stopped;
     }
 

@@ -8,6 +8,7 @@
 #include "domain/local_time.h"
 #include "domain/recurrence_rule.h"
 #include "domain/series_template.h"
+#include "engine/utf8_text.h"
 
 #include <cmath>
 #include <limits>
@@ -39,7 +40,7 @@ std::optional<QDateTime> dateTimeOrNone(const EditorFields& fields, const char* 
     const EditorFields::Json* value = fields.member(key);
     if (!value || !value->is_string())
         return std::nullopt;
-    const QString textValue = QString::fromStdString(value->get<std::string>());
+    const QString textValue = engine::utf8Text(value->get_ref<const std::string&>());
     if (textValue.isEmpty())
         return std::nullopt;
     std::optional<QDateTime> parsed = parseIsoDateTime(textValue);

@@ -5,6 +5,7 @@
 #include "domain/clock.h"
 #include "domain/detached_task.h"
 #include "domain/time_format.h"
+#include "engine/utf8_text.h"
 #include "operations/default_lists.h"
 #include "presentation/list_order.h"
 #include "services/account_flows.h"
@@ -149,7 +150,7 @@ QCoro::Task<void> AppState::restoreUiState()
         std::optional<QString> taskId;
         const auto id = saved->find("taskId");
         if (id != saved->end() && !id->is_null())
-            taskId = QString::fromStdString(id->get<std::string>());
+            taskId = engine::utf8Text(id->get_ref<const std::string&>());
         TaskEditorData restored = TaskEditorData::fromJson(*data);
         m_editingTaskId = std::move(taskId);
         m_restoredEditorData = std::move(restored);

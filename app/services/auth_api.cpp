@@ -1,6 +1,7 @@
 #include "services/auth_api.h"
 
 #include "engine/bounded_json.h"
+#include "engine/utf8_text.h"
 #include "services/auth_api_exception.h"
 #include "services/http_exchange.h"
 #include "services/settings_manager.h"
@@ -38,7 +39,7 @@ json parseReply(const HttpReply& reply)
     if (isObject) {
         const json& error = jsonMember(*parsed, "error");
         if (error.is_string())
-            throw AuthApiException(reply.status, QString::fromStdString(error.get<std::string>()));
+            throw AuthApiException(reply.status, engine::utf8Text(error.get_ref<const std::string&>()));
     }
     throw AuthApiException(reply.status,
                            QStringLiteral("Server error (") + QString::number(reply.status) + QStringLiteral(")"));
@@ -82,7 +83,7 @@ QString AuthApi::str(const json& object, const char* key)
     const json& value = jsonMember(object, key);
     if (!value.is_string())
         throw unexpectedResponse(QStringLiteral("missing \"") + QString::fromLatin1(key) + QStringLiteral("\""));
-    return QString::fromStdString(value.get<std::string>());
+    return engine::utf8Text(value.get_ref<const std::string&>());
 }
 
 Session AuthApi::sessionFrom(const json& object)
@@ -196,7 +197,7 @@ std::vector<DeviceInfo> AuthApi::devicesFrom(const json& reply)
         if (platform.is_null())
             device.platform = QStringLiteral("unknown");
         else if (platform.is_string())
-            device.platform = QString::fromStdString(platform.get<std::string>());
+            device.platform = engine::utf8Text(platform.get_ref<const std::string&>());
         else
             throw unexpectedResponse(QStringLiteral("\"platform\" is not a string"));
         str(item, "createdAt");

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "engine/bounded_json.h"
+#include "engine/utf8_text.h"
 #include "services/auth_api_exception.h"
 #include "services/http_exchange.h"
 #include "services/settings_manager.h"
@@ -73,7 +74,7 @@ json parseReply(const HttpReply& reply)
     if (parsed && parsed->is_object()) {
         auto error = parsed->find("error");
         if (error != parsed->end() && error->is_string())
-            throw AuthApiException(reply.status, QString::fromStdString(error->get<std::string>()));
+            throw AuthApiException(reply.status, engine::utf8Text(error->get_ref<const std::string&>()));
     }
     throw AuthApiException(reply.status,
                            QStringLiteral("Sync failed (") + QString::number(reply.status) + QStringLiteral(")"));

@@ -1,5 +1,6 @@
 #include "services/sync_wire.h"
 
+#include "engine/utf8_text.h"
 #include "services/http_exchange.h"
 
 using json = nlohmann::ordered_json;
@@ -8,7 +9,7 @@ namespace {
 
 QString q(const std::string& text)
 {
-    return QString::fromStdString(text);
+    return engine::utf8Text(text);
 }
 
 std::string u(const QString& text)

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "domain/detached_task.h"
+#include "engine/utf8_text.h"
 #include "services/app_state.h"
 #include "services/settings_manager.h"
 #include "widgets/kit/app_dialog.h"
@@ -166,7 +167,7 @@ QCoro::Task<void> handleNotificationTap(QPointer<AppState> state, std::optional<
     const auto listId = decoded.find("listId");
     if (listId == decoded.end() || !listId->is_string())
         co_return;
-    const QString id = QString::fromStdString(listId->get<std::string>());
+    const QString id = engine::utf8Text(listId->get_ref<const std::string&>());
 
     if (!AppKeys::navigator()) {
         PostFrameCallbacks::add([state, payload] { runDetached(handleNotificationTap(state, payload)); });

@@ -1,5 +1,6 @@
 #include "settings_store_service.h"
 
+#include "engine/utf8_text.h"
 #include "engine/whole_file_writer.h"
 
 #include <QDateTime>
@@ -73,13 +74,13 @@ std::optional<engine::Value> fromJson(const json& value)
     case json::value_t::number_float:
         return engine::Value(value.get<double>());
     case json::value_t::string:
-        return engine::Value(QString::fromStdString(value.get<std::string>()));
+        return engine::Value(engine::utf8Text(value.get_ref<const std::string&>()));
     case json::value_t::array: {
         engine::ValueList list;
         for (const json& item : value) {
             if (!item.is_string())
                 return std::nullopt;
-            list.emplace_back(QString::fromStdString(item.get<std::string>()));
+            list.emplace_back(engine::utf8Text(item.get_ref<const std::string&>()));
         }
         return engine::Value(std::move(list));
     }
@@ -110,7 +111,7 @@ SettingsStoreService::SettingsStoreService(QString folder, qint64 maxFileBytes)
         engine::ValueMap all;
         for (const auto& [key, value] : m_document.items()) {
             if (auto converted = fromJson(value))
-                all.insert(QString::fromStdString(key), std::move(*converted));
+                all.insert(engine::utf8Text(key), std::move(*converted));
         }
         respond(engine::Reply::success(std::move(all)));
     });

@@ -72,6 +72,7 @@ TEST_F(SettingsStoreTest, TypesAndKeyOrderSurviveARestart)
         {"hiddenLists", ValueList{"a", "b"}},
         {"noLists", ValueList{}},
         {"emoji", "Café ☕"},
+        {"leadingMark", QString(QChar(0xFEFF)) + QStringLiteral("kept")},
     };
     {
         SettingsStoreService store(dir.path());

@@ -86,7 +86,7 @@ TEST_F(BackupReaderTest, BodyLeavesOutTombstonesAndTasksOfDeletedListsAndReadsBa
     full.deadlineUtc = utc("2026-05-01T08:00:00Z");
     full.dateTimeCompleted = utc("2026-05-01T09:00:00Z");
     full.alertOffsets = QStringLiteral("0,600");
-    full.note = QStringLiteral("a note");
+    full.note = QStringLiteral("\uFEFFa note"); // a leading U+FEFF is text, not a byte-order mark
     full.importance = 4;
     insertTask(core(), full);
     insertTask(core(), newTask(gone, QStringLiteral("orphan")));
@@ -138,6 +138,10 @@ TEST_F(BackupReaderTest, BodyLeavesOutTombstonesAndTasksOfDeletedListsAndReadsBa
     std::sort(expectedTasks.begin(), expectedTasks.end(), byId);
     std::sort(readTasks.begin(), readTasks.end(), byId);
     EXPECT_EQ(readTasks, expectedTasks);
+    const auto withNote = std::find_if(readTasks.begin(), readTasks.end(),
+                                       [](const Task& task) { return task.title.startsWith(u"Füll"); });
+    ASSERT_NE(withNote, readTasks.end());
+    EXPECT_EQ(withNote->note, QStringLiteral("\uFEFFa note"));
 }
 
 TEST_F(BackupReaderTest, ReplacesEverythingAndStampsEveryRowUnsentAtTheImportInstant)

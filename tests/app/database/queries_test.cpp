@@ -66,6 +66,24 @@ TEST_F(QueriesTest, ReadsHideTombstonesButDeleteStillStampsThem)
     EXPECT_EQ(row.modifiedAtUtc, utc("2024-05-01T12:00:00"));
 }
 
+TEST_F(QueriesTest, TextsKeepALeadingByteOrderMark)
+{
+    const QString mark(QChar(0xFEFF));
+    TasksCompanion task = newTask(m_listId, mark + QStringLiteral("Pay rent"));
+    task.note = mark + mark;
+    task.alertOffsets = mark;
+    const QString id = runTask(db().insertTask(task));
+
+    const Task read = *runTask(db().getTaskById(id));
+    EXPECT_EQ(read.title, mark + QStringLiteral("Pay rent"));
+    EXPECT_EQ(read.note, mark + mark);
+    EXPECT_EQ(read.alertOffsets, mark);
+    QStringList raw;
+    core().query("SELECT title, alert_offsets FROM tasks WHERE id = ?", {id},
+                 [&](const Statement& row) { raw << row.text(0) << row.optionalText(1).value_or(QString()); });
+    EXPECT_EQ(raw, (QStringList{mark + QStringLiteral("Pay rent"), mark}));
+}
+
 TEST_F(QueriesTest, InsertGivesAFreshIdAndStampsOrKeepsTheGivenBookkeeping)
 {
     const QString id = runTask(db().insertTask(newTask(m_listId)));

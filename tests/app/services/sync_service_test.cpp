@@ -256,7 +256,7 @@ TEST_F(SyncServiceTest, ServerRowsAreReadAsTheWireSays)
 {
     runTask(SettingsManager::setSyncCursor(4));
     m_server.failPath("/v1/sync/pull", Fault::status(200, R"({"cursor":6,
-        "tasks":[{"id":"t","title":"T","importance":2.7,"titleBold":false,"listId":"l","type":"task","timeToComplete":60,
+        "tasks":[{"id":"t","title":"\uFEFFT","importance":2.7,"titleBold":false,"listId":"l","type":"task","timeToComplete":60,
                   "note":"","deadlineUtc":1714557600.9,"isAllDay":false,"sortOrder":5,"modifiedAtUtc":1714557600,
                   "deleted":false,"dirty":true}],
         "repeatSeries":[{"id":"s","repeatRule":"{}","timeZone":"UTC","deadlineTodMinutesLocal":540,"repeatExceptionsJson":"[3]",
@@ -266,6 +266,7 @@ TEST_F(SyncServiceTest, ServerRowsAreReadAsTheWireSays)
     EXPECT_EQ(outcome.pulledSeries, 1);
     EXPECT_EQ(outcome.pulledLists, 0);
     const Task task = *core().selectFirst<Task>("id = ?", {QStringLiteral("t")});
+    EXPECT_EQ(task.title, QStringLiteral("\uFEFFT"));
     EXPECT_EQ(task.importance, 2);
     EXPECT_EQ(task.deadlineUtc, utc("2024-05-01T10:00:00"));
     EXPECT_FALSE(task.seriesId);
