@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 using json = nlohmann::ordered_json;
@@ -29,6 +30,38 @@ QString errorText(const char* what)
 std::string fileText(const json& document)
 {
     return document.dump(2) + "\n";
+}
+
+// Counts what the serializer writes instead of keeping it.
+class ByteCounter : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    void write_character(char) override { ++m_count; }
+    void write_characters(const char*, std::size_t length) override { m_count += qint64(length); }
+    qint64 count() const { return m_count; }
+
+private:
+    qint64 m_count = 0;
+};
+
+// The bytes one entry takes in fileText(): `  "key": value`, the value indented one level. Nothing for a
+// value the file cannot hold.
+std::optional<qint64> entryBytes(const std::string& key, const json& value)
+{
+    auto counter = std::make_shared<ByteCounter>();
+    try {
+        nlohmann::detail::serializer<json> serializer(counter, ' ');
+        serializer.dump(json(key), false, false, 0);
+        serializer.dump(value, true, false, 2, 2);
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+    return 2 + counter->count() + 2;
+}
+
+// fileText()'s size from its entries': "{\n", the entries joined by ",\n", "\n}\n"; "{}\n" for none.
+qint64 fileBytes(qint64 entriesBytes, std::size_t entries)
+{
+    return entries == 0 ? 3 : 2 + entriesBytes + 2 * qint64(entries - 1) + 3;
 }
 
 // The stored form of a value, or nothing for a type the store does not keep.
@@ -133,19 +166,11 @@ SettingsStoreService::SettingsStoreService(QString folder, qint64 maxFileBytes)
         }
         ensureLoaded();
         const std::string name = key.toString().toStdString();
-        std::optional<json> previous;
-        if (const auto found = m_document.find(name); found != m_document.end())
-            previous = *found;
-        m_document[name] = *stored;
-        if (const QString refused = refuseIfTooLarge(key.toString()); !refused.isEmpty()) {
-            if (previous)
-                m_document[name] = std::move(*previous);
-            else
-                m_document.erase(name);
-            m_text.reset();
+        if (const QString refused = refuseIfTooLarge(name, *stored); !refused.isEmpty()) {
             respond(engine::Reply::error(QStringLiteral("too-large"), refused));
             return;
         }
+        m_document[name] = *stored;
         changed(std::move(respond));
     });
 
@@ -156,11 +181,12 @@ SettingsStoreService::SettingsStoreService(QString folder, qint64 maxFileBytes)
             return;
         }
         ensureLoaded();
-        if (m_document.erase(key.toString().toStdString()) == 0 && !m_dirty) {
+        const std::string name = key.toString().toStdString();
+        if (m_document.erase(name) == 0 && !m_dirty) {
             respond(engine::Reply::success());
             return;
         }
-        m_text.reset();
+        forgetEntryBytes(name);
         changed(std::move(respond));
     });
 
@@ -303,39 +329,62 @@ bool SettingsStoreService::flushNow()
         return false;
     }
 
-    if (!m_text) {
-        try {
-            m_text = fileText(m_document);
-        } catch (const json::exception& e) {
-            m_lastWriteError =
-                kNotSaved + QStringLiteral("They could not be written to %1: %2").arg(filePath(), errorText(e.what()));
-            return false;
-        }
+    std::string text;
+    try {
+        text = fileText(m_document);
+    } catch (const json::exception& e) {
+        m_lastWriteError =
+            kNotSaved + QStringLiteral("They could not be written to %1: %2").arg(filePath(), errorText(e.what()));
+        return false;
     }
     QString failure;
-    if (!engine::writeWholeFile(filePath(), QByteArrayView(m_text->data(), qsizetype(m_text->size())), &failure)) {
+    if (!engine::writeWholeFile(filePath(), QByteArrayView(text.data(), qsizetype(text.size())), &failure)) {
         // Stays dirty: the next change or flush tries again.
         m_lastWriteError = kNotSaved + failure;
         return false;
     }
     m_dirty = false;
-    m_text.reset();
     m_lastWriteError.clear();
     return true;
 }
 
-QString SettingsStoreService::refuseIfTooLarge(const QString& key)
+void SettingsStoreService::countEntryBytes()
 {
-    try {
-        m_text = fileText(m_document);
-    } catch (const json::exception&) {
-        // Not a question of size: the write reports it.
-        m_text.reset();
-        return {};
+    if (m_entriesBytes)
+        return;
+    qint64 total = 0;
+    for (const auto& [key, value] : m_document.items()) {
+        const qint64 bytes = entryBytes(key, value).value_or(0);
+        m_entryBytes[key] = bytes;
+        total += bytes;
     }
-    if (qint64(m_text->size()) <= m_maxFileBytes)
-        return {};
-    return kNotSaved
-           + QStringLiteral("The setting \"%1\" would make the settings file %2 larger than %3.")
-                 .arg(key, filePath(), engine::byteCountText(m_maxFileBytes));
+    m_entriesBytes = total;
+}
+
+void SettingsStoreService::forgetEntryBytes(const std::string& key)
+{
+    if (!m_entriesBytes)
+        return;
+    if (const auto found = m_entryBytes.find(key); found != m_entryBytes.end()) {
+        *m_entriesBytes -= found->second;
+        m_entryBytes.erase(found);
+    }
+}
+
+QString SettingsStoreService::refuseIfTooLarge(const std::string& key, const json& value)
+{
+    countEntryBytes();
+    // A value the file cannot hold is not a question of size: the write reports it.
+    const qint64 bytes = entryBytes(key, value).value_or(0);
+    const auto previous = m_entryBytes.find(key);
+    const bool isNew = previous == m_entryBytes.end();
+    const qint64 entries = *m_entriesBytes - (isNew ? 0 : previous->second) + bytes;
+    if (fileBytes(entries, m_document.size() + (isNew ? 1 : 0)) > m_maxFileBytes) {
+        return kNotSaved
+               + QStringLiteral("The setting \"%1\" would make the settings file %2 larger than %3.")
+                     .arg(QString::fromStdString(key), filePath(), engine::byteCountText(m_maxFileBytes));
+    }
+    m_entryBytes[key] = bytes;
+    m_entriesBytes = entries;
+    return {};
 }

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The key-value settings store: a typed JSON file (bool, int, double, text, list of texts) that keeps
@@ -39,9 +40,11 @@ private:
     void moveBrokenFileAside(const QString& why);
     void changed(engine::Responder respond);
     void writeAndAnswer();
-    // The refusal's text when the document as it now stands would make the file too large; keeps
-    // its text for the write otherwise.
-    QString refuseIfTooLarge(const QString& key);
+    // The refusal's text when setting `key` to `value` would make the file too large; counts the value's
+    // bytes otherwise. Only the entry that changes is measured: the whole text is made once, to be written.
+    QString refuseIfTooLarge(const std::string& key, const nlohmann::ordered_json& value);
+    void countEntryBytes();
+    void forgetEntryBytes(const std::string& key);
 
     QString m_folder;
     qint64 m_maxFileBytes;
@@ -53,8 +56,9 @@ private:
     QString m_lastWriteError;
     QString m_brokenMovedTo;
     QString m_brokenReason;
-    // The file's text for the document as it stands, when already made.
-    std::optional<std::string> m_text;
+    // The bytes each entry takes in the file, and their sum; counted at the first change.
+    std::unordered_map<std::string, qint64> m_entryBytes;
+    std::optional<qint64> m_entriesBytes;
     std::vector<engine::Responder> m_waiting;
     QTimer m_writeTimer;
 };

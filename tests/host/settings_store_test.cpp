@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -272,6 +273,38 @@ TEST_F(SettingsStoreTest, ValueThatWouldPassTheSizeLimitIsRefusedAndTheOldOneKep
     EXPECT_EQ(callService(store, "getAll").value, Value(ValueMap{{"appState", "small draft"}}));
     SettingsStoreService reopened(dir.path(), 200);
     EXPECT_EQ(callService(reopened, "getAll").value, Value(ValueMap{{"appState", "small draft"}}));
+}
+
+TEST_F(SettingsStoreTest, TheSizeLimitIsTheWrittenFilesSizeToTheByte)
+{
+    // Entries of every kind, one replaced, one removed and one of a type the store does not offer.
+    writeFile(R"({"kept": {"a": [1, {"b": null}]}, "gone": 1})");
+    const auto fill = [&](SettingsStoreService& store) {
+        std::vector<Reply> replies;
+        // The file grows at each step but the removal, which the next step outgrows: only the last can
+        // pass a limit that the finished file meets.
+        replies.push_back(set(store, "text", "short"));
+        replies.push_back(set(store, "list", ValueList{"a", "", "ü"}));
+        replies.push_back(set(store, "none", ValueList{}));
+        replies.push_back(set(store, "number", 2.5));
+        replies.push_back(callService(store, "remove", ValueMap{{"key", "gone"}}));
+        replies.push_back(set(store, "text", "Café \"☕\"\n\t\u0001 and more"));
+        replies.push_back(set(store, "flag", true));
+        return replies;
+    };
+    qint64 written = 0;
+    {
+        SettingsStoreService store(dir.path());
+        for (const Reply& reply : fill(store))
+            ASSERT_TRUE(reply.isSuccess());
+        written = QFileInfo(settingsPath()).size();
+    }
+    for (const qint64 limit : {written, written - 1}) {
+        writeFile(R"({"kept": {"a": [1, {"b": null}]}, "gone": 1})");
+        SettingsStoreService store(dir.path(), limit);
+        const std::vector<Reply> replies = fill(store);
+        EXPECT_EQ(replies.back().code, limit == written ? QString() : QStringLiteral("too-large")) << limit;
+    }
 }
 
 TEST_F(SettingsStoreTest, FullDiskLeavesTheFileAsItWasAndSaysSo)
