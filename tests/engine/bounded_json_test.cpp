@@ -62,6 +62,27 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"empty", "", "it is not valid JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(BoundedJson, BuildsWhatTheLibraryBuildsKeyOrderAndRepeatedKeysIncluded)
+{
+    std::string manyKeys = "{";
+    for (int i = 0; i < 40; ++i)
+        manyKeys += "\"k" + std::to_string(i % 30) + "\":" + std::to_string(i) + ",";
+    manyKeys += R"("last":{"z":1,"a":[true,null,-1,2.5e3,"\u00e9"],"z":2}})";
+    const std::string texts[] = {
+        R"({"z":1,"a":2,"m":{"y":[],"b":{}}})",
+        R"({"a":1,"b":2,"a":3})",
+        R"([{"a":1},{"a":[1,{"b":"c"}],"a":null}])",
+        R"("text")",
+        "17",
+        manyKeys,
+    };
+    for (const std::string& text : texts) {
+        const auto parsed = parseBoundedJson(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(parsed->dump(), nlohmann::ordered_json::parse(text).dump()) << text;
+    }
+}
+
 TEST(BoundedJson, SizeLimitComesBeforeParsingAndCanBeChosen)
 {
     QString error;
