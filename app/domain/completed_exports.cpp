@@ -55,8 +55,10 @@ bool isBlank(const QString& text)
 
 QString completionDayText(const QDateTime& completedUtc)
 {
+    // The year as a plain number: the pattern's four-digit year writes year 1 as 0001.
     static const QLocale us(QLocale::English, QLocale::UnitedStates);
-    return us.toString(toLocal(completedUtc), QStringLiteral("ddd MMMM d yyyy"));
+    const QDate day = toLocal(completedUtc).date();
+    return us.toString(day, QStringLiteral("ddd MMMM d ")) + QString::number(day.year());
 }
 
 QString completedAsText(const std::vector<TaskList>& lists, const std::vector<Task>& tasks)

@@ -53,6 +53,16 @@ TEST_F(TzCompletedExports, TextGroupsEachListsItemsByCompletionDayOldestFirst)
                                                            "Report\n\n");
 }
 
+TEST_F(TzCompletedExports, TheDateLineWritesTheYearAsAPlainNumber)
+{
+    const struct {
+        int year;
+        const char* line;
+    } cases[] = {{1, "Mon January 1 1"}, {999, "Tue January 1 999"}, {2025, "Wed January 1 2025"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(completionDayText(wall(c.year, 1, 1, 12, 0).toUTC()).toStdString(), c.line);
+}
+
 TEST_F(TzCompletedExports, NothingCompletedGivesAnEmptyTextAndABareRtfDocument)
 {
     const std::vector<TaskList> lists{list("a", "A")};
