@@ -96,10 +96,7 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
     Prompter::install(new DialogPrompter(this));
     AppDialogs::install(&windowDialogs());
     AccountPrompts::install(&windowAccountPrompts());
-    AppSnackBar::install([](const QString& text, bool isError, int durationMs) {
-        if (SnackBarHost* host = AppKeys::snackBarHost())
-            host->show(text, isError, durationMs);
-    });
+    installAppSnackBarSink();
     AnimationStage::install(new AnimationOverlay(this));
     TaskEditorPickers::install(dialogTaskEditorPickers());
 

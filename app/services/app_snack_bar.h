@@ -9,7 +9,8 @@
 // Tests install a recorder.
 class AppSnackBar {
 public:
-    // The app-wide messages, and those a screen shows itself.
+    // The app-wide messages, which take the place of the one shown, and those a screen shows itself,
+    // which wait their turn (a restore's messages, then the page's verdict).
     static constexpr int kAppDurationMs = 2000;
     static constexpr int kScreenDurationMs = 4000;
 

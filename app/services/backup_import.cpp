@@ -2,9 +2,9 @@
 
 #include "database/app_database.h"
 #include "database/backup_reader.h"
+#include "services/app_snack_bar.h"
 #include "services/package_info.h"
 #include "services/prompter.h"
-#include "services/snack_bar_queue.h"
 
 #include <QPointer>
 
@@ -36,6 +36,7 @@ QCoro::Task<bool> importDatabaseFromJSON(QObject* context, AppDatabase& database
     if (!screen || !store)
         co_return false;
     co_return importDatabaseFromJsonIntoDb(
-        *store, text, package.buildNumber, [](const QString& message) { SnackBarQueue::show(message); },
+        *store, text, package.buildNumber,
+        [](const QString& message) { AppSnackBar::show(message, false, AppSnackBar::kScreenDurationMs); },
         package.version);
 }

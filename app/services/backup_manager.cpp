@@ -8,10 +8,10 @@
 #include "engine/bounded_json.h"
 #include "engine/private_files.h"
 #include "engine/whole_file_writer.h"
+#include "services/app_snack_bar.h"
 #include "services/backup_import.h"
 #include "services/file_panels.h"
 #include "services/package_info.h"
-#include "services/snack_bar_queue.h"
 
 #include <QDebug>
 #include <QDir>
@@ -102,7 +102,7 @@ void reportRestoreError(const QString& error, bool screenShown)
 {
     qWarning().noquote() << QStringLiteral("❌ ") + kRestoreError + error;
     if (screenShown)
-        SnackBarQueue::show(kRestoreError + error, true);
+        AppSnackBar::show(kRestoreError + error, true, AppSnackBar::kScreenDurationMs);
 }
 
 } // namespace
@@ -198,7 +198,7 @@ QCoro::Task<bool> BackupManager::restoreBackupFile(QObject* context, AppDatabase
         const std::optional<QString> chosen = co_await FilePanels::instance().openFile(kRestoreTitle, jsonGroups());
         if (!chosen || !screen || !store)
             co_return false;
-        const QString text = readJsonFile(*chosen);
+        const QString text = readBackupText(*chosen);
         if (!screen || !store)
             co_return false;
         co_return co_await importDatabaseFromJSON(screen, *store, text, QFileInfo(*chosen).fileName());
@@ -207,6 +207,11 @@ QCoro::Task<bool> BackupManager::restoreBackupFile(QObject* context, AppDatabase
     }
     reportRestoreError(error, bool(screen));
     co_return false;
+}
+
+QString BackupManager::readBackupText(const QString& path)
+{
+    return readJsonFile(path);
 }
 
 QCoro::Task<std::optional<QString>> BackupManager::saveFileWithDialog(QByteArray content, QString mimeType,

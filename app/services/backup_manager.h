@@ -43,6 +43,9 @@ public:
     // false when nothing was chosen, the screen (context) went, the user declined or the restore failed
     // (told in a snack bar).
     static QCoro::Task<bool> restoreBackupFile(QObject* context, AppDatabase& database);
+    // The text of a backup file, checked to be JSON no larger than a backup may be. Throws
+    // std::runtime_error naming the file and why.
+    static QString readBackupText(const QString& path);
     // Save panel for content of the MIME type, suggesting the name; the path written, or nothing when
     // cancelled. Throws std::runtime_error naming the path when the file cannot be written.
     static QCoro::Task<std::optional<QString>> saveFileWithDialog(QByteArray content, QString mimeType,

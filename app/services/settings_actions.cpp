@@ -152,7 +152,7 @@ QCoro::Task<bool> restoreAutoBackup(QObject* context, AppState* stateArg, QFileI
     const QPointer<QObject> page(context);
     const QPointer<AppState> state(stateArg);
     try {
-        const QString text = QString::fromUtf8(readWholeFile(file.filePath()));
+        const QString text = BackupManager::readBackupText(file.filePath());
         if (!page || !state)
             co_return false;
         const bool ok =

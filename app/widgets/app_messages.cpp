@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "domain/detached_task.h"
 #include "engine/utf8_text.h"
+#include "services/app_snack_bar.h"
 #include "services/app_state.h"
 #include "services/settings_manager.h"
 #include "widgets/kit/app_dialog.h"
@@ -68,7 +69,18 @@ bool& firstFrameAwaited()
 void showAppSnackBar(const QString& text, bool isError)
 {
     if (SnackBarHost* host = AppKeys::snackBarHost())
-        host->show(text, isError, SnackBarHost::kDefaultDurationMs);
+        host->replace(text, isError, SnackBarHost::kDefaultDurationMs);
+}
+
+void installAppSnackBarSink()
+{
+    AppSnackBar::install([](const QString& text, bool isError, int durationMs) {
+        SnackBarHost* host = AppKeys::snackBarHost();
+        if (host && durationMs == AppSnackBar::kAppDurationMs)
+            host->replace(text, isError, durationMs);
+        else if (host)
+            host->show(text, isError, durationMs);
+    });
 }
 
 QCoro::Task<int> openAppDialog(QDialog* dialog)

@@ -18,6 +18,9 @@ class QDialog;
 
 // Shows text for 2 seconds, on red when it reports an error, replacing the snack bar on screen.
 void showAppSnackBar(const QString& text, bool isError = false);
+// Makes AppSnackBar's messages appear on the app's snack-bar host: an app-wide one in place of the one
+// shown, a screen's in its turn.
+void installAppSnackBarSink();
 
 // Opens dialog through the app's navigator (which owns it from then on) and completes with its result
 // once it has closed; QDialog::Rejected when it was dismissed or destroyed unanswered. Without a

@@ -89,13 +89,22 @@ void SnackBarHost::show(const QString& text, bool isError, int durationMs)
 {
     if (!m_bar)
         return;
-    hideCurrent();
-    m_isError = isError;
-    m_bar->setMessage(text, isError);
-    m_bar->show();
-    m_bar->raise();
-    m_timer->start(durationMs);
-    emit shown(text, isError);
+    if (isShowing()) {
+        m_waiting.push_back(Message{text, isError, durationMs});
+        return;
+    }
+    display(Message{text, isError, durationMs});
+}
+
+void SnackBarHost::replace(const QString& text, bool isError, int durationMs)
+{
+    if (!m_bar)
+        return;
+    if (isShowing()) {
+        m_bar->hide();
+        emit hidden();
+    }
+    display(Message{text, isError, durationMs});
 }
 
 void SnackBarHost::hideCurrent()
@@ -105,6 +114,21 @@ void SnackBarHost::hideCurrent()
         return;
     m_bar->hide();
     emit hidden();
+    if (!m_waiting.empty()) {
+        const Message next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        display(next);
+    }
+}
+
+void SnackBarHost::display(const Message& message)
+{
+    m_isError = message.isError;
+    m_bar->setMessage(message.text, message.isError);
+    m_bar->show();
+    m_bar->raise();
+    m_timer->start(message.durationMs);
+    emit shown(message.text, message.isError);
 }
 
 bool SnackBarHost::isShowing() const

@@ -1,6 +1,7 @@
 #include "screens/settings_page.h"
 
 #include "app/widgets/list_widgets_fixture.h"
+#include "database/backup_reader.h"
 #include "domain/friendly_text.h"
 #include "domain/local_time.h"
 #include "domain/time_format.h"
@@ -309,6 +310,27 @@ TEST_F(SettingsPageTest, AutoBackupsAreOfferedToExportOrRestore)
     ASSERT_FALSE(snacks.empty());
     EXPECT_EQ(snacks.back(), told("Restore OK!"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog<AutoBackupsDialog>() == nullptr; }, 3000));
+}
+
+TEST_F(SettingsPageTest, AnAutoBackupLargerThanABackupMayBeIsRefusedUnread)
+{
+    open();
+    QFile huge(
+        QDir(autoBackupDir()).filePath(BackupManager::kAutoBackupPrefix + QStringLiteral("2024-05-01T13-45.json")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(kBackupMaxBytes + 1)); // sparse: no disk is used
+    huge.close();
+    QTest::mouseClick(find<QPushButton>("settingsChooseAutoBackup"), Qt::LeftButton);
+    AutoBackupsDialog* dialog = openDialog<AutoBackupsDialog>();
+    ASSERT_NE(dialog, nullptr);
+
+    QSignalSpy finished(settings, &SettingsPage::operationFinished);
+    QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("autoBackupRestore0")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
+    EXPECT_TRUE(prompter.asked().empty());
+    EXPECT_EQ(snacks, (std::vector<Snack>{told(QStringLiteral("Restore failed: ") + QFileInfo(huge).fileName()
+                                                   + QStringLiteral(" is larger than 256 MB, too large for a backup"),
+                                               true)}));
 }
 
 TEST_F(SettingsPageTest, AnUnreadableBackupFolderIsTold)

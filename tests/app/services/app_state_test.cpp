@@ -8,6 +8,7 @@
 #include "services/app_dialogs.h"
 #include "services/app_lifecycle.h"
 #include "services/app_snack_bar.h"
+#include "widgets/app_messages.h"
 #include "services/app_state.h"
 #include "services/auth_api_exception.h"
 #include "services/credential_store.h"
@@ -86,8 +87,7 @@ protected:
         });
         AppKeys::install(navigator, snackBars);
         AppDialogs::install(&dialogs);
-        AppSnackBar::install(
-            [this](const QString& text, bool isError, int durationMs) { snackBars->show(text, isError, durationMs); });
+        installAppSnackBarSink();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

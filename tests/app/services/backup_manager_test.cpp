@@ -2,12 +2,12 @@
 #include "database/backup_reader.h"
 #include "database/store_queries.h"
 #include "engine/whole_file_writer.h"
+#include "services/app_snack_bar.h"
 #include "services/auto_backup_service.h"
 #include "services/backup_import.h"
 #include "services/backup_manager.h"
 #include "services/package_info.h"
 #include "services/settings_manager.h"
-#include "services/snack_bar_queue.h"
 
 #include "support/queued_file_panels.h"
 #include "support/queued_prompter.h"
@@ -33,7 +33,6 @@ protected:
         qputenv("HOME", m_home.path().toUtf8());
         SettingsManager::reset();
         PackageInfo::resetCache();
-        SnackBarQueue::clear();
         AppSnackBar::install([this](const QString& text, bool, int) { m_snackBars << text; });
         // 13:45 in New York, the tests' app zone.
         setNow(utc("2024-05-01T17:45:30Z"));
@@ -41,7 +40,6 @@ protected:
     void TearDown() override
     {
         AppSnackBar::install({});
-        SnackBarQueue::clear();
         BackupManager::setRemover({});
         SettingsManager::reset();
         qputenv("HOME", m_savedHome);
@@ -339,7 +337,6 @@ TEST_F(BackupManagerTest, AFileThatIsNoBackupIsToldAndChangesNothing)
         << m_snackBars[0].toStdString();
 
     // JSON of another app: asked, then abandoned with the reader's message.
-    SnackBarQueue::clear();
     m_snackBars.clear();
     const QString other = m_home.filePath(QStringLiteral("other.json"));
     writeFile(other, R"({"appName":"Other","version":"1.0.0","data":{}})");
@@ -349,7 +346,6 @@ TEST_F(BackupManagerTest, AFileThatIsNoBackupIsToldAndChangesNothing)
     EXPECT_EQ(m_snackBars, QStringList{QStringLiteral("Import abandoned: this is not a Brambleworx backup.")});
 
     // A folder where the file should be.
-    SnackBarQueue::clear();
     m_snackBars.clear();
     panels.queue(m_home.path());
     EXPECT_FALSE(runTask(BackupManager::restoreBackupFile(&page, db())));
@@ -406,15 +402,6 @@ TEST_F(BackupManagerTest, SavingWritesWhereTheUserChose)
     }
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("new"));
-}
-
-TEST_F(BackupManagerTest, QueuedSnackBarsFollowOneAnother)
-{
-    SnackBarQueue::show(QStringLiteral("first"), false, 30);
-    SnackBarQueue::show(QStringLiteral("second"), false, 30);
-    EXPECT_EQ(m_snackBars, QStringList{QStringLiteral("first")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_snackBars.size() == 2; }, 5000));
-    EXPECT_EQ(m_snackBars.last(), QStringLiteral("second"));
 }
 
 } // namespace

@@ -34,17 +34,35 @@ protected:
     SnackBarHost* host = nullptr;
 };
 
-TEST_F(SnackBarTest, NewMessageReplacesTheCurrentOneAtOnce)
+TEST_F(SnackBarTest, MessagesWaitTheirTurnEachForItsWholeTime)
+{
+    QStringList shown;
+    QObject::connect(host, &SnackBarHost::shown, [&](const QString& text, bool) { shown << text; });
+    host->show("Left out 5 item(s)", false, 100);
+    host->show("Restore OK!", false, 60000);
+    host->show("third", false, 60000);
+
+    EXPECT_EQ(host->currentText(), "Left out 5 item(s)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->currentText() == "Restore OK!"; }, 5000));
+    QTest::qWait(150);
+    EXPECT_EQ(host->currentText(), "Restore OK!") << "the second has its own time, not what is left of the first";
+    host->hideCurrent();
+    EXPECT_EQ(shown, (QStringList{"Left out 5 item(s)", "Restore OK!", "third"}));
+}
+
+TEST_F(SnackBarTest, AnAppWideMessageTakesThePlaceOfTheCurrentOneAtOnce)
 {
     QSignalSpy hidden(host, &SnackBarHost::hidden);
     host->show("first", false, 60000);
-    host->show("second", true, 60000);
+    host->show("waiting", false, 60000);
+    host->replace("second", true, 60000);
 
     EXPECT_EQ(hidden.size(), 1) << "the first bar was hidden when the second came";
-    EXPECT_TRUE(host->isShowing());
     EXPECT_EQ(host->currentText(), "second");
     EXPECT_EQ(window->findChildren<QLabel*>("snackBarText").size(), 1);
     EXPECT_TRUE(host->currentIsError());
+    host->hideCurrent();
+    EXPECT_EQ(host->currentText(), "waiting");
 }
 
 TEST_F(SnackBarTest, HidesAfterItsDuration)
@@ -55,7 +73,7 @@ TEST_F(SnackBarTest, HidesAfterItsDuration)
 
     // A replaced bar's timer does not cut the new bar short.
     host->show("old", false, 50);
-    host->show("new", false, 60000);
+    host->replace("new", false, 60000);
     QTest::qWait(150);
     EXPECT_TRUE(host->isShowing());
 }
@@ -67,7 +85,7 @@ TEST_F(SnackBarTest, ErrorsAreRedAndTextIsPlain)
     EXPECT_EQ(label()->textFormat(), Qt::PlainText);
     EXPECT_EQ(label()->text(), "<b>Failed</b>");
 
-    host->show("Saved", false);
+    host->replace("Saved", false);
     EXPECT_NE(backgroundColour(), QColor(0xD3, 0x2F, 0x2F));
 }
 
