@@ -56,6 +56,8 @@ SignupCodeDialog::SignupCodeDialog(const QString& email, AccountPrompts::Action 
     , m_message(messageLine(QStringLiteral("signupCodeMessage")))
 {
     setObjectName(QStringLiteral("signupCodeDialog"));
+    // The code is typed from another window (the mail): a click back on the app must not lose it.
+    setClosesOnClickOutside(false);
     addText(QStringLiteral("We've emailed a code to ") + email
             + QStringLiteral(". If it isn't there, check your spam folder."));
     m_code->setObjectName(QStringLiteral("signupCodeField"));

@@ -36,6 +36,10 @@ public:
 
     // Escape and the window's close button dismiss the dialog (on by default).
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    // A click outside the dialog, in the app's window, dismisses it too (on by default; only while it is
+    // dismissible). Off for a dialog that holds what the user typed and has a Cancel of its own.
+    void setClosesOnClickOutside(bool closes) { m_closesOnClickOutside = closes; }
+    bool closesOnClickOutside() const { return m_closesOnClickOutside; }
 
     // A message with buttons given as (text, result) pairs, in order; the first one has the focus.
     static AppDialog* message(const QString& title, const QString& text, const QList<std::pair<QString, int>>& buttons);
@@ -51,6 +55,7 @@ private:
     QVBoxLayout* m_body;
     QHBoxLayout* m_buttons;
     bool m_dismissible = true;
+    bool m_closesOnClickOutside = true;
 };
 
 // A dialog with one text field whose accepting button (result QDialog::Accepted) is enabled only while

@@ -1,5 +1,7 @@
 #include "widgets/kit/dialog_modality.h"
 
+#include "widgets/kit/app_dialog.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QMouseEvent>
@@ -135,7 +137,8 @@ bool DialogModality::eventFilter(QObject* watched, QEvent* event)
     } else if (type == QEvent::MouseButtonRelease) {
         const bool click = m_pressOutside && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
         m_pressOutside = false;
-        if (click)
+        const auto* appDialog = qobject_cast<const AppDialog*>(dialog);
+        if (click && (!appDialog || appDialog->closesOnClickOutside()))
             dialog->reject();
     }
     return true;

@@ -126,6 +126,22 @@ TEST_F(AccountDialogsTest, ResendSaysANewCodeIsComingOrShowsTheServersTextAsAnEr
     EXPECT_TRUE(created.empty());
 }
 
+TEST_F(AccountDialogsTest, AClickOutsideTheCodeDialogKeepsItAndTheTypedCode)
+{
+    auto closed = prompts.signupCode(QStringLiteral("a@example.com"), heldAction(&created, &createAnswer),
+                                     heldAction(&resent, &resendAnswer));
+    auto* dialog = openedDialog<SignupCodeDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->codeField()->setText(QStringLiteral("1234"));
+
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(30, 25));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->codeField()->text(), QStringLiteral("1234"));
+
+    button(dialog, "signupCancelButton")->click();
+    EXPECT_FALSE(runTask(std::move(closed)));
+}
+
 TEST_F(AccountDialogsTest, DeletingNeedsThePasswordAndKeepsItAfterTheServerRefuses)
 {
     std::vector<QString> tried;
