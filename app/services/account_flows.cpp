@@ -442,6 +442,7 @@ QCoro::Task<void> AccountFlows::signInFlow(AccountForm form)
 QCoro::Task<void> AccountFlows::signOut()
 {
     return exclusiveFlow(QStringLiteral("Couldn't sign out"), [this]() -> QCoro::Task<void> {
+        FlagGuard ending(m_endingSession);
         std::exception_ptr clearFailure;
         // No sync meets the end of the session: one under way finishes first (its requests would meet the
         // ended session and tell of a sign-out elsewhere), and none starts meanwhile.
@@ -534,12 +535,12 @@ QCoro::Task<void> AccountFlows::refreshDevices()
         bool signedOut = false;
         try {
             // A session this device is ending (a sign-out under way) or has ended is not ended elsewhere.
-            if (!m_flowRunning && co_await SettingsManager::getAuthToken() == token)
+            if (!m_endingSession && co_await SettingsManager::getAuthToken() == token)
                 signedOut = co_await ifSignedOutElsewhere(*apiError);
         } catch (...) {
         }
         // Signed out while that was asked: nothing to tell either.
-        if (!signedOut && m_view.signedIn && !m_flowRunning)
+        if (!signedOut && m_view.signedIn && !m_endingSession)
             setError(apiError->error());
     } else if (otherError) {
         setError(failureText(QStringLiteral("Couldn't load the devices"), otherError));
@@ -681,6 +682,7 @@ QCoro::Task<void> AccountFlows::deleteAccount()
 
 QCoro::Task<void> AccountFlows::deleteAccountFlow()
 {
+    FlagGuard ending(m_endingSession);
     const std::optional<QString> token = co_await SettingsManager::getAuthToken();
     if (!token || token->isEmpty() || !pageShown())
         co_return;

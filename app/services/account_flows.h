@@ -118,5 +118,8 @@ private:
     QString m_serverUrl;
     int m_pagesShown = 0;
     bool m_flowRunning = false;
+    // A sign-out or the account's deletion is under way: what a device-list request meets then says
+    // nothing of this device's session.
+    bool m_endingSession = false;
     int m_detached = 0;
 };

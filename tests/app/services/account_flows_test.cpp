@@ -483,6 +483,30 @@ TEST_F(AccountFlowsTest, DeletingTheAccountAfterAWrongPasswordLeavesEveryRowUnse
     EXPECT_EQ(m_snacks.back(), QStringLiteral("Your account has been deleted. (4000)"));
 }
 
+TEST_F(AccountFlowsTest, AFailedRefreshAfterADeviceIsLoggedOutOrForgottenIsTold)
+{
+    m_server.createAccount("a@example.com", "secret-pw");
+    runTask(m_flows->signIn(form(QStringLiteral("a@example.com"))));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_flows->idle() && m_flows->view().devices.size() == 2; }, 5000));
+    const DeviceInfo other = m_flows->view().devices.back();
+    ASSERT_FALSE(other.current);
+
+    // The list's request fails after the device was logged out: its error line, as "Refresh" shows it.
+    m_server.failPath("/v1/devices", LoopbackServer::Fault::status(500, R"({"error":"Devices unavailable"})"));
+    m_prompter.queue(1);
+    runTask(m_flows->revokeDevice(other));
+    EXPECT_EQ(m_flows->view().errorText, QStringLiteral("Devices unavailable"));
+    EXPECT_TRUE(m_flows->view().signedIn);
+
+    // A 401 after a Forget: this device was signed out elsewhere.
+    m_server.failPath("/v1/devices", LoopbackServer::Fault::status(401, R"({"error":"Signed out"})"));
+    m_prompter.queue(1);
+    runTask(m_flows->forgetDevice(other));
+    EXPECT_FALSE(m_flows->view().signedIn);
+    EXPECT_EQ(m_flows->view().errorText, kSignedOutText);
+    EXPECT_FALSE(signedIn());
+}
+
 TEST_F(AccountFlowsTest, NoServerAddressIsAClearError)
 {
     runTask(SettingsManager::setProdServerUrl(QString()));
