@@ -5,12 +5,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace {
 
@@ -60,6 +63,40 @@ protected:
 
 private:
     QColor m_background;
+};
+
+// While a row's pane is open: Escape, or a press anywhere in its window outside the row, closes it. Escape
+// is taken; the press goes on to what was pressed.
+class PaneDismissal : public QObject {
+public:
+    explicit PaneDismissal(SwipeRow* row)
+        : QObject(row)
+        , m_row(row)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
+            return false;
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != m_row->window())
+            return false;
+        if (type == QEvent::KeyPress) {
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+                return false;
+            m_row->closePane();
+            return true;
+        }
+        if (widget != m_row && !m_row->isAncestorOf(widget))
+            m_row->closePane();
+        return false;
+    }
+
+private:
+    SwipeRow* m_row;
 };
 
 } // namespace
@@ -218,8 +255,13 @@ void SwipeRow::placeChildren()
     const int h = height();
     const int extent = paneExtent();
     const bool ltr = direction() == 1;
-    if (m_content)
-        m_content->setGeometry(ltr ? m_offset : -m_offset, 0, w, h);
+    // The content gives the pane the room it slides by and draws itself in what is left, so that at any
+    // width what it shows stays in view beside the pane.
+    if (m_content) {
+        const int shift = qAbs(m_offset);
+        const bool leftEdgeMoves = (m_offset > 0) == ltr;
+        m_content->setGeometry(leftEdgeMoves ? shift : 0, 0, w - shift, h);
+    }
     // Each pane rides on the content's edge, like a drawer sliding in.
     const int startShown = qMax(0, m_offset);
     placePane(m_startPane, m_startActions, QStringLiteral("swipeStartPane"), startShown,
@@ -260,6 +302,7 @@ void SwipeRow::setOpenPane(Pane pane, bool animated)
         m_group->opening(this);
     const bool changed = pane != m_pane;
     m_pane = pane;
+    watchForDismissal();
     if (animated) {
         animateOffsetTo(offsetFor(pane));
     } else {
@@ -276,7 +319,24 @@ void SwipeRow::restoreOpenPane(Pane pane)
     m_wheelSettle->stop();
     m_wheelMoving = false;
     m_pane = (offsetFor(pane) != 0 && m_enabled) ? pane : Pane::None;
+    watchForDismissal();
     setOffset(offsetFor(m_pane));
+}
+
+void SwipeRow::watchForDismissal()
+{
+    const bool watch = m_pane != Pane::None;
+    if (watch == (m_dismissal != nullptr))
+        return;
+    if (watch) {
+        m_dismissal = new PaneDismissal(this);
+        QCoreApplication::instance()->installEventFilter(m_dismissal);
+    } else {
+        // It may be the one asking for the close: it goes once the event it is filtering is done.
+        QObject* done = std::exchange(m_dismissal, nullptr);
+        QCoreApplication::instance()->removeEventFilter(done);
+        done->deleteLater();
+    }
 }
 
 void SwipeRow::settle()

@@ -23,8 +23,9 @@ struct SwipeAction {
 };
 
 // A row whose content slides aside (mouse drag or horizontal wheel) to reveal a pane of actions at its
-// start or end edge. Pressing an action closes the pane, then runs the action. Rows of one SwipeGroup keep
-// at most one pane open.
+// start or end edge; the content draws itself in the room the pane leaves. Pressing an action closes the
+// pane, then runs the action; Escape and a press elsewhere in the window close it too. Rows of one
+// SwipeGroup keep at most one pane open.
 class SwipeRow : public QWidget {
     Q_OBJECT
 public:
@@ -94,6 +95,8 @@ private:
     bool filterMouse(QWidget* child, QMouseEvent* event);
     // Visual x direction: 1 left-to-right, -1 right-to-left.
     int direction() const;
+    // Listens for Escape and presses elsewhere exactly while a pane is open.
+    void watchForDismissal();
 
     QWidget* m_content = nullptr;
     // A row's panes are made when first swiped into view: most rows are never swiped.
@@ -102,6 +105,7 @@ private:
     QWidget* m_startPane = nullptr;
     QWidget* m_endPane = nullptr;
     QPointer<SwipeGroup> m_group;
+    QObject* m_dismissal = nullptr;
     QVariantAnimation* m_animation;
     QTimer* m_wheelSettle;
     qreal m_extentRatio = 0.25;

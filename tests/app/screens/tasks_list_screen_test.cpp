@@ -549,6 +549,33 @@ TEST_F(TaskListViewTest, AnOpenPaneAndASelectionSurviveTheRebuild)
     EXPECT_EQ(view->selectedIds(), QSet<QString>{b});
 }
 
+TEST_F(TaskListViewTest, AnOpenPaneClosesOnEscapeAndOnAPressElsewhereAndKeepsItsCardInView)
+{
+    const QString bucket = makeList(QStringLiteral("Goals"), QStringLiteral("bucket"));
+    const QString a = makeItem(bucket, QStringLiteral("Pay rent"), QStringLiteral("bucket"));
+    const QString b = makeItem(bucket, QStringLiteral("b"), QStringLiteral("bucket"));
+    PaneActions actions;
+    show(bucket, QStringLiteral("all"), {1400, 600});
+    view->setCardActions(&actions);
+    ASSERT_TRUE(waitForEntries(2));
+
+    SwipeRow* row = cardOf(a)->swipeRow();
+    row->setOpenPane(SwipeRow::Pane::End, false);
+    QWidget* face = cardOf(a)->face();
+    EXPECT_EQ(face->visibleRegion(), QRegion(face->rect())) << "the card is drawn whole beside the pane";
+    EXPECT_EQ(face->geometry().left(), 0) << "its icon and title stay where they were";
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(row->openPane(), SwipeRow::Pane::None);
+
+    row->setOpenPane(SwipeRow::Pane::Start, false);
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, QPoint(700, 550));
+    EXPECT_EQ(row->openPane(), SwipeRow::Pane::None) << "a click elsewhere";
+
+    row->setOpenPane(SwipeRow::Pane::Start, false);
+    cardOf(b)->swipeRow()->setOpenPane(SwipeRow::Pane::End);
+    EXPECT_EQ(row->openPane(), SwipeRow::Pane::None) << "another card swiped";
+}
+
 // ---- multi-selection
 
 TEST_F(TaskListViewTest, SelectingThenCompletingFadesBothCardsAndWritesOnce)

@@ -188,6 +188,39 @@ TEST_F(SwipeRowTest, PaneOnAWideRowIsCappedSoTheContentStaysInView)
     EXPECT_EQ(row->openPane(), Pane::Start);
 }
 
+TEST_F(SwipeRowTest, TheContentIsDrawnWholeBesideAnOpenPaneAtAnyWidth)
+{
+    SwipeRow* row = rows[0];
+    for (int width : {1400, 400}) {
+        window->resize(width, 300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->width() > width - 50; }, 5000));
+        for (Pane pane : {Pane::Start, Pane::End}) {
+            row->setOpenPane(pane, false);
+            QWidget* content = row->content();
+            QWidget* shown = row->findChild<QWidget*>(pane == Pane::Start ? "swipeStartPane" : "swipeEndPane");
+            EXPECT_EQ(content->visibleRegion(), QRegion(content->rect())) << width << " nothing of it is cut off";
+            EXPECT_FALSE(content->geometry().intersects(shown->geometry())) << width;
+            EXPECT_EQ(content->width() + shown->width(), row->width()) << width << " it gives the pane its room";
+        }
+        row->closePane(false);
+        EXPECT_EQ(row->content()->geometry(), row->rect());
+    }
+}
+
+TEST_F(SwipeRowTest, EscapeOrAPressOutsideTheRowClosesItsPane)
+{
+    rows[0]->setOpenPane(Pane::End, false);
+    QTest::mouseClick(rows[1]->content(), Qt::LeftButton);
+    EXPECT_EQ(rows[0]->openPane(), Pane::None);
+    EXPECT_EQ(cardClicks, 1) << "the press goes on to what was pressed";
+
+    rows[0]->setOpenPane(Pane::Start, false);
+    QTest::mouseClick(rows[0]->content(), Qt::LeftButton);
+    EXPECT_EQ(rows[0]->openPane(), Pane::Start) << "a press in the row itself is the row's to answer";
+    QTest::keyClick(rows[1]->content(), Qt::Key_Escape);
+    EXPECT_EQ(rows[0]->openPane(), Pane::None);
+}
+
 TEST_F(SwipeRowTest, RestoredStateIsSilentAndDisabledRowsDoNotSlide)
 {
     SwipeRow* row = rows[0];
