@@ -526,6 +526,16 @@ void TaskEditorForm::refresh()
 
 void TaskEditorForm::markChanged()
 {
+    m_deadlineUndo.otherChange();
+    m_hasChanges = true;
+    refresh();
+}
+
+void TaskEditorForm::changeDeadline(TaskEditorData changed)
+{
+    m_deadlineUndo.beforeChange(m_data, m_hasChanges);
+    m_data = std::move(changed);
+    m_deadlineUndo.afterChange(m_data);
     m_hasChanges = true;
     refresh();
 }
@@ -546,7 +556,7 @@ TaskEditorData TaskEditorForm::getCurrentTaskEditorData() const
 
 void TaskEditorForm::revertDeadlineTo(std::optional<QDateTime> deadlineUtc)
 {
-    m_data.deadlineUtc = std::move(deadlineUtc);
+    m_hasChanges = m_deadlineUndo.undo(m_data, std::move(deadlineUtc), m_hasChanges);
     refresh();
 }
 
@@ -806,8 +816,7 @@ void TaskEditorForm::pickDeadline()
         // A deadline after the end of the repeat chosen here is not taken.
         if (form->repeatEndsTooEarlyFor(moved))
             co_return;
-        form->m_data = std::move(moved);
-        form->markChanged();
+        form->changeDeadline(std::move(moved));
     }(QPointer<TaskEditorForm>(this), pick, deadlinePickerStart(m_data));
 }
 
@@ -824,8 +833,9 @@ bool TaskEditorForm::repeatEndsTooEarlyFor(const TaskEditorData& data) const
 
 void TaskEditorForm::clearDeadlinePressed()
 {
-    clearDeadline(m_data);
-    markChanged();
+    TaskEditorData cleared = m_data;
+    clearDeadline(cleared);
+    changeDeadline(std::move(cleared));
 }
 
 void TaskEditorForm::selectDuration(bool markAnyway)

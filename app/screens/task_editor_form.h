@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/rows.h"
+#include "presentation/deadline_undo.h"
 #include "presentation/editor_key.h"
 #include "presentation/task_editor_data.h"
 #include "services/prompter.h"
@@ -99,7 +100,9 @@ public:
     TaskEditorData getCurrentTaskEditorData() const override;
     // Its sheet has started closing.
     bool isClosing() const override;
-    // Puts a deadline back (after a cancelled question): no change is marked, alarms and rule untouched.
+    // Puts a deadline back (after a cancelled series question) and undoes the rest of the deadline changes
+    // made here: the all-day flag, the alarms and the rule's anchor they changed, and the changed state
+    // they set.
     void revertDeadlineTo(std::optional<QDateTime> deadlineUtc);
     // A save that runs outside this form (one started from an earlier sheet) holds Save and Enter.
     void setSaveHeld(bool held);
@@ -122,6 +125,8 @@ private:
     void buildFields(QWidget* fields);
     void refresh();
     void markChanged();
+    // The working copy's deadline becomes changed (a pick or a clear), undoable by revertDeadlineTo.
+    void changeDeadline(TaskEditorData changed);
     void copyTextsIntoWorkingCopy();
     bool canSave() const;
     BottomSheet* sheet() const;
@@ -171,6 +176,7 @@ private:
     bool m_saveHeld = false;
     bool m_refreshing = false;
     bool m_focusedOnce = false;
+    DeadlineUndo m_deadlineUndo;
 
     TaskEditSaveCloseCancelDeleteRealiveButtons* m_buttons = nullptr;
     QScrollArea* m_scroll = nullptr;

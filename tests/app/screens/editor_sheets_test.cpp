@@ -6,6 +6,7 @@
 
 #include "database/app_database.h"
 #include "database/series_maintenance.h"
+#include "domain/alert_offsets.h"
 #include "domain/exception_days.h"
 #include "domain/local_time.h"
 #include "domain/series_template.h"
@@ -15,6 +16,7 @@
 #include "screens/root_view.h"
 #include "screens/task_edit_wrapper_db.h"
 #include "screens/task_editor_form.h"
+#include "screens/task_editor_pickers.h"
 #include "services/app_lifecycle.h"
 #include "services/app_state.h"
 #include "services/credential_store.h"
@@ -608,6 +610,7 @@ protected:
     }
     void TearDown() override
     {
+        TaskEditorPickers::install({});
         Clock::reset();
         EditorSheetsActions::TearDown();
     }
@@ -674,6 +677,52 @@ TEST_F(StoredItemEditorTest, AReopenedDraftOfASeriesMemberIsComparedWithTheStore
     EXPECT_EQ(saved.deadlineUtc, at(18, 10));
     EXPECT_EQ(decodeExceptions(getSeriesById(db().core(), series).repeatExceptionsJson),
               std::set<qint64>{epochDayFromLocalDate(QDate(2025, 6, 18))});
+}
+
+TEST_F(StoredItemEditorTest, ACancelledDeadlineQuestionPutsTheWholeFormBackAndALaterSaveWritesNoneOfIt)
+{
+    // A member at 09:00 with an alarm an hour before, moved to an all-day deadline on the next day: the
+    // pick empties the alarms and anchors the repeat to the new day.
+    const TaskList todo = addList(QStringLiteral("todo"));
+    const QString series = addDailySeries();
+    Task member = storeTask(todo, QStringLiteral("Daily"), at(18, 9), series);
+    member.alertOffsets = serializeOffsets({std::chrono::seconds(3600)});
+    runTask(db().updateTask(member));
+    member = *runTask(db().getTaskById(member.id));
+    TaskEditorPickers pickers;
+    pickers.pickDeadline = [](DeadlinePickerStart) -> QCoro::Task<std::optional<DeadlinePick>> {
+        co_return DeadlinePick{localDateTime(QDate(2025, 6, 19), QTime(0, 0)), true};
+    };
+    TaskEditorPickers::install(pickers);
+    QPointer<BottomSheet> sheet = openStored(member);
+    const TaskEditorData opened = form()->workingCopy();
+    const QString repeatShown = find<QLabel>("editorRepeatText")->text();
+    emit find<EditorRowText>("editorDeadlineText")->clicked();
+    ASSERT_TRUE(form()->workingCopy().isAllDay);
+    ASSERT_TRUE(form()->workingCopy().alertOffsets.isEmpty());
+    ASSERT_NE(find<QLabel>("editorRepeatText")->text(), repeatShown);
+
+    answers.queue(QStringLiteral("Cancel"));
+    press("editorSave");
+    ASSERT_TRUE(waitAnswered(1));
+    EXPECT_EQ(titlesAsked(), std::vector<QString>{QStringLiteral("Deadline changed")});
+    EXPECT_EQ(form()->workingCopy(), opened) << "every field the pick changed is back";
+    EXPECT_EQ(find<QLabel>("editorRepeatText")->text(), repeatShown);
+    EXPECT_FALSE(form()->hasChanges()) << "so Close and Escape do not ask about unsaved changes";
+    EXPECT_FALSE(find<QToolButton>("editorSave")->isEnabled());
+
+    // A later edit saved for the whole series writes the template with the stored all-day flag and alarms.
+    typeTitle(QStringLiteral("Daily, edited"));
+    answers.queue(QStringLiteral("Entire series."));
+    press("editorSave");
+    waitClosed(sheet);
+    EXPECT_EQ(titlesAsked().back(), "Edit repeat task");
+    const RepeatSeries written = getSeriesById(db().core(), series);
+    const SeriesTemplate templ = SeriesTemplate::decode(written.templateJson);
+    EXPECT_EQ(templ.title, "Daily, edited");
+    EXPECT_FALSE(templ.isAllDay);
+    EXPECT_EQ(templ.alertOffsets, member.alertOffsets);
+    EXPECT_EQ(written.repeatRule, kDaily) << "the anchor did not move";
 }
 
 TEST_F(StoredItemEditorTest, SavingAPlainEditUpdatesTheItemAndCloses)
