@@ -42,10 +42,18 @@ void SheetContentScrollArea::setContent(QWidget* content)
     content->installEventFilter(this);
 }
 
+void SheetContentScrollArea::setReservedHeight(int height)
+{
+    if (height == m_reserved)
+        return;
+    m_reserved = height;
+    updateGeometry();
+}
+
 QSize SheetContentScrollArea::sizeHint() const
 {
     const QWidget* content = widget();
-    const int wanted = content ? content->sizeHint().height() : 0;
+    const int wanted = (content ? content->sizeHint().height() : 0) + m_reserved;
     const int windowHeight = window() ? window()->height() : 600;
     return {content ? content->sizeHint().width() : 0, qMin(wanted, sheetContentHeightLimit(windowHeight))};
 }

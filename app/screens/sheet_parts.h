@@ -22,10 +22,15 @@ public:
     explicit SheetContentScrollArea(QWidget* parent = nullptr);
 
     void setContent(QWidget* content);
+    // Room kept below the content for the parts it may show later, so the sheet need not grow then.
+    void setReservedHeight(int height);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int m_reserved = 0;
 };

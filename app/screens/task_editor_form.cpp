@@ -504,6 +504,17 @@ void TaskEditorForm::refresh()
         m_repeatButton->setEnabled(m_isSeriesMember || pickers.pickRepeat != nullptr);
     }
 
+    // A timed item's rows come and go with its deadline and its type: their room is kept, so that the
+    // sheet keeps its height and its buttons their place.
+    int reserved = 0;
+    if (flags.timed && !flags.done) {
+        for (QWidget* block : {m_durationBlock, m_alarmBlock, m_repeatBlock}) {
+            if (block->isHidden())
+                reserved += block->sizeHint().height();
+        }
+    }
+    m_scroll->setReservedHeight(reserved);
+
     // Buttons.
     EditorButtonInputs in;
     in.isDraft = m_isDraft;

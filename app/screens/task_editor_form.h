@@ -20,8 +20,8 @@ class BottomSheet;
 class LinkTextEditingController;
 class QComboBox;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
+class SheetContentScrollArea;
 class TaskEditSaveCloseCancelDeleteRealiveButtons;
 class TaskShowNote;
 
@@ -179,7 +179,7 @@ private:
     DeadlineUndo m_deadlineUndo;
 
     TaskEditSaveCloseCancelDeleteRealiveButtons* m_buttons = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    SheetContentScrollArea* m_scroll = nullptr;
     QWidget* m_fields = nullptr;
     TaskEditTitle* m_title = nullptr;
     QToolButton* m_boldButton = nullptr;

@@ -75,7 +75,13 @@ void BottomSheet::placePanel(const QSize& hostSize, qreal progress)
 {
     const int width = qMin(hostSize.width(), m_maxWidth);
     const int maxHeight = int(hostSize.height() * m_maxHeightFraction);
-    const int height = qMin(maxHeight, contentHeightFor(width) + kTopPadding);
+    if (hostSize != m_keptForHost)
+        m_keptHeight = 0;
+    m_keptForHost = hostSize;
+    const int height = qMax(qMin(maxHeight, contentHeightFor(width) + kTopPadding), qMin(maxHeight, m_keptHeight));
+    // Kept from the moment it stands fully open: until then the content is still settling.
+    if (isOpen() && progress >= 1.0)
+        m_keptHeight = height;
     const int x = (hostSize.width() - width) / 2;
     const int y = hostSize.height() - int(height * progress);
     panel()->setGeometry(x, y, width, height);

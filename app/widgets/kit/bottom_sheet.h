@@ -4,7 +4,9 @@
 
 class QScrollArea;
 
-// A modal sheet that slides up from the bottom of the main window over a scrim. Close it by reference:
+// A modal sheet that slides up from the bottom of the main window over a scrim. While the window keeps its
+// size the sheet grows with its content but never shrinks: its top edge and what stands there stay put
+// when a part of the content goes (a click meant for the sheet never lands on the scrim). Close it by reference:
 // Navigator::closeSheet(sheet) or sheet->dismiss() closes this sheet only, and only while it is open.
 // Content that wants to close its own sheet finds it with BottomSheet::containing(this).
 class BottomSheet : public ModalOverlay {
@@ -34,6 +36,9 @@ private:
 
     QScrollArea* m_scroll;
     QWidget* m_content = nullptr;
+    // The tallest the sheet has been at this host size.
+    int m_keptHeight = 0;
+    QSize m_keptForHost;
     qreal m_maxHeightFraction = 0.9;
     int m_maxWidth = 640;
 };

@@ -600,6 +600,42 @@ TEST_F(TaskEditorFormTest, APickedDeadlineShowsTheRowsAndClearingItHidesThem)
     EXPECT_EQ(find<QLabel>("editorDeadlineText")->text(), "Set time");
 }
 
+TEST_F(TaskEditorFormTest, TheSheetKeepsItsTopEdgeAndItsButtonsWhileRowsComeAndGo)
+{
+    TaskEditorPickers pickers;
+    pickers.pickDeadline = [&](DeadlinePickerStart) -> QCoro::Task<std::optional<DeadlinePick>> {
+        co_return DeadlinePick{localDateTime(todayLocal().addDays(3), QTime(9, 30)), false};
+    };
+    TaskEditorPickers::install(pickers);
+    const auto settled = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->progress() >= 1.0; }, 3000));
+        // The layout requests of the change are posted.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return std::pair(sheet->panel()->geometry().top(), button("editorClose")->mapTo(window.get(), QPoint()));
+    };
+
+    TaskEditorData stored = item("task", "Pay rent");
+    stored.deadlineUtc = Clock::nowUtc().addDays(1);
+    open(stored, recordingActions());
+    const auto opened = settled();
+    button("editorDeadlineClear")->click(); // the alarm and repeat rows go
+    EXPECT_EQ(settled(), opened);
+    find<QPushButton>("editorTypeAppointment")->click(); // and "Time to Complete"
+    EXPECT_EQ(settled(), opened);
+    emit find<EditorRowText>("editorDeadlineText")->clicked(); // the rows come back
+    find<QPushButton>("editorTypeTask")->click();
+    EXPECT_EQ(settled(), opened);
+    closeAndWait();
+
+    // A new task without a deadline has room for the rows a deadline brings.
+    open(item("task"), recordingActions(), /*isDraft=*/true);
+    const auto fresh = settled();
+    emit find<EditorRowText>("editorDeadlineText")->clicked();
+    ASSERT_TRUE(shown("editorRepeatText"));
+    EXPECT_EQ(settled(), fresh);
+}
+
 TEST_F(TaskEditorFormTest, ASeriesMembersRepeatCannotBeEditedButCanBeCleared)
 {
     TaskEditorData d = item("task", "weekly");
