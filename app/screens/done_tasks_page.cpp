@@ -13,6 +13,7 @@
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"
+#include "widgets/kit/list_keyboard_cursor.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/page_states.h"
 #include "widgets/kit/virtual_list.h"
@@ -172,6 +173,18 @@ DoneTasksPage::DoneTasksPage(AppState* state, TaskList list, EditorKey* editorKe
 
     m_taskList->setObjectName(QStringLiteral("doneTaskList"));
     m_taskList->setDelegate(m_delegate.get());
+    // Tab into the list, the arrows from card to card, Enter opens the card (as a tap does).
+    const auto entry = [this](int index) { return std::get_if<Occurrence>(&m_rows[size_t(index)]); };
+    new ListKeyboardCursor(m_taskList, {[this] { return int(m_rows.size()); },
+                                        [entry](int index) { return entry(index) != nullptr; },
+                                        [entry](int index) {
+                                            const Occurrence* e = entry(index);
+                                            return e ? e->id : QString();
+                                        },
+                                        [this](int index) {
+                                            if (auto* row = dynamic_cast<DoneCardRow*>(m_taskList->widgetFor(index)))
+                                                row->card()->activate();
+                                        }});
     // A pane does not stay open while the list moves under it.
     connect(m_taskList, &VirtualList::scrolled, m_swipeGroup, [this] { m_swipeGroup->closeAll(); });
     connect(m_swipeGroup, &SwipeGroup::allClosed, this, [this] {

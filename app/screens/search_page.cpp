@@ -8,6 +8,7 @@
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"
+#include "widgets/kit/list_keyboard_cursor.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/page_states.h"
 #include "widgets/kit/virtual_list.h"
@@ -48,6 +49,8 @@ public:
         if (kind == HeaderKind)
             return new SearchHeaderWidget;
         auto* widget = new SearchResultWidget;
+        // The list's keyboard cursor reaches the matches: Tab does not stop at each one.
+        widget->setFocusPolicy(Qt::NoFocus);
         QObject::connect(widget, &SearchResultWidget::tapped, &m_page, [this, widget] {
             const int index = widget->property("rowIndex").toInt();
             if (index >= 0 && index < count())
@@ -125,11 +128,25 @@ SearchPage::SearchPage(AppState* state, QWidget* parent)
 
     m_results->setObjectName(QStringLiteral("searchResults"));
     m_results->setDelegate(m_delegate.get());
+    // Tab from the field into the matches, the arrows from match to match, Enter opens one.
+    const auto result = [this](int index) { return std::get_if<SearchResultRow>(&m_content.rows[std::size_t(index)]); };
+    new ListKeyboardCursor(m_results, {[this] { return int(m_content.rows.size()); },
+                                       [result](int index) { return result(index) != nullptr; },
+                                       [result](int index) {
+                                           const SearchResultRow* row = result(index);
+                                           return row ? row->entry.id : QString();
+                                       },
+                                       [this, result](int index) {
+                                           if (const SearchResultRow* row = result(index))
+                                               choose(row->entry);
+                                       }});
     m_body->addWidget(m_progress);
     m_body->addWidget(m_message);
     m_body->addWidget(m_results);
     layout->addWidget(m_appBar);
     layout->addWidget(m_body, 1);
+    setTabOrder(m_field, m_clear);
+    setTabOrder(m_clear, m_results);
 
     if (m_state)
         connect(m_state, &AppState::changed, this, &SearchPage::redraw);

@@ -626,7 +626,8 @@ void TaskEditorForm::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, [self] {
         if (!self || !self->isVisible())
             return;
-        if (self->m_isDraft)
+        // The title, unless it cannot be edited (a done item): then the form, for Enter and Escape.
+        if (self->m_title->isEnabled())
             self->m_title->setFocus(Qt::OtherFocusReason);
         else
             self->setFocus(Qt::OtherFocusReason);

@@ -16,6 +16,7 @@
 #include "widgets/gap_marker.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"
+#include "widgets/kit/list_keyboard_cursor.h"
 #include "widgets/kit/page_states.h"
 #include "widgets/kit/virtual_list.h"
 
@@ -361,6 +362,23 @@ TaskListView::TaskListView(AppDatabase& database, EntryFades& fades, QWidget* pa
     m_list->setDelegate(m_delegate.get());
     m_list->setDropCallback([this](int from, int to) { onDrop(from, to); });
     m_list->viewport()->installEventFilter(this);
+    // Tab into the list, the arrows from card to card, Enter opens the card (as a tap does).
+    new ListKeyboardCursor(m_list, {[this] { return int(m_rows.rows.size()); },
+                                    [this](int index) {
+                                        const Occurrence* entry = m_rows.entryAt(index);
+                                        return entry && cardKindFor(entry->type(), effectiveFilter()) != CardKind::None;
+                                    },
+                                    [this](int index) {
+                                        const Occurrence* entry = m_rows.entryAt(index);
+                                        return entry ? entry->id : QString();
+                                    },
+                                    [this](int index) {
+                                        QWidget* widget = m_list->widgetFor(index);
+                                        if (auto* memo = dynamic_cast<MemoRow*>(widget))
+                                            memo->card()->activate();
+                                        else if (auto* card = qobject_cast<TaskCardWrapper*>(widget))
+                                            card->activate();
+                                    }});
     // A pane does not stay open while the list moves under it.
     connect(m_list, &VirtualList::scrolled, m_swipeGroup, [this] { m_swipeGroup->closeAll(); });
     connect(m_swipeGroup, &SwipeGroup::allClosed, this, [this] {
@@ -486,7 +504,7 @@ void TaskListView::showMessage(const QString& text)
 bool TaskListView::isWaiting() const
 {
     return m_rebuildQueued || m_pages->currentWidget() == m_progress
-        || (m_pages->currentWidget() == m_content && m_body->currentWidget() == m_bodyProgress);
+           || (m_pages->currentWidget() == m_content && m_body->currentWidget() == m_bodyProgress);
 }
 
 void TaskListView::showProgress()

@@ -61,6 +61,8 @@ public:
 
     // The fade of the entry moved on: repaint.
     void fadeChanged();
+    // Enter on the card the keyboard is on: what a tap does.
+    void activate() { onTap(); }
 
 signals:
     // A long press on a card that may be selected.

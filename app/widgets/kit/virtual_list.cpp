@@ -212,6 +212,7 @@ void VirtualList::layoutItems()
     const int n = int(m_heights.size());
     if (!m_delegate || n == 0) {
         recycleAll();
+        emit laidOut();
         return;
     }
     const int offset = verticalScrollBar()->value();
@@ -248,6 +249,7 @@ void VirtualList::layoutItems()
         m_lastRange = range;
         emit visibleRangeChanged(range.first, range.last);
     }
+    emit laidOut();
 }
 
 void VirtualList::resizeEvent(QResizeEvent* event)

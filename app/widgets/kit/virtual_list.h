@@ -81,6 +81,8 @@ signals:
     // The view scrolled (by the user or a jump); for closing open swipe panes, for instance.
     void scrolled(int offset);
     void visibleRangeChanged(int first, int last);
+    // The realized widgets were placed again (a scroll, a reset, a resize).
+    void laidOut();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

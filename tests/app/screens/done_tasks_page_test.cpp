@@ -112,6 +112,24 @@ TEST_F(DoneTasksPageTest, ShowsOnlyTheListsCompletedItemsUnderTheirDaysAsDoneCar
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingTaskId() == noon; }, 5000)) << "a tap opens the editor";
 }
 
+TEST_F(DoneTasksPageTest, TheKeyboardMovesFromCardToCardAndEnterOpensOne)
+{
+    addItem(list.id, QStringLiteral("noon"), at(0, 12));
+    const QString before = addItem(list.id, QStringLiteral("before"), at(2, 10));
+    open(state.get());
+    ASSERT_TRUE(waitForRows(
+        {"# Today", "noon",
+         "# " + doneGroupHeading(todayLocal().addDays(-2).toString(QStringLiteral("yyyy-MM-dd")), todayLocal()),
+         "before"}));
+    VirtualList* cards = donePage->findChild<VirtualList*>(QStringLiteral("doneTaskList"));
+    cards->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards->hasFocus(); }, 3000));
+    QTest::keyClick(cards, Qt::Key_Down);
+    QTest::keyClick(cards, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingTaskId() == before; }, 5000))
+        << "the second card, past the day's heading";
+}
+
 TEST_F(DoneTasksPageTest, ACompletedSeriesMemberShowsItsSeriesRule)
 {
     RepeatSeriessCompanion series;

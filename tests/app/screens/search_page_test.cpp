@@ -151,6 +151,36 @@ TEST_F(SearchPageTest, TappingAMatchSelectsItsListAndOpensItsEditor)
     EXPECT_EQ(SearchPage::lastQuery(), QStringLiteral("plumb"));
 }
 
+TEST_F(SearchPageTest, TheKeyboardReachesTheMatchesAndTheEditorOpensAtItsTitle)
+{
+    addItem(state->lists().at(0), QStringLiteral("Buy milk"));
+    const QString id = addItem(state->lists().at(1), QStringLiteral("Milk the goat"));
+    SearchPage* page = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->field()->hasFocus(); }, 5000));
+    QTest::keyClicks(page->field(), QStringLiteral("milk"));
+    ASSERT_EQ(shownBody(page), QStringLiteral("searchResults"));
+
+    QTest::keyClick(page->field(), Qt::Key_Tab);
+    EXPECT_TRUE(page->clearButton()->hasFocus());
+    QTest::keyClick(page->clearButton(), Qt::Key_Tab);
+    ASSERT_TRUE(page->resultList()->hasFocus());
+    auto* ring = page->resultList()->viewport()->findChild<QWidget*>(QStringLiteral("listFocusRing"));
+    ASSERT_TRUE(ring && ring->isVisible());
+    EXPECT_EQ(ring->geometry(), row(page, "Buy milk")->geometry()) << "the first match, past its group's band";
+
+    QTest::keyClick(page->resultList(), Qt::Key_Down);
+    EXPECT_EQ(ring->geometry(), row(page, "Milk the goat")->geometry());
+    QTest::keyClick(page->resultList(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingTaskId() == id; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* title = window->findChild<QLineEdit*>(QStringLiteral("editorTitle"));
+            return title && title->hasFocus();
+        },
+        5000))
+        << "the stored item's editor opens with its title focused";
+}
+
 TEST_F(SearchPageTest, AMatchDeletedMeanwhileOpensNothing)
 {
     const QString id = addItem(state->lists().at(0), QStringLiteral("Old idea"));

@@ -576,6 +576,47 @@ TEST_F(TaskListViewTest, AnOpenPaneClosesOnEscapeAndOnAPressElsewhereAndKeepsIts
     EXPECT_EQ(row->openPane(), SwipeRow::Pane::None) << "another card swiped";
 }
 
+// ---- the keyboard path
+
+class OpenRecorder : public PaneActions {
+public:
+    void open(QWidget*, const Occurrence& entry) override { opened << entry.id; }
+    QStringList opened;
+};
+
+TEST_F(TaskListViewTest, TabReachesTheCardsTheArrowsMoveAndEnterOpens)
+{
+    ClockGuard clock(localDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+    const QString todo = makeList(QStringLiteral("Home"), QStringLiteral("todo"));
+    const QString rent = makeItem(todo, QStringLiteral("Pay rent"), QStringLiteral("task"),
+                                  localDateTime(QDate(2026, 3, 5), QTime(18, 0)));
+    const QString call = makeItem(todo, QStringLiteral("Call Ann"), QStringLiteral("task"),
+                                  localDateTime(QDate(2026, 3, 7), QTime(9, 0)));
+    OpenRecorder actions;
+    show(todo);
+    view->setCardActions(&actions);
+    ASSERT_TRUE(waitForEntries(2));
+    auto* filter = view->findChild<QComboBox*>(QStringLiteral("filterDropDown"));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    filter->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(filter, Qt::Key_Tab);
+    ASSERT_TRUE(view->list()->hasFocus()) << "Tab goes from the filter into the list";
+    auto* ring = view->list()->viewport()->findChild<QWidget*>(QStringLiteral("listFocusRing"));
+    ASSERT_NE(ring, nullptr);
+    const auto ringAround = [&](const QString& id) {
+        return ring->isVisible()
+               && ring->geometry() == view->list()->widgetFor(view->rows().indexOfEntry(id))->geometry();
+    };
+    EXPECT_TRUE(ringAround(rent)) << "on the first card, not on its day's header";
+
+    QTest::keyClick(view->list(), Qt::Key_Down);
+    EXPECT_TRUE(ringAround(call)) << "past the headers and markers between";
+    QTest::keyClick(view->list(), Qt::Key_Return);
+    EXPECT_EQ(actions.opened, QStringList{call});
+}
+
 // ---- multi-selection
 
 TEST_F(TaskListViewTest, SelectingThenCompletingFadesBothCardsAndWritesOnce)
