@@ -36,6 +36,13 @@ QString MaxLineInputFormatter::formatEditUpdate(const QString& oldValue, const Q
     return accepts(newValue) ? newValue : oldValue;
 }
 
+QString multiAddLimitNotice(const QString& text)
+{
+    if (!MaxLineInputFormatter(kMultiAddMaxLines).isFull(text))
+        return QString();
+    return QStringLiteral("%1 lines is the most at once: save these, then add the rest.").arg(kMultiAddMaxLines);
+}
+
 QStringList multiAddTitles(const QString& text)
 {
     QStringList titles;

@@ -29,12 +29,18 @@ public:
 
     int maxLines() const { return m_maxLines; }
     bool accepts(const QString& text) const { return lineCount(text) <= m_maxLines; }
+    // No further line fits.
+    bool isFull(const QString& text) const { return lineCount(text) >= m_maxLines; }
     // The text the field keeps after an edit from oldValue to newValue.
     QString formatEditUpdate(const QString& oldValue, const QString& newValue) const;
 
 private:
     int m_maxLines;
 };
+
+// Said under the titles field while it holds its most lines, so a refused line is not a mystery; ""
+// below that.
+QString multiAddLimitNotice(const QString& text);
 
 // The titles: each line trimmed, blank lines dropped, in their order.
 QStringList multiAddTitles(const QString& text);

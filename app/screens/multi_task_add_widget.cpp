@@ -263,6 +263,17 @@ MultiTaskAddWidget::MultiTaskAddWidget(QString listId, const ListKind& type, Sav
     titlesFont.setPixelSize(16);
     m_titles->setFont(titlesFont);
     column->addWidget(m_titles);
+    m_limitNotice = new QLabel(fields);
+    m_limitNotice->setObjectName(QStringLiteral("multiAddLimitNotice"));
+    m_limitNotice->setWordWrap(true);
+    m_limitNotice->setTextFormat(Qt::PlainText);
+    m_limitNotice->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(kGrey)));
+    // Its line is kept while it is hidden: the sheet does not jump when the field reaches its limit.
+    QSizePolicy noticePolicy = m_limitNotice->sizePolicy();
+    noticePolicy.setRetainSizeWhenHidden(true);
+    m_limitNotice->setSizePolicy(noticePolicy);
+    m_limitNotice->hide();
+    column->addWidget(m_limitNotice);
     connect(m_titles, &QPlainTextEdit::textChanged, this, &MultiTaskAddWidget::markChanged);
 
     if (m_choices.listType == ItemKind::Bucket)
@@ -421,6 +432,9 @@ void MultiTaskAddWidget::refresh()
 
 void MultiTaskAddWidget::markChanged()
 {
+    const QString notice = multiAddLimitNotice(m_titles->toPlainText());
+    m_limitNotice->setText(notice);
+    m_limitNotice->setVisible(!notice.isEmpty());
     const bool changed = hasMultiAddTitles(m_titles->toPlainText());
     if (changed == m_hasChanges)
         return;

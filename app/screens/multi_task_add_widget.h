@@ -109,6 +109,8 @@ private:
 
     TaskEditSaveCloseCancelDeleteRealiveButtons* m_buttons = nullptr;
     MaxLinesTextEdit* m_titles = nullptr;
+    // Why no further line is taken, while the titles are at their limit.
+    QLabel* m_limitNotice = nullptr;
     // To-do lists.
     QPushButton* m_typeTask = nullptr;
     QPushButton* m_typeAppointment = nullptr;

@@ -53,6 +53,14 @@ TEST(MaxLineInputFormatter, TakesUpToItsLinesAndKeepsTheOldTextBeyond)
     EXPECT_EQ(formatter.formatEditUpdate(hundred, lines(300)), hundred) << "a long paste is refused as a whole";
 }
 
+TEST(MultiAddLimitNotice, SaysWhyOnlyWhileTheTitlesAreAtTheirLimit)
+{
+    EXPECT_EQ(multiAddLimitNotice(lines(99)), QString());
+    EXPECT_EQ(multiAddLimitNotice(lines(99) + "\n"), "100 lines is the most at once: save these, then add the rest.")
+        << "a blank 100th line counts";
+    EXPECT_EQ(multiAddLimitNotice(lines(100)), multiAddLimitNotice(lines(99) + "\n"));
+}
+
 struct RestCase {
     const char* name;
     QString text;

@@ -290,6 +290,29 @@ INSTANTIATE_TEST_SUITE_P(
         OverflowCase{"InsertedText", [](QPlainTextEdit* f) { f->insertPlainText(QStringLiteral("\n")); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MultiTaskAddTest, AtItsLimitTheFieldSaysWhyUnderIt)
+{
+    ASSERT_TRUE(open(1));
+    QPlainTextEdit* field = widget->titlesField();
+    auto* notice = child<QLabel>("multiAddLimitNotice");
+    ASSERT_NE(notice, nullptr);
+    setTitles(lines(99));
+    EXPECT_FALSE(notice->isVisible());
+
+    QTextCursor cursor = field->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    field->setTextCursor(cursor);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), "100 lines is the most at once: save these, then add the rest.");
+    EXPECT_GT(notice->geometry().top(), field->geometry().bottom()) << "under the field";
+    QTest::keyClick(field, Qt::Key_Return); // refused
+    EXPECT_TRUE(notice->isVisible());
+
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_FALSE(notice->isVisible());
+}
+
 TEST_F(MultiTaskAddTest, ATallFieldScrollsInsideAndTheContentKeepsToTheWindow)
 {
     ASSERT_TRUE(open(2));
