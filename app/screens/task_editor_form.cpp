@@ -627,10 +627,15 @@ void TaskEditorForm::showEvent(QShowEvent* event)
         if (!self || !self->isVisible())
             return;
         // The title, unless it cannot be edited (a done item): then the form, for Enter and Escape.
-        if (self->m_title->isEnabled())
-            self->m_title->setFocus(Qt::OtherFocusReason);
-        else
+        if (self->m_title->isEnabled()) {
+            // A title longer than its field is shown from its start, not scrolled to its end.
+            TaskEditTitle* title = self->m_title;
+            if (title->fontMetrics().horizontalAdvance(title->text()) > title->contentsRect().width())
+                title->setCursorPosition(0);
+            title->setFocus(Qt::OtherFocusReason);
+        } else {
             self->setFocus(Qt::OtherFocusReason);
+        }
     });
 }
 

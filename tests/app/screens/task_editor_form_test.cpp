@@ -636,6 +636,28 @@ TEST_F(TaskEditorFormTest, TheSheetKeepsItsTopEdgeAndItsButtonsWhileRowsComeAndG
     EXPECT_EQ(settled(), fresh);
 }
 
+TEST_F(TaskEditorFormTest, AStoredItemOpensWithItsTitleFocusedAndShownFromItsStart)
+{
+    const auto titleFocused = [&] { return find<QLineEdit>("editorTitle")->hasFocus(); };
+    open(item("task", "Pay rent"), recordingActions());
+    ASSERT_TRUE(QTest::qWaitFor(titleFocused, 3000));
+    EXPECT_EQ(find<QLineEdit>("editorTitle")->cursorPosition(), 8) << "ready to add to it";
+    closeAndWait();
+
+    const QString longTitle =
+        QStringLiteral("Ask the landlord about the heating, the window in the back room and the rent");
+    open(item("task", longTitle.toUtf8().constData()), recordingActions());
+    ASSERT_TRUE(QTest::qWaitFor(titleFocused, 3000));
+    EXPECT_EQ(find<QLineEdit>("editorTitle")->cursorPosition(), 0) << "too long for its field: read from its start";
+    closeAndWait();
+
+    TaskEditorData done = item("task", "Paid");
+    done.isDone = true;
+    done.completedUtc = Clock::nowUtc();
+    open(done, recordingActions());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->hasFocus(); }, 3000)) << "a done item's title cannot be edited";
+}
+
 TEST_F(TaskEditorFormTest, ASeriesMembersRepeatCannotBeEditedButCanBeCleared)
 {
     TaskEditorData d = item("task", "weekly");
