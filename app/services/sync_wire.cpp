@@ -3,6 +3,10 @@
 #include "engine/utf8_text.h"
 #include "services/http_exchange.h"
 
+#include <algorithm>
+#include <set>
+#include <string_view>
+
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -10,11 +14,6 @@ namespace {
 QString q(const std::string& text)
 {
     return engine::utf8Text(text);
-}
-
-std::string u(const QString& text)
-{
-    return text.toStdString();
 }
 
 [[noreturn]] void wrong(const char* key, const char* expected)
@@ -33,14 +32,6 @@ void requireObject(const json& value, const char* what)
 {
     if (!value.is_object())
         throw SyncWireError(std::string("a ") + what + " row is not an object");
-}
-
-qint64 integer(const json& object, const char* key)
-{
-    const std::optional<qint64> n = truncatedInteger(member(object, key));
-    if (!n)
-        wrong(key, "a number");
-    return *n;
 }
 
 // The key of a field on the wire: the row JSON's, but for one spelled with "Tod".
@@ -90,81 +81,47 @@ typename Row::Companion rowFromWire(const json& value, const char* what)
     }
 }
 
-json strOrNull(const std::optional<QString>& text)
+// A row as the wire carries it: the row JSON's values in seconds, under the wire keys, "id" first, the
+// row's own columns in table order, then "modifiedAtUtc" and "deleted"; "dirty" is never sent.
+template <class Row>
+json rowToWire(const Row& row)
 {
-    return text ? json(u(*text)) : json(nullptr);
+    static const std::set<std::string> kBookkeeping{"id", "modifiedAtUtc", "deleted", "dirty"};
+    const json fields = row.toJson(JsonTime::Seconds);
+    const auto& columns = Row::table().columns();
+    json wire = json::object();
+    const auto put = [&](const char* field) {
+        const auto column = std::find_if(columns.begin(), columns.end(),
+                                         [&](const ColumnInfo& c) { return std::string_view(c.field) == field; });
+        wire[wireKey(*column)] = fields.at(field);
+    };
+    put("id");
+    for (const ColumnInfo& column : columns) {
+        if (!kBookkeeping.count(column.field))
+            put(column.field);
+    }
+    put("modifiedAtUtc");
+    put("deleted");
+    return wire;
 }
 
 } // namespace
 
 namespace sync_wire {
 
-qint64 secs(const QDateTime& instant)
-{
-    return instant.toMSecsSinceEpoch() / 1000;
-}
-
-json secsN(const std::optional<QDateTime>& instant)
-{
-    return instant ? json(secs(*instant)) : json(nullptr);
-}
-
-QDateTime dt(const json& object, const char* key)
-{
-    const qint64 seconds = integer(object, key);
-    // Beyond this a date-time in milliseconds would not fit in 64 bits.
-    constexpr qint64 kLimit = qint64(9) * 1000 * 1000 * 1000 * 1000 * 1000;
-    if (seconds > kLimit || seconds < -kLimit)
-        wrong(key, "a time");
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-}
-
-std::optional<QDateTime> dtN(const json& object, const char* key)
-{
-    if (member(object, key).is_null())
-        return std::nullopt;
-    return dt(object, key);
-}
-
 json listToJson(const TaskList& row)
 {
-    return json{{"id", u(row.id)},
-                {"title", u(row.title)},
-                {"type", u(row.type.text())},
-                {"modifiedAtUtc", secs(row.modifiedAtUtc)},
-                {"deleted", row.deleted}};
+    return rowToWire(row);
 }
 
 json taskToJson(const Task& row)
 {
-    return json{{"id", u(row.id)},
-                {"seriesId", strOrNull(row.seriesId)},
-                {"title", u(row.title)},
-                {"importance", row.importance},
-                {"titleBold", row.titleBold},
-                {"listId", u(row.listId)},
-                {"type", u(row.type.text())},
-                {"timeToComplete", row.timeToComplete},
-                {"note", u(row.note)},
-                {"deadlineUtc", secsN(row.deadlineUtc)},
-                {"isAllDay", row.isAllDay},
-                {"dateTimeCompleted", secsN(row.dateTimeCompleted)},
-                {"sortOrder", row.sortOrder},
-                {"alertOffsets", strOrNull(row.alertOffsets)},
-                {"modifiedAtUtc", secs(row.modifiedAtUtc)},
-                {"deleted", row.deleted}};
+    return rowToWire(row);
 }
 
 json seriesToJson(const RepeatSeries& row)
 {
-    return json{{"id", u(row.id)},
-                {"repeatRule", u(row.repeatRule)},
-                {"timeZone", u(row.timeZone)},
-                {"deadlineTodMinutesLocal", row.deadlineTODMinutesLocal},
-                {"repeatExceptionsJson", u(row.repeatExceptionsJson)},
-                {"templateJson", u(row.templateJson)},
-                {"modifiedAtUtc", secs(row.modifiedAtUtc)},
-                {"deleted", row.deleted}};
+    return rowToWire(row);
 }
 
 TaskListsCompanion listFromJson(const json& value)

@@ -30,12 +30,6 @@ TaskListsCompanion listFromJson(const nlohmann::ordered_json& value);
 TasksCompanion taskFromJson(const nlohmann::ordered_json& value);
 RepeatSeriessCompanion seriesFromJson(const nlohmann::ordered_json& value);
 
-// Whole seconds of an instant (milliseconds / 1000, remainder dropped), and back.
-qint64 secs(const QDateTime& instant);
-nlohmann::ordered_json secsN(const std::optional<QDateTime>& instant);
-QDateTime dt(const nlohmann::ordered_json& value, const char* key);
-std::optional<QDateTime> dtN(const nlohmann::ordered_json& value, const char* key);
-
 // A JSON array of id strings as a set; null or absent gives none.
 QSet<QString> idSet(const nlohmann::ordered_json& value, const char* what);
 
