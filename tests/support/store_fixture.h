@@ -5,6 +5,7 @@
 #include "domain/local_time.h"
 
 #include "operations/app_connection.h"
+#include "support/qt_printers.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -16,16 +17,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Readable failures for Qt values (found by argument-dependent lookup).
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QDateTime& t, std::ostream* os)
-{
-    *os << (t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs).toStdString() : std::string("invalid"));
-}
 
 // A store on a temporary application-support folder (and documents folder), opened at first use.
 class StoreFixture : public ::testing::Test {

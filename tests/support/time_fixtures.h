@@ -6,22 +6,13 @@
 #include "domain/local_time.h"
 #include "domain/time_format.h"
 #include "domain/timezone_utils.h"
+#include "support/qt_printers.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
 
 #include <ostream>
-
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QDateTime& t, std::ostream* os)
-{
-    *os << t.toString(Qt::ISODateWithMs).toStdString();
-}
 
 // Sets the app zone for the scope of a test.
 class ZoneGuard {

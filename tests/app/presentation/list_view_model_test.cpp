@@ -1,4 +1,5 @@
 #include "presentation/list_view_model.h"
+#include "support/time_fixtures.h"
 
 #include "database/store_queries.h"
 #include "support/run_task.h"
@@ -11,17 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Fixes "now" for the scope of a test.
-class ClockGuard {
-public:
-    explicit ClockGuard(const QDateTime& now) { set(now); }
-    ~ClockGuard() { Clock::reset(); }
-    void set(const QDateTime& now)
-    {
-        Clock::setNowFunction([now] { return now; });
-    }
-};
 
 Occurrence memo(const QString& id, qint64 sortOrder)
 {

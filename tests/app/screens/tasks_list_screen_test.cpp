@@ -1,4 +1,5 @@
 #include "screens/tasks_list_screen.h"
+#include "support/time_fixtures.h"
 
 #include "database/store_queries.h"
 #include "services/entry_fades.h"
@@ -39,17 +40,6 @@
 #include <vector>
 
 namespace {
-
-// Fixes "now" for the scope of a test.
-class ClockGuard {
-public:
-    explicit ClockGuard(const QDateTime& now) { set(now); }
-    ~ClockGuard() { Clock::reset(); }
-    void set(const QDateTime& now)
-    {
-        Clock::setNowFunction([now] { return now; });
-    }
-};
 
 class TaskListViewTest : public StoreFixture {
 protected:
