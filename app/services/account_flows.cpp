@@ -396,18 +396,27 @@ QCoro::Task<void> AccountFlows::signIn(AccountForm form)
                          [this, form]() -> QCoro::Task<void> { co_await signInFlow(form); });
 }
 
-QCoro::Task<void> AccountFlows::signInFlow(AccountForm form)
+QCoro::Task<std::optional<AccountFlows::FlowStart>> AccountFlows::startAccountFlow(AccountForm form)
 {
     if (!validateForm(form))
+        co_return std::nullopt;
+    FlowStart start{form.email.trimmed(), form.deviceName.trimmed(), false};
+    start.switching = co_await isAccountSwitch(start.email);
+    if (start.switching && !co_await confirmAccountSwitch(start.email))
+        co_return std::nullopt;
+    co_return start;
+}
+
+QCoro::Task<void> AccountFlows::signInFlow(AccountForm form)
+{
+    const std::optional<FlowStart> start = co_await startAccountFlow(form);
+    if (!start)
         co_return;
-    const QString email = form.email.trimmed();
-    const QString deviceName = form.deviceName.trimmed();
-    const bool switching = co_await isAccountSwitch(email);
+    const QString email = start->email;
+    const QString deviceName = start->deviceName;
+    const bool switching = start->switching;
     bool discard = false;
-    if (switching) {
-        if (!co_await confirmAccountSwitch(email))
-            co_return;
-    } else {
+    if (!switching) {
         const std::optional<bool> answer = co_await askDiscardUnsent(email);
         if (!answer)
             co_return;
@@ -599,13 +608,12 @@ QCoro::Task<void> AccountFlows::createAccount(AccountForm form)
 
 QCoro::Task<void> AccountFlows::createAccountFlow(AccountForm form)
 {
-    if (!validateForm(form))
+    const std::optional<FlowStart> start = co_await startAccountFlow(form);
+    if (!start)
         co_return;
-    const QString email = form.email.trimmed();
-    const QString deviceName = form.deviceName.trimmed();
-    const bool switching = co_await isAccountSwitch(email);
-    if (switching && !co_await confirmAccountSwitch(email))
-        co_return;
+    const QString email = start->email;
+    const QString deviceName = start->deviceName;
+    const bool switching = start->switching;
     const bool requested =
         co_await run([&]() -> QCoro::Task<void> { co_await AuthApi::requestSignupCode(m_serverUrl, email); },
                      QStringLiteral("Couldn't request a sign-up code"));

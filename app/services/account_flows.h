@@ -103,6 +103,14 @@ private:
     void onSignedOutByServer();
     void showSignedOut();
     QCoro::Task<void> deleteAccountFlow();
+    // The form checked and trimmed, and a switch to another account confirmed; nothing when the user
+    // stops there.
+    struct FlowStart {
+        QString email;
+        QString deviceName;
+        bool switching = false;
+    };
+    QCoro::Task<std::optional<FlowStart>> startAccountFlow(AccountForm form);
     QCoro::Task<void> signInFlow(AccountForm form);
     QCoro::Task<void> createAccountFlow(AccountForm form);
     QCoro::Task<void> changeDevice(DeviceInfo device, bool revoke);
