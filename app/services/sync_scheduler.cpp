@@ -4,22 +4,20 @@
 #include "services/sync_service.h"
 
 SyncScheduler::SyncScheduler(AppDatabase& database, OnResult onResult, OnError onError,
-                             std::chrono::milliseconds period, std::chrono::milliseconds debounce, Runner runner)
+                             std::chrono::milliseconds period, std::chrono::milliseconds debounce, Runner runner,
+                             TimerSource& timers)
     : m_database(database)
     , m_onResult(std::move(onResult))
     , m_onError(std::move(onError))
     , m_runner(std::move(runner))
+    , m_debounce(timers.timer(debounce, false, [this] { runSync(true); }))
+    , m_periodic(timers.timer(period, true, [this] { runSync(false); }))
 {
     if (!m_runner) {
         m_runner = [](AppDatabase& db, std::function<void(const SyncOutcome&)> result, OnError error) {
             return SyncService::syncInBackground(db, std::move(result), std::move(error));
         };
     }
-    m_debounce.setSingleShot(true);
-    m_debounce.setInterval(debounce);
-    m_periodic.setInterval(period);
-    QObject::connect(&m_debounce, &QTimer::timeout, [this] { runSync(true); });
-    QObject::connect(&m_periodic, &QTimer::timeout, [this] { runSync(false); });
 }
 
 SyncScheduler::~SyncScheduler()
@@ -33,7 +31,7 @@ void SyncScheduler::start()
     if (!m_started) {
         m_started = true;
         m_sub = QObject::connect(&m_database, &AppDatabase::tableUpdates, [this] { scheduleDebouncedSync(); });
-        m_periodic.start();
+        m_periodic->start();
     }
     runSync(false);
 }
@@ -43,13 +41,13 @@ void SyncScheduler::stop()
     m_started = false;
     QObject::disconnect(m_sub);
     m_sub = {};
-    m_debounce.stop();
-    m_periodic.stop();
+    m_debounce->stop();
+    m_periodic->stop();
 }
 
 void SyncScheduler::scheduleDebouncedSync()
 {
-    m_debounce.start();
+    m_debounce->start();
 }
 
 QCoro::Task<void> SyncScheduler::runSync(bool fromLocalChange)

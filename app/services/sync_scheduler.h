@@ -1,13 +1,14 @@
 #pragma once
 
 #include "services/sync_outcome.h"
+#include "services/timer_source.h"
 
 #include <QMetaObject>
-#include <QTimer>
 
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -29,7 +30,8 @@ public:
     static constexpr std::chrono::milliseconds kDebounce{2000};
 
     SyncScheduler(AppDatabase& database, OnResult onResult, OnError onError, std::chrono::milliseconds period = kPeriod,
-                  std::chrono::milliseconds debounce = kDebounce, Runner runner = {});
+                  std::chrono::milliseconds debounce = kDebounce, Runner runner = {},
+                  TimerSource& timers = TimerSource::qt());
     ~SyncScheduler();
     SyncScheduler(const SyncScheduler&) = delete;
     SyncScheduler& operator=(const SyncScheduler&) = delete;
@@ -50,8 +52,8 @@ private:
     OnError m_onError;
     Runner m_runner;
     QMetaObject::Connection m_sub;
-    QTimer m_debounce;
-    QTimer m_periodic;
+    std::unique_ptr<TimerSource::Timer> m_debounce;
+    std::unique_ptr<TimerSource::Timer> m_periodic;
     bool m_running = false;
     bool m_rerunRequested = false;
     bool m_started = false;

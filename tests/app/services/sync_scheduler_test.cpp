@@ -1,3 +1,4 @@
+#include "support/manual_timers.h"
 #include "support/store_fixture.h"
 #include "support/test_host.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A scheduler with short intervals whose runs are counted, and held open until released.
+// A scheduler on a clock the test moves, whose runs are counted, and held open until released.
 class SyncSchedulerTest : public StoreFixture {
 protected:
     std::unique_ptr<SyncScheduler> make(std::chrono::milliseconds period = 10min,
@@ -33,10 +34,12 @@ protected:
                 else
                     onResult(SyncOutcome{});
                 ++finished;
-            });
+            },
+            timers);
     }
     void write() { core().insert(newList()); }
 
+    ManualTimers timers;
     std::vector<bool> results;
     int errors = 0;
     int started = 0;
@@ -50,16 +53,16 @@ TEST_F(SyncSchedulerTest, StartingRunsOnceAndABurstOfWritesRunsOnceAfterTheLast)
     core();
     auto scheduler = make();
     scheduler->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 5000));
     EXPECT_EQ(results, std::vector<bool>{false});
 
     for (int i = 0; i < 10; ++i) {
         write();
-        QTest::qWait(20);
+        timers.advance(20ms);
     }
     EXPECT_EQ(started, 1) << "no run while writes keep coming";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
-    QTest::qWait(300);
+    timers.advance(80ms);
+    EXPECT_EQ(started, 2);
+    timers.advance(1s);
     EXPECT_EQ(started, 2);
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
 }
@@ -76,11 +79,10 @@ TEST_F(SyncSchedulerTest, RequestsDuringARunCauseExactlyOneMoreRun)
     scheduler->start();
     EXPECT_EQ(started, 1);
     hold = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scheduler->isRunning(); }, 5000));
     EXPECT_EQ(started, 2);
+    EXPECT_EQ(finished, 2);
     EXPECT_EQ(results, (std::vector<bool>{false, false}));
-    EXPECT_FALSE(scheduler->isRunning());
 }
 
 TEST_F(SyncSchedulerTest, TicksWhileStartedAndNothingAfterStopButTheRunUnderWayEnds)
@@ -88,18 +90,20 @@ TEST_F(SyncSchedulerTest, TicksWhileStartedAndNothingAfterStopButTheRunUnderWayE
     core();
     auto scheduler = make(150ms);
     scheduler->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished >= 3; }, 5000)) << "the period keeps running";
+    timers.advance(450ms);
+    EXPECT_EQ(finished, 4) << "the start's run and one a period";
 
     hold = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started > finished; }, 5000));
+    timers.advance(150ms);
+    ASSERT_TRUE(scheduler->isRunning());
     scheduler->stop();
     EXPECT_FALSE(scheduler->isStarted());
-    const int startedAtStop = started;
     hold = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == startedAtStop; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scheduler->isRunning(); }, 5000));
+    EXPECT_EQ(finished, 5);
     write();
-    QTest::qWait(500);
-    EXPECT_EQ(started, startedAtStop);
+    timers.advance(1s);
+    EXPECT_EQ(started, 5);
 }
 
 TEST_F(SyncSchedulerTest, FailuresGoToTheErrorCallbackAndTheSchedulerGoesOn)
@@ -108,9 +112,10 @@ TEST_F(SyncSchedulerTest, FailuresGoToTheErrorCallbackAndTheSchedulerGoesOn)
     failRuns = true;
     auto scheduler = make();
     scheduler->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors == 1; }, 5000));
+    EXPECT_EQ(errors, 1);
     write();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors == 2; }, 5000));
+    timers.advance(100ms);
+    EXPECT_EQ(errors, 2);
     EXPECT_TRUE(results.empty());
 }
 
@@ -143,12 +148,15 @@ TEST_F(SyncSchedulerTest, SignedOutTheRealRunContactsNobodyAndCallsNeitherCallba
     core();
     int calls = 0;
     SyncScheduler scheduler(
-        db(), [&](const SyncOutcome&, bool) { ++calls; }, [&](std::exception_ptr) { ++calls; }, 10min, 10ms);
+        db(), [&](const SyncOutcome&, bool) { ++calls; }, [&](std::exception_ptr) { ++calls; }, 10min, 10ms, {},
+        timers);
     scheduler.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scheduler.isRunning(); }, 5000));
     write();
-    QTest::qWait(200);
+    timers.advance(10ms);
+    EXPECT_TRUE(scheduler.isRunning()) << "the write's run";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scheduler.isRunning(); }, 5000));
     EXPECT_EQ(calls, 0);
-    EXPECT_FALSE(scheduler.isRunning());
 }
 
 } // namespace
