@@ -14,12 +14,13 @@ namespace {
 QFileDialog* waitForPanel(QWidget* window, const char* name)
 {
     QFileDialog* panel = nullptr;
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             panel = window->findChild<QFileDialog*>(name);
             return panel && panel->isVisible();
         },
-        5000);
+        5000))
+        << "no panel " << name << " was shown";
     return panel;
 }
 

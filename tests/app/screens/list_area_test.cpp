@@ -42,8 +42,9 @@ protected:
     TaskCardWrapper* firstCard(TaskListView* view) const
     {
         TaskCardWrapper* card = nullptr;
-        QTest::qWaitFor([&] { return (card = view->list()->findChild<TaskCardWrapper*>()) && card->isVisible(); },
-                        5000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (card = view->list()->findChild<TaskCardWrapper*>()) && card->isVisible(); }, 5000))
+            << "no card was shown";
         return card;
     }
 

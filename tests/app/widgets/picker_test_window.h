@@ -38,7 +38,7 @@ protected:
         window.resize(800, 700);
         window.show();
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         AppKeys::install(&navigator, &snackBars);
     }
     ~PickerWindowTest() override
@@ -53,7 +53,7 @@ protected:
     D* waitForDialog(const QString& objectName = {})
     {
         D* found = nullptr;
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 for (QWidget* widget : QApplication::topLevelWidgets()) {
                     auto* dialog = qobject_cast<D*>(widget);
@@ -62,7 +62,8 @@ protected:
                 }
                 return found != nullptr;
             },
-            3000);
+            3000))
+            << "no dialog " << objectName.toStdString() << " was shown";
         return found;
     }
 
