@@ -29,15 +29,15 @@ Occurrence appointment(const QString& title, const QDateTime& deadline)
 struct CellCase {
     const char* name;
     int dayFromToday;
-    std::vector<QString> titles; // of the day's appointments, earliest first
-    bool selected;
+    std::vector<QString> titles = {}; // of the day's appointments, earliest first
+    bool selected = false;
     // Expected:
     QRgb numberColour;
-    bool badge;
-    std::optional<QRgb> background;
-    QStringList shownTitles;
-    QString more;
-    bool showsAdd;
+    bool badge = false;
+    std::optional<QRgb> background = std::nullopt;
+    QStringList shownTitles = {};
+    QString more = {};
+    bool showsAdd = false;
 
     friend void PrintTo(const CellCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -56,8 +56,9 @@ TEST_P(DayCellLook, FollowsTheDayAndItsAppointments)
     EXPECT_EQ(look.number, QString::number(day.day()));
     EXPECT_EQ(look.numberColour.rgba(), c.numberColour);
     EXPECT_EQ(look.badge.isValid(), c.badge);
-    if (c.badge)
+    if (c.badge) {
         EXPECT_EQ(look.badge.rgba(), CardColors::red);
+    }
     EXPECT_EQ(look.numberBold, c.badge);
     EXPECT_EQ(look.background.isValid() ? std::optional<QRgb>(look.background.rgba()) : std::nullopt, c.background);
     EXPECT_EQ(look.titles, c.shownTitles);
@@ -70,31 +71,33 @@ constexpr QRgb kGrey = 0xFF9E9E9E;
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, DayCellLook,
-    ::testing::Values(CellCase{"Today", 0, {}, false, 0xFFFFFFFF, true, std::nullopt, {}, "", true},
-                      CellCase{"Yesterday", -1, {"Gym"}, false, kGrey, false, 0xFFF5F5F5, {"Gym"}, "", false},
-                      CellCase{"Tomorrow", 1, {}, false, kNearBlack, false, std::nullopt, {}, "", true},
-                      CellCase{"ThreeAppointments",
-                               2,
-                               {"Dentist", "Lunch", "Call"},
-                               false,
-                               kNearBlack,
-                               false,
-                               std::nullopt,
-                               {"Dentist", "Lunch"},
-                               "+1",
-                               true},
-                      CellCase{"Untitled",
-                               3,
-                               {"", "Walk"},
-                               false,
-                               kNearBlack,
-                               false,
-                               std::nullopt,
-                               {"(Untitled appointment)", "Walk"},
-                               "",
-                               true},
-                      CellCase{
-                          "SelectedPastDay", -3, {}, true, kGrey, false, AppColors::primaryContainer, {}, "", false}),
+    ::testing::Values(
+        CellCase{.name = "Today", .dayFromToday = 0, .numberColour = 0xFFFFFFFF, .badge = true, .showsAdd = true},
+        CellCase{.name = "Yesterday",
+                 .dayFromToday = -1,
+                 .titles = {"Gym"},
+                 .numberColour = kGrey,
+                 .background = 0xFFF5F5F5,
+                 .shownTitles = {"Gym"}},
+        CellCase{.name = "Tomorrow", .dayFromToday = 1, .numberColour = kNearBlack, .showsAdd = true},
+        CellCase{.name = "ThreeAppointments",
+                 .dayFromToday = 2,
+                 .titles = {"Dentist", "Lunch", "Call"},
+                 .numberColour = kNearBlack,
+                 .shownTitles = {"Dentist", "Lunch"},
+                 .more = "+1",
+                 .showsAdd = true},
+        CellCase{.name = "Untitled",
+                 .dayFromToday = 3,
+                 .titles = {"", "Walk"},
+                 .numberColour = kNearBlack,
+                 .shownTitles = {"(Untitled appointment)", "Walk"},
+                 .showsAdd = true},
+        CellCase{.name = "SelectedPastDay",
+                 .dayFromToday = -3,
+                 .selected = true,
+                 .numberColour = kGrey,
+                 .background = AppColors::primaryContainer}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the widget: taps, scrolling and drawing
