@@ -189,6 +189,12 @@ std::optional<nlohmann::ordered_json> parseBoundedJson(std::string_view text, QS
     }
 }
 
+std::optional<nlohmann::ordered_json> parseBoundedJsonText(const QString& text, QString* error, JsonLimits limits)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return parseBoundedJson(std::string_view(utf8.constData(), std::size_t(utf8.size())), error, limits);
+}
+
 QString byteCountText(qint64 bytes)
 {
     constexpr qint64 mebibyte = 1024 * 1024;

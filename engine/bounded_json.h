@@ -23,6 +23,10 @@ struct JsonLimits {
 std::optional<nlohmann::ordered_json> parseBoundedJson(std::string_view text, QString* error = nullptr,
                                                        JsonLimits limits = {});
 
+// The same for a text held as a QString (a stored rule, a template): parsed from its UTF-8.
+std::optional<nlohmann::ordered_json> parseBoundedJsonText(const QString& text, QString* error = nullptr,
+                                                           JsonLimits limits = {});
+
 // "64 MB" for whole mebibytes, else the number of bytes.
 QString byteCountText(qint64 bytes);
 

@@ -2,6 +2,7 @@
 
 #include "domain/friendly_text.h"
 #include "domain/local_time.h"
+#include "engine/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // A JSON number as a whole day, truncated; nothing for anything else.
 std::optional<qint64> dayOf(const Json& value)
@@ -46,12 +47,11 @@ std::set<qint64> decodeExceptions(const QString& text)
     std::set<qint64> days;
     if (text.isEmpty())
         return days;
-    Json value;
-    try {
-        value = Json::parse(text.toStdString());
-    } catch (const Json::exception& e) {
-        throw ExceptionDaysError(std::string("Exception days are not valid JSON: ") + e.what());
-    }
+    QString why;
+    const std::optional<Json> parsed = engine::parseBoundedJsonText(text, &why);
+    if (!parsed)
+        throw ExceptionDaysError("Exception days cannot be read because " + why.toStdString());
+    const Json& value = *parsed;
     if (!value.is_array())
         throw ExceptionDaysError(std::string("Exception days are not a JSON array but ") + value.type_name());
     for (const Json& element : value) {
@@ -68,10 +68,10 @@ QSet<qint64> decodeExceptionDaysOrNone(const QString& text)
     QSet<qint64> days;
     if (text.isEmpty())
         return days;
-    const Json value = Json::parse(text.toStdString(), nullptr, false);
-    if (!value.is_array())
+    const std::optional<Json> value = engine::parseBoundedJsonText(text);
+    if (!value || !value->is_array())
         return days;
-    for (const Json& element : value) {
+    for (const Json& element : *value) {
         if (const std::optional<qint64> day = dayOf(element))
             days.insert(*day);
     }

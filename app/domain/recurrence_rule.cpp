@@ -4,6 +4,7 @@
 #include "domain/iso_time.h"
 #include "domain/json_fields.h"
 #include "domain/local_time.h"
+#include "engine/bounded_json.h"
 #include "engine/utf8_text.h"
 
 #include <array>
@@ -77,8 +78,8 @@ bool hasExceptions(const QString& exceptionsJson)
 {
     if (exceptionsJson.isEmpty())
         return false;
-    const Json value = Json::parse(utf8(exceptionsJson), nullptr, false);
-    return value.is_array() && !value.empty();
+    const std::optional<Json> value = engine::parseBoundedJsonText(exceptionsJson);
+    return value && value->is_array() && !value->empty();
 }
 
 QString genericText(const Json& value)
@@ -156,13 +157,11 @@ RecurrenceRule RecurrenceRule::fromMap(const Json& map)
 
 RecurrenceRule RecurrenceRule::fromJson(const QString& text)
 {
-    Json map;
-    try {
-        map = Json::parse(utf8(text));
-    } catch (const Json::exception& e) {
-        throw RecurrenceRuleError(std::string("Cannot read the repeat rule: not JSON (") + e.what() + ")");
-    }
-    return fromMap(map);
+    QString why;
+    const std::optional<Json> map = engine::parseBoundedJsonText(text, &why);
+    if (!map)
+        throw RecurrenceRuleError("Cannot read the repeat rule because " + why.toStdString());
+    return fromMap(*map);
 }
 
 RecurrenceRule RecurrenceRule::copyWith(const RecurrenceRuleChanges& changes) const

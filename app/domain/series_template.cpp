@@ -2,6 +2,7 @@
 
 #include "domain/item_fields.h"
 #include "domain/rows.h"
+#include "engine/bounded_json.h"
 #include "engine/utf8_text.h"
 
 #include <nlohmann/json.hpp>
@@ -80,12 +81,11 @@ QString SeriesTemplate::encode() const
 
 SeriesTemplate SeriesTemplate::decode(const QString& text)
 {
-    Json json;
-    try {
-        json = Json::parse(text.toStdString());
-    } catch (const Json::exception& e) {
-        throw SeriesTemplateError(std::string("Series template is not valid JSON: ") + e.what());
-    }
+    QString why;
+    const std::optional<Json> parsed = engine::parseBoundedJsonText(text, &why);
+    if (!parsed)
+        throw SeriesTemplateError("Series template cannot be read because " + why.toStdString());
+    const Json& json = *parsed;
     if (!json.is_object())
         throw SeriesTemplateError("Series template is not a JSON object");
 

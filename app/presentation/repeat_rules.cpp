@@ -3,6 +3,7 @@
 #include "domain/iso_time.h"
 #include "domain/local_time.h"
 #include "domain/recurrence_rule.h"
+#include "engine/bounded_json.h"
 #include "engine/utf8_text.h"
 #include "presentation/picker_values.h"
 
@@ -59,10 +60,10 @@ private:
 
 void readExisting(const QString& text, RepeatSettings& s)
 {
-    const Json map = Json::parse(text.toStdString(), nullptr, false);
-    if (!map.is_object())
+    const std::optional<Json> map = engine::parseBoundedJsonText(text);
+    if (!map || !map->is_object())
         return;
-    RuleReader reader(map);
+    RuleReader reader(*map);
     reader.text("frequency", [&](const QString& v) { s.frequency = v.toLower(); })
         && reader.text("duration", [&](const QString& v) { s.endKind = v.toLower(); })
         && reader.integer("count", [&](qint64 v) { s.count = v; }) && reader.text("until", [&](const QString& v) {

@@ -374,6 +374,16 @@ TEST(RuleJson, MalformedInputFailsAndSafeParseGivesNothing)
     }
     EXPECT_FALSE(safeParseRecurrenceRule(QString()).has_value());
     EXPECT_TRUE(safeParseRecurrenceRule(R"({"frequency":"daily","duration":"forever"})").has_value());
+
+    // A rule arrives from other devices and from backups: read within the limits of outside JSON.
+    const QString deep = QStringLiteral(R"({"frequency":"daily","duration":"forever","x":)") + QString(100, u'[')
+                         + QString(100, u']') + u'}';
+    try {
+        RecurrenceRule::fromJson(deep);
+        ADD_FAILURE() << "a rule nested 100 deep was read";
+    } catch (const RecurrenceRuleError& e) {
+        EXPECT_STREQ(e.what(), "Cannot read the repeat rule because it nests deeper than 64 levels");
+    }
 }
 
 TEST(TzRuleJson, CopyWithReplacesOnlyGivenFields)

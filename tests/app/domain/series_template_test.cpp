@@ -46,10 +46,14 @@ TEST_P(SeriesTemplateRefuses, TextThatIsNotAnObjectOrHasWrongTypes)
     EXPECT_THROW(SeriesTemplate::decode(QString::fromUtf8(GetParam())), SeriesTemplateError) << GetParam();
 }
 
+// A template arrives from other devices and from backups: one nested past the limits of outside JSON is
+// refused, not walked.
+const std::string kNestedTooDeep = R"({"title":)" + std::string(100, '[') + std::string(100, ']') + "}";
+
 INSTANTIATE_TEST_SUITE_P(Texts, SeriesTemplateRefuses,
                          ::testing::Values("", "{not json", "[1,2]", "\"text\"", R"({"title":5})",
                                            R"({"importance":"high"})", R"({"titleBold":1})",
-                                           R"({"alertOffsets":[900]})"));
+                                           R"({"alertOffsets":[900]})", kNestedTooDeep.c_str()));
 
 TEST(SeriesTemplate, FromTaskCopiesTheSharedFields)
 {
