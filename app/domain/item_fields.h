@@ -2,9 +2,12 @@
 
 #include "domain/alert_offsets.h"
 #include "domain/field.h"
+#include "domain/kinds.h"
 
 #include <QList>
 #include <QString>
+
+#include <nlohmann/json.hpp>
 
 #include <optional>
 
@@ -53,3 +56,56 @@ void copyEntryFields(To& to, const From& from)
 }
 
 #undef BRAMBLEWORX_ASSIGN_ITEM_FIELD
+
+// ---- The item fields in JSON (a series template, the editor's saved draft): each under its own name.
+
+inline nlohmann::ordered_json itemFieldJson(const QString& value)
+{
+    return value.toStdString();
+}
+inline nlohmann::ordered_json itemFieldJson(const ItemKind& value)
+{
+    return value.text().toStdString();
+}
+inline nlohmann::ordered_json itemFieldJson(qint64 value)
+{
+    return value;
+}
+inline nlohmann::ordered_json itemFieldJson(bool value)
+{
+    return value;
+}
+inline nlohmann::ordered_json itemFieldJson(const std::optional<QString>& value)
+{
+    return value ? itemFieldJson(*value) : nlohmann::ordered_json(nullptr);
+}
+// The editor's alert offsets: seconds, a missing choice as null.
+inline nlohmann::ordered_json itemFieldJson(const QList<OptionalDuration>& offsets)
+{
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const OptionalDuration& offset : offsets)
+        array.push_back(offset ? nlohmann::ordered_json(offset->count()) : nlohmann::ordered_json(nullptr));
+    return array;
+}
+
+#define BRAMBLEWORX_WRITE_ITEM_FIELD(field) map[#field] = itemFieldJson(from.field);
+
+// Sets each item field's key of map (in the fields' order where map does not hold the key yet).
+template <class From>
+void writeItemFields(nlohmann::ordered_json& map, const From& from)
+{
+    BRAMBLEWORX_ITEM_FIELDS(BRAMBLEWORX_WRITE_ITEM_FIELD)
+}
+
+#undef BRAMBLEWORX_WRITE_ITEM_FIELD
+#define BRAMBLEWORX_READ_ITEM_FIELD(field) reader.read(#field, to.field);
+
+// Reads each item field by its key through reader.read(key, field), which keeps to's value where the key
+// says nothing: each structure reads with its own rules and keeps its own defaults.
+template <class Reader, class To>
+void readItemFields(const Reader& reader, To& to)
+{
+    BRAMBLEWORX_ITEM_FIELDS(BRAMBLEWORX_READ_ITEM_FIELD)
+}
+
+#undef BRAMBLEWORX_READ_ITEM_FIELD

@@ -62,20 +62,27 @@ bool boolOr(const Json& object, const char* key, bool fallback)
     return value->get<bool>();
 }
 
+// A template's keys: a missing or null one keeps the default, a number is truncated, a wrong type throws.
+struct TemplateReader {
+    const Json& json;
+
+    void read(const char* key, QString& out) const { out = textOr(json, key, out); }
+    void read(const char* key, ItemKind& out) const { out = ItemKind::fromText(textOr(json, key, out.text())); }
+    void read(const char* key, qint64& out) const { out = integerOr(json, key, out); }
+    void read(const char* key, bool& out) const { out = boolOr(json, key, out); }
+    void read(const char* key, std::optional<QString>& out) const
+    {
+        if (member(json, key))
+            out = textOr(json, key, QString());
+    }
+};
+
 } // namespace
 
 QString SeriesTemplate::encode() const
 {
     Json json = Json::object();
-    json["listId"] = listId.toStdString();
-    json["type"] = type.text().toStdString();
-    json["title"] = title.toStdString();
-    json["note"] = note.toStdString();
-    json["importance"] = importance;
-    json["titleBold"] = titleBold;
-    json["timeToComplete"] = timeToComplete;
-    json["isAllDay"] = isAllDay;
-    json["alertOffsets"] = alertOffsets ? Json(alertOffsets->toStdString()) : Json(nullptr);
+    writeItemFields(json, *this);
     return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -90,16 +97,7 @@ SeriesTemplate SeriesTemplate::decode(const QString& text)
         throw SeriesTemplateError("Series template is not a JSON object");
 
     SeriesTemplate result;
-    result.listId = textOr(json, "listId", QString());
-    result.type = ItemKind::fromText(textOr(json, "type", result.type.text()));
-    result.title = textOr(json, "title", QString());
-    result.note = textOr(json, "note", QString());
-    result.importance = integerOr(json, "importance", 0);
-    result.titleBold = boolOr(json, "titleBold", false);
-    result.timeToComplete = integerOr(json, "timeToComplete", 0);
-    result.isAllDay = boolOr(json, "isAllDay", false);
-    if (member(json, "alertOffsets"))
-        result.alertOffsets = textOr(json, "alertOffsets", QString());
+    readItemFields(TemplateReader{json}, result);
     return result;
 }
 

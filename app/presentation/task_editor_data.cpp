@@ -73,26 +73,50 @@ QList<OptionalDuration> offsetsOf(const EditorFields& fields)
     return offsets;
 }
 
+// A draft's item fields: a missing or null key keeps the default, a wrong type throws.
+struct DraftReader {
+    const EditorFields& fields;
+
+    void read(const char* key, QString& out) const { out = fields.text(key).value_or(out); }
+    void read(const char* key, ItemKind& out) const
+    {
+        if (const std::optional<QString> text = fields.text(key))
+            out = ItemKind::fromText(*text);
+    }
+    void read(const char* key, qint64& out) const { out = fields.integer(key).value_or(out); }
+    void read(const char* key, bool& out) const { out = fields.boolean(key).value_or(out); }
+    void read(const char*, QList<OptionalDuration>& out) const { out = offsetsOf(fields); }
+};
+
+// The draft's keys in the order it is saved in.
+constexpr const char* kDraftKeys[] = {"listId",
+                                      "sortOrder",
+                                      "type",
+                                      "title",
+                                      "note",
+                                      "importance",
+                                      "titleBold",
+                                      "timeToComplete",
+                                      "deadlineUtc",
+                                      "isAllDay",
+                                      "alertOffsets",
+                                      "seriesId",
+                                      "dateTimeCompleted",
+                                      "isDone",
+                                      "completedUtc",
+                                      "recurrenceJson",
+                                      "recurrenceExceptionsHR"};
+
 } // namespace
 
 Json TaskEditorData::toJson() const
 {
-    Json offsets = Json::array();
-    for (const OptionalDuration& offset : alertOffsets)
-        offsets.push_back(offset ? Json(offset->count()) : Json(nullptr));
-
     Json map = Json::object();
-    map["listId"] = text(listId);
+    for (const char* key : kDraftKeys)
+        map[key] = nullptr;
+    writeItemFields(map, *this);
     map["sortOrder"] = sortOrder;
-    map["type"] = text(type.text());
-    map["title"] = text(title);
-    map["note"] = text(note);
-    map["importance"] = importance;
-    map["titleBold"] = titleBold;
-    map["timeToComplete"] = timeToComplete;
     map["deadlineUtc"] = optionalDateTime(deadlineUtc);
-    map["isAllDay"] = isAllDay;
-    map["alertOffsets"] = std::move(offsets);
     map["seriesId"] = optionalText(seriesId);
     map["dateTimeCompleted"] = optionalDateTime(dateTimeCompleted);
     map["isDone"] = isDone;
@@ -106,15 +130,10 @@ TaskEditorData TaskEditorData::fromJson(const Json& map)
 {
     const EditorFields fields(map, "Cannot read the saved editor");
     TaskEditorData d;
-    d.listId = fields.requiredText("listId");
-    d.type = ItemKind::fromText(fields.requiredText("type"));
+    fields.requiredText("listId");
+    fields.requiredText("type");
+    readItemFields(DraftReader{fields}, d);
     d.sortOrder = fields.requiredInteger("sortOrder");
-    d.title = fields.text("title").value_or(QString());
-    d.note = fields.text("note").value_or(QString());
-    d.importance = fields.integer("importance").value_or(0);
-    d.timeToComplete = fields.integer("timeToComplete").value_or(0);
-    d.titleBold = fields.boolean("titleBold").value_or(false);
-    d.isAllDay = fields.boolean("isAllDay").value_or(false);
     d.isDone = fields.boolean("isDone").value_or(false);
     d.deadlineUtc = dateTimeOrNone(fields, "deadlineUtc");
     d.dateTimeCompleted = dateTimeOrNone(fields, "dateTimeCompleted");
@@ -122,7 +141,6 @@ TaskEditorData TaskEditorData::fromJson(const Json& map)
     d.seriesId = fields.text("seriesId");
     d.recurrenceJson = fields.text("recurrenceJson");
     d.recurrenceExceptionsHR = fields.text("recurrenceExceptionsHR");
-    d.alertOffsets = offsetsOf(fields);
     return d;
 }
 
