@@ -103,7 +103,7 @@ QCoro::Task<StoredItemSaveDecision> decideStoredItemSave(Task stored, TaskEditor
                     ? QStringLiteral("You've removed the %1 for this %2, but it's a member of a repeat series. You can "
                                      "remove it for this %2, but not the whole series.")
                           .arg(words.deadline, words.type)
-                    : QStringLiteral("You can change the _time_ for a repeat series, but not the day as it would "
+                    : QStringLiteral("You can change the time for a repeat series, but not the day as it would "
                                      "disrupt the other members of the series. You can change the day for just this "
                                      "%1, but not the whole series.")
                           .arg(words.type);

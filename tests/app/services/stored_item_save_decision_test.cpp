@@ -4,6 +4,8 @@
 
 #include "services/stored_item_save_decision.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -92,8 +94,12 @@ TEST_P(TzStoredItemSaveDecision, AnswersDecideThePlan)
     const StoredItemSaveDecision decision = runTask(decideStoredItemSave(opened, working, c.listMissing));
 
     std::vector<QString> asked;
-    for (const PromptRequest& request : m_prompter.asked())
+    // Questions are shown as plain text: emphasis written as _word_ or *word* would show its marks.
+    static const QRegularExpression markup(QStringLiteral(R"((^|\W)([_*])\w[^_*]*\2(\W|$))"));
+    for (const PromptRequest& request : m_prompter.asked()) {
         asked.push_back(request.title);
+        EXPECT_FALSE(markup.match(request.text).hasMatch()) << request.text.toStdString();
+    }
     EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(decision.plan.write, c.write);
     EXPECT_EQ(decision.editor, c.editor);
