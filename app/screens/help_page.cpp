@@ -136,6 +136,9 @@ void HelpPage::showMarkdown(const QString& markdown)
     // Markdown without HTML: nothing in the text is read as markup beyond Markdown's own.
     m_browser->document()->setMarkdown(markdown, QTextDocument::MarkdownNoHTML);
     applyTextLook(m_browser->document());
+    // The text went in through the document, which left the browser's cursor after its end: the page
+    // opens at its title.
+    m_browser->moveCursor(QTextCursor::Start);
 }
 
 void HelpPage::onLinkClicked(const QUrl& url)

@@ -8,6 +8,7 @@
 #include "widgets/kit/app_bar.h"
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -70,6 +71,21 @@ TEST_F(HelpPageTest, TheMenuOpensItWithTheHelpAndTheVersionInTheirSizes)
 
     QTest::mouseClick(help->appBar()->findChild<QToolButton*>("helpBackButton"), Qt::LeftButton);
     EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(HelpPageTest, OpensAtItsTitle)
+{
+    // Short enough that the help scrolls.
+    window->resize(500, 400);
+    HelpPage* help = openFromMenu();
+    ASSERT_NE(help, nullptr);
+    QCoreApplication::processEvents();
+    QTextBrowser* browser = help->browser();
+    ASSERT_GT(browser->verticalScrollBar()->maximum(), 0) << "the text fits: nothing to show";
+    EXPECT_EQ(browser->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(browser->textCursor().position(), 0);
+    EXPECT_TRUE(browser->viewport()->rect().contains(browser->cursorRect(QTextCursor(browser->document()))))
+        << "the title is in view";
 }
 
 TEST_F(HelpPageTest, WithoutAVersionTheHelpIsShownAlone)
