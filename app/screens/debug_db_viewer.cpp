@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -204,9 +205,8 @@ void DebugDbViewer::load()
     [](QPointer<DebugDbViewer> page, QPointer<AppState> state) -> QCoro::Task<void> {
         if (!state || !page)
             co_return;
-        AppDatabase& database = state->database();
         try {
-            std::vector<TaskList> lists = co_await database.getAllTaskLists();
+            std::vector<TaskList> lists = co_await state->database().getAllTaskLists();
             if (!page)
                 co_return;
             page->m_data.lists = std::move(lists);
@@ -221,23 +221,48 @@ void DebugDbViewer::load()
             co_return;
         }
         page->rebuild();
+        page->readAfterTurn(0);
+    }(QPointer<DebugDbViewer>(this), m_state);
+}
 
-        // Each list's tasks, then the series.
-        for (std::size_t i = 0; page && state && i < page->m_data.lists.size(); ++i) {
-            DbViewerRead<Task> read;
-            try {
-                read = co_await database.getTasksForList(page->m_data.lists[i].id);
-            } catch (const std::exception& e) {
-                read = QStringLiteral("Couldn't read the tasks: ") + QString::fromUtf8(e.what());
-            }
-            if (page)
-                page->m_data.tasks[i] = std::move(read);
+void DebugDbViewer::readAfterTurn(std::size_t list)
+{
+    // The store answers at once: a turn of the event loop between reads lets what arrived be drawn.
+    QTimer::singleShot(0, this, [this, list] {
+        if (list < m_data.lists.size())
+            readTasks(list);
+        else
+            readSeries();
+    });
+}
+
+void DebugDbViewer::readTasks(std::size_t list)
+{
+    [](QPointer<DebugDbViewer> page, QPointer<AppState> state, std::size_t list) -> QCoro::Task<void> {
+        if (!page || !state)
+            co_return;
+        DbViewerRead<Task> read;
+        try {
+            read = co_await state->database().getTasksForList(page->m_data.lists[list].id);
+        } catch (const std::exception& e) {
+            read = QStringLiteral("Couldn't read the tasks: ") + QString::fromUtf8(e.what());
         }
+        if (!page)
+            co_return;
+        page->m_data.tasks[list] = std::move(read);
+        page->rebuild();
+        page->readAfterTurn(list + 1);
+    }(QPointer<DebugDbViewer>(this), m_state, list);
+}
+
+void DebugDbViewer::readSeries()
+{
+    [](QPointer<DebugDbViewer> page, QPointer<AppState> state) -> QCoro::Task<void> {
         if (!page || !state)
             co_return;
         DbViewerRead<RepeatSeries> series;
         try {
-            series = co_await database.getAllSeriesRowsIncludingDeleted();
+            series = co_await state->database().getAllSeriesRowsIncludingDeleted();
         } catch (const std::exception& e) {
             series = QStringLiteral("Couldn't read the repeat series: ") + QString::fromUtf8(e.what());
         }

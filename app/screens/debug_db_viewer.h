@@ -43,7 +43,12 @@ private:
     class Delegate;
     friend class Delegate;
 
+    // The lists first, then each list's tasks and last the series, each read a turn after the one
+    // before, so that what has arrived shows while the rest is read.
     void load();
+    void readAfterTurn(std::size_t list);
+    void readTasks(std::size_t list);
+    void readSeries();
     void rebuild();
     void goBack();
 

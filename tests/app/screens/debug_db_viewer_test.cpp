@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class DebugDbViewerTest : public ListWidgetsFixture {
@@ -97,6 +99,37 @@ TEST_F(DebugDbViewerTest, ShowsLiveListsAndTasksAndEverySeriesStored)
     EXPECT_TRUE(sawSeries);
     viewer->toggleList(errands);
     EXPECT_FALSE(rowTitles(viewer).contains("  Post letter"));
+}
+
+TEST_F(DebugDbViewerTest, EachListsTasksShowAsTheyArrive)
+{
+    StoreCore& core = db().core();
+    const QString first = storedLists().front().id;
+    insertTask(core, newTask(first, "Post letter"));
+    // What the page showed at each change: whether the last list's tasks and the series had arrived.
+    struct Shown {
+        QStringList titles;
+        bool lastListRead;
+        bool seriesRead;
+    };
+    std::vector<Shown> shown;
+    DebugDbViewer* viewer = openDebugDbViewer(state.get());
+    ASSERT_NE(viewer, nullptr);
+    QObject::connect(viewer, &DebugDbViewer::rebuilt, viewer, [&] {
+        shown.push_back(
+            {rowTitles(viewer), viewer->data().tasks.back().has_value(), viewer->data().series.has_value()});
+    });
+    const int list = listRow(viewer, first);
+    ASSERT_GE(list, 0);
+    ASSERT_LT(list, int(viewer->data().lists.size()) - 1) << "a list is read after it";
+    viewer->toggleList(list);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->data().series.has_value(); }, 5000));
+
+    const auto early =
+        std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.titles.contains("  Post letter"); });
+    ASSERT_NE(early, shown.end());
+    EXPECT_FALSE(early->lastListRead) << "the tasks showed only once every list was read";
+    EXPECT_FALSE(early->seriesRead);
 }
 
 TEST_F(DebugDbViewerTest, TenThousandTasksOpenWithRowsOnlyForWhatShows)
