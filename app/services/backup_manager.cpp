@@ -29,7 +29,7 @@ using Json = nlohmann::ordered_json;
 
 const QString kRestoreTitle = QStringLiteral("Restore backup");
 const QString kSaveTitle = QStringLiteral("Save file");
-const QString kJsonLabel = QStringLiteral("JSON");
+const QString kBackupLabel = QStringLiteral("Backup");
 const QString kJsonExtension = QStringLiteral("json");
 const QString kRestoreError = QStringLiteral("Error restoring backup: ");
 
@@ -95,7 +95,34 @@ QString readJsonFile(const QString& path)
 
 std::vector<FilePanels::FileGroup> jsonGroups()
 {
-    return {FilePanels::FileGroup{kJsonLabel, {kJsonExtension}}};
+    return {FilePanels::FileGroup{kBackupLabel, {kJsonExtension}}};
+}
+
+// What a panel calls the files of a type: the kinds of file the app writes in words, others by their type.
+QString fileTypeLabel(const QString& mimeType)
+{
+    static const QList<std::pair<QString, QString>> labels{
+        {QStringLiteral("application/json"), kBackupLabel},
+        {QStringLiteral("text/calendar"), QStringLiteral("Calendar")},
+        {QStringLiteral("application/rtf"), QStringLiteral("Rich text")},
+        {QStringLiteral("text/plain"), QStringLiteral("Text")},
+    };
+    for (const auto& [type, label] : labels) {
+        if (type == mimeType)
+            return label;
+    }
+    return mimeType;
+}
+
+// Where the panels start: the downloads folder the settings page names; without a home, the platform's
+// choice.
+QString panelFolder()
+{
+    try {
+        return getCrossPlatformDownloadsDirectory();
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 void reportRestoreError(const QString& error, bool screenShown)
@@ -195,7 +222,8 @@ QCoro::Task<bool> BackupManager::restoreBackupFile(QObject* context, AppDatabase
     const QPointer<AppDatabase> store(&database);
     QString error;
     try {
-        const std::optional<QString> chosen = co_await FilePanels::instance().openFile(kRestoreTitle, jsonGroups());
+        const std::optional<QString> chosen =
+            co_await FilePanels::instance().openFile(kRestoreTitle, panelFolder(), jsonGroups());
         if (!chosen || !screen || !store)
             co_return false;
         const QString text = readBackupText(*chosen);
@@ -219,10 +247,11 @@ QCoro::Task<std::optional<QString>> BackupManager::saveFileWithDialog(QByteArray
 {
     const QString extension = QFileInfo(suggestedName).suffix();
     std::vector<FilePanels::FileGroup> groups(1);
-    groups[0].label = mimeType;
+    groups[0].label = fileTypeLabel(mimeType);
     if (!extension.isEmpty())
         groups[0].extensions << extension;
-    const std::optional<QString> path = co_await FilePanels::instance().saveFile(kSaveTitle, suggestedName, groups);
+    const std::optional<QString> path =
+        co_await FilePanels::instance().saveFile(kSaveTitle, panelFolder(), suggestedName, groups);
     if (!path)
         co_return std::nullopt;
     QString error;

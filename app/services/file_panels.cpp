@@ -23,17 +23,20 @@ std::optional<QString> chosenPath(const engine::Value& reply)
 // The host's panels over its file_panels channel.
 class HostFilePanels : public FilePanels {
 public:
-    QCoro::Task<std::optional<QString>> openFile(QString title, std::vector<FileGroup> groups) override
+    QCoro::Task<std::optional<QString>> openFile(QString title, QString folder, std::vector<FileGroup> groups) override
     {
-        engine::ValueMap args{{QStringLiteral("title"), title}, {QStringLiteral("filters"), filters(groups)}};
+        engine::ValueMap args{{QStringLiteral("title"), title},
+                              {QStringLiteral("directory"), folder},
+                              {QStringLiteral("filters"), filters(groups)}};
         co_return chosenPath(co_await engine::ChannelClient::invoke(engine::channels::FilePanels,
                                                                     QStringLiteral("openFile"), std::move(args)));
     }
 
-    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString folder, QString suggestedName,
                                                  std::vector<FileGroup> groups) override
     {
         engine::ValueMap args{{QStringLiteral("title"), title},
+                              {QStringLiteral("directory"), folder},
                               {QStringLiteral("suggestedName"), suggestedName},
                               {QStringLiteral("filters"), filters(groups)}};
         co_return chosenPath(co_await engine::ChannelClient::invoke(engine::channels::FilePanels,

@@ -6,7 +6,7 @@
 //   QueuedFilePanels panels;
 //   panels.queue(dir.filePath("backup.json"));
 //   runTask(BackupManager::restoreBackupFile(&page, db));
-//   EXPECT_EQ(panels.asked().front().groups.front().filter(), "JSON (*.json)");
+//   EXPECT_EQ(panels.asked().front().groups.front().filter(), "Backup (*.json)");
 
 #include "services/file_panels.h"
 
@@ -17,6 +17,7 @@ public:
     struct Asked {
         bool save = false;
         QString title;
+        QString folder;
         QString suggestedName;
         std::vector<FileGroup> groups;
     };
@@ -27,16 +28,16 @@ public:
     void queue(std::optional<QString> path) { m_answers.push_back(std::move(path)); }
     const std::vector<Asked>& asked() const { return m_asked; }
 
-    QCoro::Task<std::optional<QString>> openFile(QString title, std::vector<FileGroup> groups) override
+    QCoro::Task<std::optional<QString>> openFile(QString title, QString folder, std::vector<FileGroup> groups) override
     {
-        m_asked.push_back(Asked{false, title, QString(), groups});
+        m_asked.push_back(Asked{false, title, folder, QString(), groups});
         co_return next();
     }
 
-    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString folder, QString suggestedName,
                                                  std::vector<FileGroup> groups) override
     {
-        m_asked.push_back(Asked{true, title, suggestedName, groups});
+        m_asked.push_back(Asked{true, title, folder, suggestedName, groups});
         co_return next();
     }
 

@@ -290,7 +290,8 @@ TEST_F(BackupManagerTest, RestoringAPickedFileAsksAndReplacesTheStore)
     // Nothing chosen: nothing asked.
     EXPECT_FALSE(runTask(BackupManager::restoreBackupFile(&page, db())));
     ASSERT_EQ(panels.asked().size(), 1u);
-    EXPECT_EQ(panels.asked()[0].groups[0].filter(), QStringLiteral("JSON (*.json)"));
+    EXPECT_EQ(panels.asked()[0].groups[0].filter(), QStringLiteral("Backup (*.json)"));
+    EXPECT_EQ(panels.asked()[0].folder, getCrossPlatformDownloadsDirectory());
     EXPECT_TRUE(prompter.asked().empty());
 
     // Cancel, then a dismissal: nothing written.
@@ -379,7 +380,21 @@ TEST_F(BackupManagerTest, SavingWritesWhereTheUserChose)
     ASSERT_EQ(panels.asked().size(), 1u);
     EXPECT_TRUE(panels.asked()[0].save);
     EXPECT_EQ(panels.asked()[0].suggestedName, QStringLiteral("b.json"));
-    EXPECT_EQ(panels.asked()[0].groups[0].filter(), QStringLiteral("application/json (*.json)"));
+    EXPECT_EQ(panels.asked()[0].groups[0].filter(), QStringLiteral("Backup (*.json)"));
+    // Every panel starts in the downloads folder, once there is one.
+    ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("Downloads")));
+    const struct {
+        const char* type;
+        const char* name;
+        const char* filter;
+    } readable[] = {{"text/calendar", "e.ics", "Calendar (*.ics)"},
+                    {"application/rtf", "e.rtf", "Rich text (*.rtf)"},
+                    {"text/plain", "e.txt", "Text (*.txt)"}};
+    for (const auto& [type, name, filter] : readable) {
+        runTask(BackupManager::saveFileWithDialog("x", QString::fromLatin1(type), QString::fromLatin1(name)));
+        EXPECT_EQ(panels.asked().back().groups[0].filter(), QString::fromLatin1(filter));
+        EXPECT_EQ(panels.asked().back().folder, m_home.filePath(QStringLiteral("Downloads")));
+    }
 
     writeFile(path, "old");
     panels.queue(path);

@@ -6,6 +6,7 @@
 #include "domain/completed_exports.h"
 #include "engine/whole_file_writer.h"
 #include "services/app_state.h"
+#include "services/backup_manager.h"
 #include "services/credential_store.h"
 
 #include <QDir>
@@ -113,7 +114,8 @@ TEST_F(CompletedExportFlowTest, ExportsTheChosenListsInTheChosenFormatToTheChose
     ASSERT_EQ(host.filePanels().calls().size(), 1);
     const engine::Value& panel = host.filePanels().calls()[0].args;
     EXPECT_EQ(panel[u"suggestedName"].toString(), "2025-01-06_09-05-brambleworx-export.txt");
-    EXPECT_EQ(panel[u"filters"].toList(), engine::ValueList({engine::Value("text/plain (*.txt)")}));
+    EXPECT_EQ(panel[u"filters"].toList(), engine::ValueList({engine::Value("Text (*.txt)")}));
+    EXPECT_EQ(panel[u"directory"].toString(), getCrossPlatformDownloadsDirectory()) << "where the panel starts";
     EXPECT_EQ(readFile(target("out.txt")),
               completedAsText({lists[0]}, runTask(state->database().getAllTasks())).toUtf8());
     EXPECT_TRUE(readFile(target("out.txt")).contains("first"));
@@ -131,8 +133,8 @@ TEST_F(CompletedExportFlowTest, EachFormatHasItsTypeAndExtension)
         const char* starts;
     };
     const Case cases[] = {
-        {"Rich text (.rtf)", "application/rtf (*.rtf)", "2025-01-06_09-05-brambleworx-export.rtf", "{\\rtf1"},
-        {"iCalendar (.ics)", "text/calendar (*.ics)", "2025-01-06_09-05-brambleworx-export.ics", "BEGIN:VCALENDAR\r\n"},
+        {"Rich text (.rtf)", "Rich text (*.rtf)", "2025-01-06_09-05-brambleworx-export.rtf", "{\\rtf1"},
+        {"iCalendar (.ics)", "Calendar (*.ics)", "2025-01-06_09-05-brambleworx-export.ics", "BEGIN:VCALENDAR\r\n"},
     };
     for (const Case& c : cases) {
         host.filePanels().clearCalls();
