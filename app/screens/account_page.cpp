@@ -14,6 +14,7 @@
 #include "widgets/kit/button_spinner.h"
 #include "widgets/kit/kit_icons.h"
 #include "widgets/kit/navigator.h"
+#include "widgets/kit/page_column.h"
 #include "widgets/main_app_bar.h"
 
 #include <QFrame>
@@ -31,8 +32,6 @@ namespace {
 
 constexpr int kTitleSize = 28;
 constexpr int kMargin = 16;
-constexpr int kColumnMaxWidth = 640;
-constexpr int kDevicesHeaderPoints = 18;
 constexpr int kIconSize = 24;
 
 QLabel* plainLabel(const QString& text, const QString& objectName, bool italic = false)
@@ -111,10 +110,10 @@ AccountPage::AccountPage(AppState* state, QWidget* parent)
     m_appBar->setLeading(back);
     layout->addWidget(m_appBar);
 
-    // One column, centred and at most kColumnMaxWidth wide, that scrolls.
+    // One column, centred and at most kPageColumnMaxWidth wide, that scrolls.
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("accountColumn"));
-    column->setMaximumWidth(kColumnMaxWidth);
+    column->setMaximumWidth(kPageColumnMaxWidth);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     columnLayout->setSpacing(kMargin);
@@ -256,7 +255,7 @@ QWidget* AccountPage::buildSignedIn()
     auto* header = new QHBoxLayout;
     QLabel* devices = plainLabel(QStringLiteral("Devices"), QStringLiteral("accountDevicesHeader"));
     QFont f = devices->font();
-    f.setPointSize(kDevicesHeaderPoints);
+    f.setPixelSize(AppTextSizes::sectionHeading);
     f.setBold(true);
     devices->setFont(f);
     header->addWidget(devices, 1);
@@ -357,7 +356,7 @@ void AccountPage::render()
     for (QPushButton* button : {m_signIn, m_createAccount, m_forgotPassword, m_syncNow, m_signOut, m_deleteAccount})
         button->setEnabled(!v.busy);
     ButtonSpinner::setBusy(m_signIn, v.busy && !v.signedIn);
-    ButtonSpinner::setBusy(m_syncNow, v.busy && v.signedIn);
+    ButtonSpinner::setIconBusy(m_syncNow, v.busy && v.signedIn);
     m_accountEmail->setText(v.accountEmail);
     m_refresh->setEnabled(!v.devicesLoading);
     m_devicesLoading->setVisible(v.devicesLoading);

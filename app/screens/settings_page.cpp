@@ -20,6 +20,7 @@
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"
 #include "widgets/kit/navigator.h"
+#include "widgets/kit/page_column.h"
 #include "widgets/main_app_bar.h"
 #include "widgets/pickers/date_time_spinner_dialog.h"
 
@@ -161,7 +162,7 @@ SettingsPage::SettingsPage(AppState* state, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
+    scroll->setWidget(centredPageColumn(content));
     layout->addWidget(scroll, 1);
 
     startLoaders();

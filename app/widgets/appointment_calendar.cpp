@@ -274,7 +274,7 @@ void AppointmentCalendar::dayCell(QPainter& painter, const QRect& rect, const Ca
     painter.drawText(number, Qt::AlignCenter, look.number);
 
     // The titles, clipped at the cell's edge, then the count of the others.
-    const QFont small = cardFont(10);
+    const QFont small = cardFont(AppTextSizes::smallest);
     const QFontMetrics smallMetrics(small);
     painter.setFont(small);
     const int left = rect.left() + kPadding;

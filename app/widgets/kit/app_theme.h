@@ -32,5 +32,13 @@ struct AppColors {
     static constexpr QRgb choiceGround = 0xFFE3F2FD;
 };
 
+// Text sizes in pixels that screens share.
+struct AppTextSizes {
+    // Nothing is written smaller.
+    static constexpr int smallest = 12;
+    // A heading above a group of rows inside a page.
+    static constexpr int sectionHeading = 18;
+};
+
 // The kit's style over Fusion, the light palette above and one style sheet, for the whole application.
 void applyAppTheme(QApplication& app);

@@ -16,12 +16,17 @@ public:
     // Shows a spinner centred on button in place of its text and icon, or gives them back. The button keeps
     // its width meanwhile.
     static void setBusy(QAbstractButton* button, bool busy);
+    // The spinner turns in place of button's icon, or gives the icon back; the text stays.
+    static void setIconBusy(QAbstractButton* button, bool busy);
     static bool isBusy(const QAbstractButton* button);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The arc at the current angle, centred in rect.
+    void paintArc(QPainter& painter, const QRectF& rect) const;
+
     QTimer* m_timer;
     int m_angle = 0;
 };

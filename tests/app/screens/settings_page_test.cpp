@@ -15,6 +15,7 @@
 #include "support/loopback_server.h"
 #include "support/queued_file_panels.h"
 #include "support/store_fixture.h"
+#include "widgets/kit/page_column.h"
 #include "widgets/pickers/date_time_spinner_dialog.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QToolButton>
@@ -149,6 +151,22 @@ TEST_F(SettingsPageTest, ShowsTheStoredPreferences)
     EXPECT_EQ(find<QLabel>("settingsBackupLocation")->text(), QStringLiteral("Location: ") + autoBackupDir());
     EXPECT_FALSE(find<QCheckBox>("settingsWarnNoNotifications")->isChecked());
     EXPECT_FALSE(find<QWidget>("settingsAdminBlock")->isVisible());
+}
+
+TEST_F(SettingsPageTest, TheRowsStandInAColumnOfReadableWidthCentredOnAWidePage)
+{
+    window->resize(1400, 900);
+    open();
+    QCoreApplication::processEvents();
+    auto* column = find<QWidget>("settingsColumn");
+    EXPECT_EQ(column->width(), kPageColumnMaxWidth);
+    const int centre = column->mapTo(settings, column->rect().center()).x();
+    EXPECT_LE(std::abs(centre - settings->width() / 2), 12) << "centred, give or take the scroll bar";
+
+    // A narrow page gives the column its whole width.
+    window->resize(500, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column->width(), find<QScrollArea>("settingsScroll")->viewport()->width());
 }
 
 TEST_F(SettingsPageTest, ChoicesAreShownAndStored)

@@ -4,7 +4,9 @@
 #include "widgets/card_content.h"
 #include "widgets/kit/app_theme.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -186,6 +188,47 @@ TEST_F(AppointmentCalendarTest, DrawsTodaysBadgeThePastGroundAndTheSelection)
     EXPECT_EQ(colourAt(calendar->dayCellRect(today), QPoint(6, 12)), CardColors::red);
     EXPECT_EQ(colourAt(calendar->dayCellRect(lastWeek), QPoint(6, 60)), 0xFFF5F5F5u);
     EXPECT_EQ(colourAt(calendar->dayCellRect(today.addDays(1)), QPoint(6, 60)), AppColors::primaryContainer);
+}
+
+// The rows of an image that hold dark ink between x 6 and 60, from row `from` on.
+int inkRows(const QImage& image, int from)
+{
+    int rows = 0;
+    for (int y = from; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 6; x < 60 && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 128;
+        rows += ink ? 1 : 0;
+    }
+    return rows;
+}
+
+TEST(AppointmentCalendarCell, TitlesAreWrittenNoSmallerThanTheAppsSmallestText)
+{
+    CalDayCellLook look;
+    look.number = QStringLiteral("9");
+    look.numberColour = QColor(Qt::black);
+    look.textColour = QColor(Qt::black);
+    look.titles = QStringList{QStringLiteral("HHHH")};
+    QImage cell(100, CalWeek::kHeight, QImage::Format_RGB32);
+    cell.fill(Qt::white);
+    {
+        QPainter painter(&cell);
+        AppointmentCalendar::dayCell(painter, cell.rect(), look);
+    }
+    // The same letters at the smallest size the app writes.
+    QImage smallest(100, 40, QImage::Format_RGB32);
+    smallest.fill(Qt::white);
+    {
+        QPainter painter(&smallest);
+        QFont font = QApplication::font();
+        font.setPixelSize(AppTextSizes::smallest);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(6, 30, QStringLiteral("HHHH"));
+    }
+    // Below the day's number, which takes the cell's top 22 pixels.
+    EXPECT_GE(inkRows(cell, 24), inkRows(smallest, 0));
 }
 
 } // namespace
