@@ -1,11 +1,12 @@
 #include "screens/auto_backups_dialog.h"
 
+#include "screens/editor_icons.h"
+#include "screens/settings_icons.h"
 #include "services/backup_manager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,13 +14,13 @@ namespace {
 
 constexpr int kListHeight = 320;
 
-QToolButton* iconButton(QStyle::StandardPixmap icon, const QString& toolTip, const QString& objectName, QWidget* parent)
+QToolButton* iconButton(const QIcon& icon, const QString& toolTip, const QString& objectName, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setToolTip(toolTip);
     button->setAccessibleName(toolTip);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(icon);
     button->setAutoRaise(true);
     button->setIconSize(QSize(22, 22));
     return button;
@@ -43,11 +44,11 @@ AutoBackupsDialog::AutoBackupsDialog(const QList<QFileInfo>& backups, QWidget* p
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(4, 2, 4, 2);
         layout->addWidget(new QLabel(BackupManager::autoBackupLabel(file), line), 1);
-        QToolButton* exportCopy = iconButton(QStyle::SP_DialogSaveButton, QStringLiteral("Export a copy"),
+        QToolButton* exportCopy = iconButton(settingsIcon(SettingsIcon::ExportCopy), QStringLiteral("Export a copy"),
                                              QStringLiteral("autoBackupExport%1").arg(i), line);
         connect(exportCopy, &QToolButton::clicked, this, [this, file] { emit exportRequested(file); });
         layout->addWidget(exportCopy);
-        QToolButton* restore = iconButton(QStyle::SP_BrowserReload, QStringLiteral("Restore this backup"),
+        QToolButton* restore = iconButton(editorIcon(EditorIcon::Restore), QStringLiteral("Restore this backup"),
                                           QStringLiteral("autoBackupRestore%1").arg(i), line);
         connect(restore, &QToolButton::clicked, this, [this, file] { emit restoreRequested(file); });
         layout->addWidget(restore);
@@ -60,6 +61,9 @@ AutoBackupsDialog::AutoBackupsDialog(const QList<QFileInfo>& backups, QWidget* p
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
+    // The dialog's surface shows through, as under its other rows.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     scroll->setMinimumHeight(qMin(kListHeight, 40 * int(backups.size()) + 8));
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     addBodyWidget(scroll);

@@ -6,6 +6,7 @@
 #include "domain/local_time.h"
 #include "screens/auto_backups_dialog.h"
 #include "screens/debug_db_viewer.h"
+#include "screens/settings_icons.h"
 #include "services/app_snack_bar.h"
 #include "services/app_state.h"
 #include "services/backup_manager.h"
@@ -17,6 +18,7 @@
 #include "services/task_animations.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
+#include "widgets/kit/app_switch.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"
 #include "widgets/kit/navigator.h"
@@ -24,7 +26,6 @@
 #include "widgets/main_app_bar.h"
 #include "widgets/pickers/date_time_spinner_dialog.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -34,7 +35,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -305,10 +305,10 @@ void SettingsPage::buildRows()
         "later. Do this before an app update or to transfer to a different device.")));
 
     // 15-20.
-    m_autoBackup = new QCheckBox;
+    m_autoBackup = new AppSwitch;
     m_autoBackup->setObjectName(QStringLiteral("settingsAutoBackup"));
     m_autoBackup->setChecked(m_autoBackupEnabled);
-    connect(m_autoBackup, &QCheckBox::clicked, this, [this](bool on) {
+    connect(m_autoBackup, &AppSwitch::clicked, this, [this](bool on) {
         m_autoBackupEnabled = on;
         showBackupValues();
         runOperation([this, on]() -> QCoro::Task<void> {
@@ -384,10 +384,10 @@ void SettingsPage::buildRows()
         "step with another device.")));
 
     // 29-30.
-    m_warnNoNotifications = new QCheckBox;
+    m_warnNoNotifications = new AppSwitch;
     m_warnNoNotifications->setObjectName(QStringLiteral("settingsWarnNoNotifications"));
     m_warnNoNotifications->setChecked(true);
-    connect(m_warnNoNotifications, &QCheckBox::clicked, this,
+    connect(m_warnNoNotifications, &AppSwitch::clicked, this,
             [](bool on) { SettingsManager::setWarnNoNotifications(on); });
     m_column->addWidget(
         row(boldLabel(QStringLiteral("Warn that alarms won't sound on this device")), {m_warnNoNotifications}));
@@ -412,7 +412,7 @@ void SettingsPage::buildAdminRows()
     auto* titleLine = new QHBoxLayout(title);
     titleLine->setContentsMargins(0, 8, 0, 8);
     auto* bug = new QLabel;
-    bug->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
+    bug->setPixmap(settingsIcon(SettingsIcon::Bug).pixmap(20, 20));
     titleLine->addWidget(bug);
     titleLine->addWidget(boldLabel(QStringLiteral("Admin options.")), 1);
     block->addWidget(title);
@@ -646,7 +646,7 @@ void SettingsPage::showAnimationPreview(QComboBox* box, QToolButton* preview)
 {
     const bool playable = box->currentIndex() >= 0 && box->currentData().toString() != QLatin1String("None");
     preview->setEnabled(playable);
-    preview->setIcon(playable ? style()->standardIcon(QStyle::SP_MediaPlay) : QIcon());
+    preview->setIcon(playable ? settingsIcon(SettingsIcon::Play) : QIcon());
 }
 
 void SettingsPage::showSoundPreview(QComboBox* box, QToolButton* preview)
@@ -654,7 +654,7 @@ void SettingsPage::showSoundPreview(QComboBox* box, QToolButton* preview)
     const bool playable =
         box->currentIndex() >= 0 && canPreviewAlarmSound(alarmSoundFileStem(box->currentData().toString()));
     preview->setEnabled(playable);
-    preview->setIcon(playable ? style()->standardIcon(QStyle::SP_MediaPlay) : QIcon());
+    preview->setIcon(playable ? settingsIcon(SettingsIcon::Play) : QIcon());
 }
 
 void SettingsPage::openAutoBackupPicker()

@@ -12,7 +12,7 @@
 
 class AppBar;
 class AppState;
-class QCheckBox;
+class AppSwitch;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -96,11 +96,11 @@ private:
     QComboBox* m_apptSound = nullptr;
     QToolButton* m_taskSoundPreview = nullptr;
     QToolButton* m_apptSoundPreview = nullptr;
-    QCheckBox* m_autoBackup = nullptr;
+    AppSwitch* m_autoBackup = nullptr;
     QComboBox* m_frequency = nullptr;
     QLabel* m_lastBackup = nullptr;
     QLabel* m_backupLocation = nullptr;
-    QCheckBox* m_warnNoNotifications = nullptr;
+    AppSwitch* m_warnNoNotifications = nullptr;
     QWidget* m_adminBlock = nullptr;
     QLineEdit* m_devUrl = nullptr;
     QLineEdit* m_prodUrl = nullptr;

@@ -63,6 +63,46 @@ QColor stateLayer(const QColor& content, bool pressed)
     return c;
 }
 
+constexpr int kCheckBoxSize = 18;
+
+// The kit's check box in rect: a 2-pixel outline when clear; filled, with a white tick (or a dash when
+// mixed), when ticked.
+void drawCheckBox(QPainter* painter, const QStyleOption* option)
+{
+    const bool enabled = option->state & QStyle::State_Enabled;
+    const bool ticked = option->state & QStyle::State_On;
+    const bool mixed = option->state & QStyle::State_NoChange;
+    const QRectF box(QRectF(option->rect).center() - QPointF(kCheckBoxSize / 2.0, kCheckBoxSize / 2.0),
+                     QSizeF(kCheckBoxSize, kCheckBoxSize));
+    const QColor mark =
+        enabled ? QColor(AppColors::primary) : option->palette.color(QPalette::Disabled, QPalette::Text);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (ticked || mixed) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(mark);
+        painter->drawRoundedRect(box, 2, 2);
+        QPainterPath path;
+        if (mixed) {
+            path.moveTo(box.left() + 4, box.center().y());
+            path.lineTo(box.right() - 4, box.center().y());
+        } else {
+            path.moveTo(box.left() + 4, box.top() + 9.5);
+            path.lineTo(box.left() + 7.5, box.top() + 13);
+            path.lineTo(box.left() + 14, box.top() + 5.5);
+        }
+        painter->setPen(QPen(QColor(AppColors::onPrimary), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(path);
+    } else {
+        const QColor edge = enabled ? QColor(AppColors::onSurfaceVariant) : mark;
+        painter->setPen(QPen(edge, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+    }
+    painter->restore();
+}
+
 } // namespace
 
 AppStyle::AppStyle()
@@ -94,6 +134,9 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
                              const QWidget* widget) const
 {
     switch (element) {
+    case PE_IndicatorCheckBox:
+        drawCheckBox(painter, option);
+        return;
     case PE_IndicatorArrowDown:
     case PE_IndicatorArrowUp:
     case PE_IndicatorArrowLeft:
@@ -136,6 +179,19 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         break;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    switch (metric) {
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+        return kCheckBoxSize;
+    case PM_CheckBoxLabelSpacing:
+        return 10;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
 }
 
 QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const

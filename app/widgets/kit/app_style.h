@@ -4,8 +4,9 @@
 
 // Fusion with the kit's drawing where Fusion's own would stand out: line-icon chevrons for every arrow
 // (drop-downs, the calendar's month buttons), rounded focus rings and hover grounds on tool buttons
-// instead of square frames; drop-down rows drawn as item views, which the style sheet shapes. The rest of the look
-// comes from the palette and the app's style sheet.
+// instead of square frames; drop-down rows drawn as item views, which the style sheet shapes; the kit's
+// check box (a rounded square, filled with the primary colour and a white tick when ticked, a dash when
+// mixed) for every QCheckBox. The rest of the look comes from the palette and the app's style sheet.
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -19,6 +20,8 @@ public:
                   QStyleHintReturn* returnData = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
 };

@@ -15,10 +15,10 @@
 #include "support/loopback_server.h"
 #include "support/queued_file_panels.h"
 #include "support/store_fixture.h"
+#include "widgets/kit/app_switch.h"
 #include "widgets/kit/page_column.h"
 #include "widgets/pickers/date_time_spinner_dialog.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -146,10 +146,10 @@ TEST_F(SettingsPageTest, ShowsTheStoredPreferences)
     EXPECT_FALSE(find<QToolButton>("settingsTaskSoundPreview")->isEnabled());
     EXPECT_EQ(find<QComboBox>("settingsApptSound")->currentText(), QStringLiteral("Klaxon"));
     EXPECT_EQ(find<QComboBox>("settingsBackupFrequency")->currentText(), QStringLiteral("Every 6 hours"));
-    EXPECT_TRUE(find<QCheckBox>("settingsAutoBackup")->isChecked());
+    EXPECT_TRUE(find<AppSwitch>("settingsAutoBackup")->isChecked());
     EXPECT_EQ(find<QLabel>("settingsLastAutoBackup")->text(), QStringLiteral("Last auto backup: never"));
     EXPECT_EQ(find<QLabel>("settingsBackupLocation")->text(), QStringLiteral("Location: ") + autoBackupDir());
-    EXPECT_FALSE(find<QCheckBox>("settingsWarnNoNotifications")->isChecked());
+    EXPECT_FALSE(find<AppSwitch>("settingsWarnNoNotifications")->isChecked());
     EXPECT_FALSE(find<QWidget>("settingsAdminBlock")->isVisible());
 }
 
@@ -193,7 +193,7 @@ TEST_F(SettingsPageTest, ChoicesAreShownAndStored)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return runTask(SettingsManager::getAlarmSoundTask()) == QStringLiteral("Klaxon"); }, 3000));
 
-    QTest::mouseClick(find<QCheckBox>("settingsWarnNoNotifications"), Qt::LeftButton);
+    QTest::mouseClick(find<AppSwitch>("settingsWarnNoNotifications"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !runTask(SettingsManager::getWarnNoNotifications()); }, 3000));
 
     QTest::mouseClick(find<QPushButton>("settingsNotificationsButton"), Qt::LeftButton);

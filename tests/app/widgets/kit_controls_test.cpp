@@ -1,11 +1,68 @@
+#include "widgets/kit/app_style.h"
+#include "widgets/kit/app_switch.h"
+#include "widgets/kit/app_theme.h"
 #include "widgets/kit/button_spinner.h"
 
+#include <QCheckBox>
+#include <QImage>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The colour at the middle of a widget's drawing, opaque.
+QRgb colourAt(QWidget& widget, QPoint at)
+{
+    return widget.grab().toImage().pixel(at) | 0xFF000000u;
+}
+
+TEST(KitSwitch, AClickSwitchesItAndItsTrackShowsWhichWay)
+{
+    AppSwitch toggle;
+    toggle.resize(toggle.sizeHint());
+    toggle.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toggle));
+    QSignalSpy clicked(&toggle, &AppSwitch::clicked);
+    // Inside the track near its start, above the thumb's place there and clear of the thumb at the end.
+    const QPoint track(12, toggle.height() / 2 - 12);
+    EXPECT_NE(colourAt(toggle, track), AppColors::primary);
+
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, toggle.rect().center());
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_TRUE(clicked.at(0).at(0).toBool());
+    EXPECT_TRUE(toggle.isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colourAt(toggle, track) == AppColors::primary; }, 2000))
+        << "switched on, the track takes the primary colour";
+
+    toggle.setFocus();
+    QTest::keyClick(&toggle, Qt::Key_Space);
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_EQ(clicked.size(), 2);
+}
+
+TEST(KitCheckBox, ATickedBoxIsFilledWithThePrimaryColour)
+{
+    AppStyle style;
+    QCheckBox box("All day");
+    box.setStyle(&style);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    // Inside the box, off its tick.
+    const QPoint fill = indicator.topLeft() + QPoint(4, indicator.height() - 5);
+    EXPECT_NE(colourAt(box, fill), AppColors::primary);
+    box.setChecked(true);
+    EXPECT_EQ(colourAt(box, fill), AppColors::primary);
+    box.setTristate(true);
+    box.setCheckState(Qt::PartiallyChecked);
+    EXPECT_EQ(colourAt(box, fill), AppColors::primary);
+}
 
 TEST(KitButtonSpinner, InPlaceOfTheIconTheTextStays)
 {
