@@ -41,6 +41,8 @@ FilePanelsService::FilePanelsService(QWidget* window)
 
 void FilePanelsService::openPanel(QFileDialog* dialog, const engine::Value& args, engine::Responder respond)
 {
+    // A dialog of the window, like the app's own: no minimize or maximize.
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(args[u"title"].toString());
     const QString directory = args[u"directory"].toString();
@@ -52,7 +54,11 @@ void FilePanelsService::openPanel(QFileDialog* dialog, const engine::Value& args
 
     // A panel destroyed without an answer (the window closing) counts as cancelled; a second answer is ignored.
     QObject::connect(dialog, &QObject::destroyed, [respond] { respond(engine::Reply::success()); });
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, respond](int result) {
+    QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog, respond](int result) {
+        // Without a window manager nobody activates the window again, and its keyboard focus waits
+        // for that.
+        if (m_window && m_window->isVisible() && !m_window->isActiveWindow())
+            m_window->activateWindow();
         const QStringList chosen = dialog->selectedFiles();
         if (result == QDialog::Accepted && !chosen.isEmpty())
             respond(engine::Reply::success(chosen.first()));
@@ -60,4 +66,6 @@ void FilePanelsService::openPanel(QFileDialog* dialog, const engine::Value& args
             respond(engine::Reply::success());
     });
     dialog->open();
+    // Without a window manager nobody gives a new window the keyboard.
+    dialog->activateWindow();
 }

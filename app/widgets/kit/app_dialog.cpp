@@ -128,8 +128,8 @@ QPushButton* AppDialog::addButton(const QString& text, int result, const QString
 void AppDialog::makeTonal(QPushButton* button)
 {
     button->setProperty("tonal", true);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
-                                         " padding: 6px 16px; }"
+    // Only the colours: its shape, padding and focus ring are every button's, from the app's style sheet.
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }"
                                          "QPushButton:hover { background: %3; }"
                                          "QPushButton:disabled { background: %4; color: %5; }")
                               .arg(QColor(AppColors::secondaryContainer).name(),

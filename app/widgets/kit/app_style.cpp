@@ -127,6 +127,9 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
     // A drop-down's list opens below it as a plain list, not as a menu laid over it with scroll arrows.
     if (hint == SH_ComboBox_Popup)
         return 0;
+    // A panel's buttons are text buttons like every other dialog's, without the style's stock icons.
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+        return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

@@ -4,11 +4,15 @@
 #include "widgets/kit/dialog_modality.h"
 #include "widgets/kit/modal_overlay.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 Navigator::Navigator(QWidget* host, QObject* parent)
     : QObject(parent)
@@ -88,24 +92,97 @@ int Navigator::depth() const
 void Navigator::openDialog(QDialog* dialog)
 {
     QWidget* window = m_host->window();
+    // Its parent makes it transient for the window. It draws its own title and edge: a window manager's
+    // frame would bring buttons a dialog has no use for (openbox offers minimize and maximize on every
+    // dialog, whatever the window asks), and a title bar saying the dialog's title twice.
     if (dialog->parentWidget() != window)
-        dialog->setParent(window, dialog->windowFlags() | Qt::Dialog);
+        dialog->setParent(window, Qt::Dialog | Qt::FramelessWindowHint);
+    else
+        dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    dialog->installEventFilter(this);
     // Modal through the navigator's own filter: Qt's modality would swallow a click outside unseen.
     dialog->setWindowModality(Qt::NonModal);
+    // A dialog that follows one just closed sends the keyboard where that one would have.
+    m_returnFocus.insert(dialog, m_restorePending ? m_focusToRestore : QPointer<QWidget>(currentFocus()));
+    m_restorePending = false;
     m_dialogs.append(dialog);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         m_dialogs.removeAll(dialog);
+        m_focusToRestore = m_returnFocus.take(dialog);
+        m_restorePending = true;
+        QTimer::singleShot(0, this, &Navigator::restoreFocus);
         dialog->deleteLater();
         updateModalState();
     });
     connect(dialog, &QObject::destroyed, this, [this, dialog] {
         m_dialogs.removeAll(dialog);
+        m_returnFocus.remove(dialog);
         updateModalState();
     });
     dialog->setResult(0);
+    dialog->adjustSize();
+    centre(dialog);
     dialog->show();
+    // Without a window manager nobody gives a new window the keyboard.
+    dialog->activateWindow();
     m_modality->push(dialog);
     updateModalState();
+}
+
+void Navigator::centre(QDialog* dialog) const
+{
+    const QRect window = m_host->window()->geometry();
+    QRect placed(QPoint(), dialog->size());
+    placed.moveCenter(window.center());
+    // On the window's screen, whatever the window's own place.
+    if (const QScreen* screen = m_host->window()->screen()) {
+        const QRect area = screen->availableGeometry();
+        placed.moveLeft(qBound(area.left(), placed.left(), qMax(area.left(), area.right() - placed.width() + 1)));
+        placed.moveTop(qBound(area.top(), placed.top(), qMax(area.top(), area.bottom() - placed.height() + 1)));
+    }
+    dialog->move(placed.topLeft());
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event)
+{
+    // A dialog whose content grows or shrinks stays centred on the window.
+    if (event->type() == QEvent::Resize) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && m_dialogs.contains(dialog))
+            centre(dialog);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QWidget* Navigator::currentFocus() const
+{
+    QWidget* window = m_host->window();
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->isVisible()
+        && (focused->window() == window || m_dialogs.contains(qobject_cast<QDialog*>(focused->window()))))
+        return focused;
+    QWidget* holder = m_modality->top() ? static_cast<QWidget*>(m_modality->top()) : window;
+    return holder->focusWidget() ? holder->focusWidget() : holder;
+}
+
+void Navigator::restoreFocus()
+{
+    if (!std::exchange(m_restorePending, false))
+        return;
+    QWidget* target = m_focusToRestore;
+    m_focusToRestore = nullptr;
+    if (!target || !target->isVisible() || !target->isEnabled()) {
+        QWidget* holder = m_modality->top() ? static_cast<QWidget*>(m_modality->top()) : m_host->window();
+        target = holder->focusWidget() && holder->focusWidget()->isVisible() ? holder->focusWidget() : holder;
+    }
+    // Without a window manager nobody activates the window below a closed dialog, and shortcuts wait
+    // for an active window.
+    QWidget* window = target->window();
+    if (!window->isVisible())
+        return;
+    if (!window->isActiveWindow())
+        window->activateWindow();
+    target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void Navigator::openSheet(BottomSheet* sheet)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class BottomSheet;
 class DialogModality;
@@ -38,8 +40,10 @@ public:
     int depth() const;
 
     // Shows dialog modal over the main window (never exec()): the window below takes no input, and a
-    // click on it dismisses the dialog as Escape does. The navigator owns it and deletes it after its
-    // finished signal.
+    // click on it dismisses the dialog as Escape does. It is a dialog of the main window: kept above it,
+    // centred on it, without the window manager's frame (no minimize or maximize). Once it has closed the
+    // keyboard goes back to the widget that had it (or to the dialog below), whether or not a window
+    // manager activates the window again. The navigator owns it and deletes it after its finished signal.
     void openDialog(QDialog* dialog);
     // Opens a sheet that was made over host(); the navigator owns it and deletes it once it has closed.
     void openSheet(BottomSheet* sheet);
@@ -60,8 +64,13 @@ signals:
     void depthChanged(int depth);
     void modalOpenChanged(bool anyOpen);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void removeTop();
+    // Centres an open dialog on the window, within the window's screen.
+    void centre(QDialog* dialog) const;
     void updateModalState();
 
     struct TrackedOverlay {
@@ -70,6 +79,11 @@ private:
     };
 
     void setOverlayOpen(const ModalOverlay* overlay, bool open);
+    // The widget that has the keyboard in the app's windows now, or the one that had it last in the top
+    // dialog or the main window.
+    QWidget* currentFocus() const;
+    // A turn after the last dialog closed, unless another one opened meanwhile.
+    void restoreFocus();
 
     // What is open above the pages. An object leaves these lists in its destroyed signal and is never
     // called (nor cast) there: that signal comes from the base class destructors, when the dialog or
@@ -81,4 +95,9 @@ private:
     QList<TrackedOverlay> m_overlays;
     QList<BottomSheet*> m_sheets;
     bool m_modalOpen = false;
+    // Where the keyboard goes when each open dialog closes; and, from a dialog's close until the turn
+    // after, where it is going (a dialog opened meanwhile takes it over).
+    QHash<QDialog*, QPointer<QWidget>> m_returnFocus;
+    QPointer<QWidget> m_focusToRestore;
+    bool m_restorePending = false;
 };

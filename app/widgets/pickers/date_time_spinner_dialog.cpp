@@ -117,6 +117,8 @@ DateTimeSpinnerDialog::DateTimeSpinnerDialog(const DateTimeSpinnerOptions& optio
         connect(m_allDay, &QCheckBox::toggled, this, [this](bool on) {
             m_model.setAllDay(on);
             redraw();
+            // The layout learns of the hidden or shown row when activated; adjustSize asks it before.
+            layout()->activate();
             adjustSize();
         });
     }

@@ -90,10 +90,13 @@ TEST_F(DateTimeSpinnerDialogTest, AllDayHidesTheTimeAndRestoresItWhenUnticked)
     ASSERT_NE(dialog, nullptr);
     auto* allDay = dialog->findChild<QCheckBox*>("allDayCheck");
     QComboBox* hour = combo(dialog, "hourSpinner");
+    const int withTime = dialog->height();
     allDay->click();
+    EXPECT_LT(dialog->height(), withTime) << "the dialog sheds the time's room";
     EXPECT_FALSE(hour->isVisible());
     allDay->click();
     EXPECT_TRUE(hour->isVisible());
+    EXPECT_EQ(dialog->height(), withTime);
     EXPECT_EQ(hour->currentText(), "9");
     EXPECT_EQ(combo(dialog, "minuteSpinner")->currentText(), "30");
     allDay->click();

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,67 @@ TEST_F(NavigatorTest, DialogOpensWithoutBlockingAndCountsAsModalUntilFinished)
     ASSERT_EQ(modal.size(), 2);
     EXPECT_FALSE(modal.at(1).at(0).toBool());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+}
+
+TEST_F(NavigatorTest, ADialogIsADialogOfTheWindowCentredOnIt)
+{
+    window->move(40, 30);
+    auto* dialog = AppDialog::message("Question", "text", {{"Cancel", QDialog::Rejected}});
+    navigator->openDialog(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), window->windowHandle());
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags & Qt::FramelessWindowHint) << "no window manager's buttons: the dialog draws its own title";
+    EXPECT_LE((dialog->geometry().center() - window->geometry().center()).manhattanLength(), 2);
+
+    // Content that grows keeps it centred.
+    dialog->resize(dialog->width() + 100, dialog->height() + 60);
+    EXPECT_LE((dialog->geometry().center() - window->geometry().center()).manhattanLength(), 2);
+    dialog->reject();
+}
+
+// After a dialog, the keyboard is back where it was, in an active window, also after questions asked one
+// after the other and after a dialog over a dialog.
+TEST_F(NavigatorTest, TheKeyboardGoesBackWhereItWasOnceADialogCloses)
+{
+    auto* field = new QLineEdit(window.get());
+    field->setGeometry(10, 10, 200, 30);
+    field->show();
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    const auto answer = [](QDialog* dialog) { dialog->findChild<QPushButton*>("dialogButtonOK")->click(); };
+    const auto question = [](const char* title) {
+        return AppDialog::message(QString::fromLatin1(title), "text", {{"OK", QDialog::Accepted}});
+    };
+
+    QDialog* first = question("First");
+    navigator->openDialog(first);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    // The next question opens as the first one closes.
+    QObject::connect(first, &QDialog::finished, navigator, [&] { navigator->openDialog(question("Second")); });
+    answer(first);
+    QDialog* second = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            second = qobject_cast<QDialog*>(QApplication::activeWindow());
+            return second && second->windowTitle() == "Second";
+        },
+        5000));
+
+    // A dialog over it: closing the upper one gives the keyboard back to the lower one.
+    QPushButton* secondButton = second->findChild<QPushButton*>("dialogButtonOK");
+    QDialog* upper = question("Upper");
+    navigator->openDialog(upper);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(upper));
+    answer(upper);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == secondButton; }, 5000));
+    EXPECT_EQ(QApplication::activeWindow(), second);
+
+    answer(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 5000));
+    EXPECT_EQ(QApplication::activeWindow(), window.get()) << "the window's shortcuts work again";
 }
 
 // Clicks as the window system delivers them.
