@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "ui_main_window.h"
+#include "window_placement.h"
 
 #include "services/app_info_service.h"
 #include "services/device_info_service.h"
@@ -77,7 +78,12 @@ void MainWindow::showWithContent()
     const auto showOnce = [this] {
         if (m_startupFailed || std::exchange(m_showRequested, true))
             return;
+        placeCentred(this, screenWithPointer());
+        m_framePending = true;
         show();
+        // Without a window manager nobody gives the new window the keyboard, and its shortcuts wait
+        // for that.
+        activateWindow();
     };
     if (m_viewController)
         connect(m_viewController.get(), &EngineViewController::contentShown, this, showOnce);
@@ -167,6 +173,17 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (m_lifecycle && !isMinimized())
         m_lifecycle->windowShown();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // A window manager frames the window after it is shown: it is placed again with its frame, which
+    // would otherwise hang below the centre or past the screen's edge.
+    if (!m_framePending || frameGeometry() == geometry())
+        return;
+    m_framePending = false;
+    placeCentred(this, screen());
 }
 
 void MainWindow::hideEvent(QHideEvent* event)

@@ -30,7 +30,8 @@ public:
     NotificationsService* notifications() const { return m_notifications; }
     bool startupFailed() const { return m_startupFailed; }
     // Shows the window once the app shows its content, or after the options' content wait: its first
-    // frame is the app's, not an empty window drawn once more a moment later.
+    // frame is the app's, not an empty window drawn once more a moment later. It starts centred on the
+    // screen that holds the pointer, wholly on that screen.
     void showWithContent();
 
 public slots:
@@ -42,6 +43,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -61,4 +63,6 @@ private:
     bool m_exitAllowed = false;
     bool m_startupFailed = false;
     bool m_showRequested = false;
+    // Shown, and the window manager's frame not yet known.
+    bool m_framePending = false;
 };
