@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the application (under Xvfb when there is no display).
+# Installs what is missing, builds the application alone (the program, the app library and its modules;
+# no tests or benchmarks), and starts it (under Xvfb when there is no display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+BRAMBLEWORX_BUILD_TARGETS=brambleworx bash scripts/build.sh
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec ./build/bin/brambleworx
 else
