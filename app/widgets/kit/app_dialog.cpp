@@ -50,13 +50,14 @@ public:
     int heightForWidth(int width) const override { return qMin(kMaxTextHeight, m_label->heightForWidth(width)); }
 
 protected:
-    // A scroll bar only for a text taller than the cap: the scroll area judges by the label's minimum
-    // size, which for wrapped text is taller than the text at the width it gets.
+    // A scroll bar only for a text taller than the room it gets (the cap, or less in a small window):
+    // the scroll area judges by the label's minimum size, which for wrapped text is taller than the
+    // text at the width it gets. Judged by the area's own size: the event may be the viewport's, narrowed
+    // by a scroll bar shown meanwhile.
     void resizeEvent(QResizeEvent* event) override
     {
-        setVerticalScrollBarPolicy(m_label->heightForWidth(event->size().width()) > kMaxTextHeight
-                                       ? Qt::ScrollBarAsNeeded
-                                       : Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(m_label->heightForWidth(width()) > height() ? Qt::ScrollBarAsNeeded
+                                                                               : Qt::ScrollBarAlwaysOff);
         QScrollArea::resizeEvent(event);
     }
 

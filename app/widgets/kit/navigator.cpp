@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLayout>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -120,13 +121,39 @@ void Navigator::openDialog(QDialog* dialog)
         updateModalState();
     });
     dialog->setResult(0);
-    dialog->adjustSize();
+    fit(dialog);
     centre(dialog);
     dialog->show();
     // Without a window manager nobody gives a new window the keyboard.
     dialog->activateWindow();
     m_modality->push(dialog);
     updateModalState();
+}
+
+QRect Navigator::dialogRoom() const
+{
+    constexpr int kMargin = 16;
+    QRect room = m_host->window()->geometry();
+    if (const QScreen* screen = m_host->window()->screen())
+        room = room.intersected(screen->availableGeometry());
+    return room.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+}
+
+void Navigator::fit(QDialog* dialog) const
+{
+    // Its preferred size where the window has room for it; narrower where it has not, and as tall as
+    // its content is at that width, up to the window's height (a long text then scrolls).
+    const QRect room = dialogRoom();
+    // Sizes as shown: with the style's fonts and margins, and the layout up to date.
+    dialog->ensurePolished();
+    if (dialog->layout())
+        dialog->layout()->activate();
+    QSize size = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
+    size.setWidth(qMax(qMin(size.width(), room.width()), dialog->minimumWidth()));
+    if (dialog->layout() && dialog->layout()->hasHeightForWidth())
+        size.setHeight(dialog->layout()->totalHeightForWidth(size.width()));
+    size.setHeight(qMin(size.height(), room.height()));
+    dialog->resize(size);
 }
 
 void Navigator::centre(QDialog* dialog) const

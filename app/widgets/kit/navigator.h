@@ -9,6 +9,7 @@ class BottomSheet;
 class DialogModality;
 class ModalOverlay;
 class QDialog;
+class QRect;
 class QStackedWidget;
 class QWidget;
 
@@ -69,6 +70,10 @@ protected:
 
 private:
     void removeTop();
+    // The part of the window (on its screen) that a dialog may cover.
+    QRect dialogRoom() const;
+    // Sizes a dialog about to open to its content and the room the window gives it.
+    void fit(QDialog* dialog) const;
     // Centres an open dialog on the window, within the window's screen.
     void centre(QDialog* dialog) const;
     void updateModalState();

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -94,6 +96,22 @@ TEST_F(NavigatorTest, ADialogIsADialogOfTheWindowCentredOnIt)
     // Content that grows keeps it centred.
     dialog->resize(dialog->width() + 100, dialog->height() + 60);
     EXPECT_LE((dialog->geometry().center() - window->geometry().center()).manhattanLength(), 2);
+    dialog->reject();
+}
+
+TEST_F(NavigatorTest, ADialogFitsASmallWindowAndItsTextScrolls)
+{
+    window->resize(400, 300);
+    QCoreApplication::processEvents();
+    const QString text = QString("A sentence long enough to wrap over a line or two of the dialog. ").repeated(12);
+    auto* dialog = AppDialog::message("Question", text, {{"OK", QDialog::Accepted}});
+    navigator->openDialog(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_TRUE(window->geometry().contains(dialog->geometry()));
+    auto* label = dialog->findChild<QLabel*>("dialogText");
+    auto* area = qobject_cast<QScrollArea*>(label->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible()) << "the text that does not fit scrolls";
     dialog->reject();
 }
 
