@@ -41,3 +41,15 @@ void placeCentred(QWidget* window, QScreen* screen)
     // By the frame's corner: a window manager then puts its title bar there, not above the screen.
     window->move(placed.topLeft() - QPoint(frame.left(), frame.top()));
 }
+
+QRect panelRect(QSize preferred, QSize minimum, QRect window, QRect available)
+{
+    const QSize size = preferred.boundedTo(available.size()).expandedTo(minimum);
+    QRect placed(QPoint(), size);
+    placed.moveCenter(window.center());
+    placed.moveLeft(
+        std::clamp(placed.left(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
+    placed.moveTop(
+        std::clamp(placed.top(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
+    return placed;
+}

@@ -18,3 +18,7 @@ QScreen* screenWithPointer();
 // Places window so on screen: before it is first shown (its frame unknown then, taken as none), and
 // again once the window manager has framed it.
 void placeCentred(QWidget* window, QScreen* screen);
+
+// Where a panel of the window (a file panel) stands: centred on the window, its preferred size where
+// the screen's available area has room for it, never smaller than its minimum, and kept on that area.
+QRect panelRect(QSize preferred, QSize minimum, QRect window, QRect available);

@@ -1,6 +1,9 @@
 #include "file_panels_service.h"
 
+#include "window_placement.h"
+
 #include <QFileDialog>
+#include <QScreen>
 
 namespace {
 
@@ -65,6 +68,15 @@ void FilePanelsService::openPanel(QFileDialog* dialog, const engine::Value& args
         else
             respond(engine::Reply::success());
     });
+    if (m_window) {
+        // Over the window, and no larger than its screen: by itself it opened at the screen's corner,
+        // wider than a small screen.
+        const QScreen* screen = m_window->screen();
+        const QRect available = screen ? screen->availableGeometry() : m_window->geometry();
+        dialog->ensurePolished();
+        const QRect placed = panelRect(dialog->sizeHint(), dialog->minimumSizeHint(), m_window->geometry(), available);
+        dialog->setGeometry(placed);
+    }
     dialog->open();
     // Without a window manager nobody gives a new window the keyboard.
     dialog->activateWindow();

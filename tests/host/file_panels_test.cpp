@@ -3,6 +3,7 @@
 #include "engine/channels.h"
 
 #include <QFileDialog>
+#include <QScreen>
 #include <QTest>
 
 using engine::Value;
@@ -29,6 +30,7 @@ QFileDialog* waitForPanel(QWidget* window, const char* name)
 TEST_F(HostFixture, SavePanelAnswersTheChosenPath)
 {
     createWindow();
+    window->setGeometry(100, 100, 500, 400);
     window->show();
     QTemporaryDir folder;
 
@@ -41,6 +43,9 @@ TEST_F(HostFixture, SavePanelAnswersTheChosenPath)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->windowTitle(), "Save backup");
     EXPECT_EQ(panel->nameFilters(), QStringList{"Backup files (*.json)"});
+    EXPECT_LE((panel->geometry().center() - window->geometry().center()).manhattanLength(), 2) << "over the window";
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(panel->geometry()));
+    EXPECT_FALSE(panel->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(reply->has_value());
 
     // Accepting as offered: the suggested name in the given folder.

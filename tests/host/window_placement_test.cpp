@@ -36,6 +36,30 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"NeverBelowTheMinimum", QSize(300, 250), QMargins(), QRect(600, 265, 400, 400)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct PanelCase {
+    const char* name;
+    QRect window;
+    QRect available;
+    QRect expected;
+};
+
+class PanelPlacement : public ::testing::TestWithParam<PanelCase> {};
+
+TEST_P(PanelPlacement, IsCentredOnTheWindowAndKeptOnTheScreen)
+{
+    const PanelCase& c = GetParam();
+    EXPECT_EQ(panelRect(QSize(624, 448), QSize(300, 300), c.window, c.available), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PanelPlacement,
+                         ::testing::Values(PanelCase{"OverTheWindow", QRect(100, 50, 1200, 800), QRect(0, 0, 1400, 900),
+                                                     QRect(388, 226, 624, 448)},
+                                           PanelCase{"NarrowedToASmallScreen", QRect(0, 0, 400, 500),
+                                                     QRect(0, 0, 400, 500), QRect(0, 26, 400, 448)},
+                                           PanelCase{"KeptOnTheScreenBesideTheWindow", QRect(1000, 0, 800, 600),
+                                                     QRect(0, 0, 1400, 900), QRect(776, 76, 624, 448)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HostFixture, TheWindowFirstShowsCentredOnItsScreenAtTheSizeItWasGiven)
 {
     fakeApp.setCreatesRootWidget(true);

@@ -38,10 +38,10 @@ bool isInput(QEvent::Type type)
     }
 }
 
-void bringForward(QDialog* dialog)
+void bringForward(QWidget* window)
 {
-    dialog->raise();
-    dialog->activateWindow();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace
@@ -115,11 +115,13 @@ bool DialogModality::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::WindowActivate) {
         // The main window came forward (a click, the window manager): the dialog keeps the keyboard.
-        QPointer<QDialog> dialog = top();
-        if (dialog && m_host && watched == m_host->window()) {
-            QTimer::singleShot(0, dialog, [dialog] {
-                if (dialog && dialog->isVisible())
-                    bringForward(dialog);
+        // A modal window of the platform's opened over it (a file panel) comes before the app's own.
+        QWidget* modal = QApplication::activeModalWidget();
+        QPointer<QWidget> forward = modal && !m_dialogs.contains(qobject_cast<QDialog*>(modal)) ? modal : top();
+        if (forward && m_host && watched == m_host->window()) {
+            QTimer::singleShot(0, forward, [forward] {
+                if (forward && forward->isVisible())
+                    bringForward(forward);
             });
         }
         return false;
