@@ -117,9 +117,9 @@ DateTimeSpinnerDialog::DateTimeSpinnerDialog(const DateTimeSpinnerOptions& optio
         connect(m_allDay, &QCheckBox::toggled, this, [this](bool on) {
             m_model.setAllDay(on);
             redraw();
-            // The layout learns of the hidden or shown row when activated; adjustSize asks it before.
+            // Only the height follows the hidden or shown row; the layout learns of it when activated.
             layout()->activate();
-            adjustSize();
+            resize(width(), qMax(minimumHeight(), sizeHint().height()));
         });
     }
 
