@@ -13,6 +13,7 @@
 #include "presentation/list_view_model.h"
 #include "screens/tasks_list_screen.h"
 #include "services/entry_fades.h"
+#include "services/list_operations.h"
 #include "widgets/kit/app_theme.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ struct Fixture {
     AssemblyDataset data;
     std::unique_ptr<AppDatabase> database;
     std::unique_ptr<EntryFades> fades;
+    std::unique_ptr<ListOperations> lists;
     std::unique_ptr<TaskListView> view;
     TaskList list;
     int rebuilds = 0;
@@ -54,7 +56,8 @@ struct Fixture {
                 core.insert(t.toCompanion());
         });
         fades = std::make_unique<EntryFades>();
-        view = std::make_unique<TaskListView>(*database, *fades);
+        lists = std::make_unique<ListOperations>(*database);
+        view = std::make_unique<TaskListView>(*database, *fades, *lists);
         QObject::connect(view.get(), &TaskListView::rebuilt, [this] { ++rebuilds; });
         view->resize(1200, 800);
         view->setInputs(data.listId, QStringLiteral("all"));

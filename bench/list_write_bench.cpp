@@ -12,6 +12,7 @@
 #include "presentation/list_order.h"
 #include "screens/tasks_list_screen.h"
 #include "services/entry_fades.h"
+#include "services/list_operations.h"
 #include "widgets/kit/app_theme.h"
 
 #include <QApplication>
@@ -74,7 +75,8 @@ void BM_WriteUntilListAndCountsCurrent(benchmark::State& state)
     AppDatabase database(openAppConnection(dir.path(), QString()));
     fill(database.core(), int(state.range(0)));
     EntryFades fades;
-    TaskListView view(database, fades);
+    ListOperations lists(database);
+    TaskListView view(database, fades, lists);
     int rebuilds = 0;
     QObject::connect(&view, &TaskListView::rebuilt, [&] { ++rebuilds; });
     auto counts = watchListCounts(database, {kShownList, kOtherList});

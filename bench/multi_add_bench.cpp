@@ -13,6 +13,7 @@
 #include "screens/multi_task_add_widget.h"
 #include "screens/tasks_list_screen.h"
 #include "services/entry_fades.h"
+#include "services/list_operations.h"
 #include "services/multi_task_add_saver.h"
 #include "widgets/kit/app_theme.h"
 
@@ -69,6 +70,7 @@ QString titlesText()
 struct App {
     std::unique_ptr<AppDatabase> database;
     std::unique_ptr<EntryFades> fades;
+    std::unique_ptr<ListOperations> lists;
     std::unique_ptr<TaskListView> view;
     std::unique_ptr<MultiTaskAddSaver> saver;
     int rebuilds = 0;
@@ -88,8 +90,9 @@ struct App {
                 insertTask(core, t);
         });
         fades = std::make_unique<EntryFades>();
+        lists = std::make_unique<ListOperations>(*database);
         saver = std::make_unique<MultiTaskAddSaver>(*database);
-        view = std::make_unique<TaskListView>(*database, *fades);
+        view = std::make_unique<TaskListView>(*database, *fades, *lists);
         QObject::connect(view.get(), &TaskListView::rebuilt, [this] { ++rebuilds; });
         view->resize(1200, 800);
         view->setInputs(kListId, QStringLiteral("all"));

@@ -356,9 +356,9 @@ QCoro::Task<QString> getTaskRecurrenceRuleExceptionsHR(AppDatabase& database, Ta
     co_return getTaskRecurrenceRuleExceptionsHR(database.core(), task);
 }
 
-QCoro::Task<QString> getTaskRecurrenceRuleWithExclusionsHR(AppDatabase& database, Task task)
+QString getTaskRecurrenceRuleWithExclusionsHR(AppDatabase& database, const Task& task)
 {
-    co_return getTaskRecurrenceRuleWithExclusionsHR(database.core(), task);
+    return getTaskRecurrenceRuleWithExclusionsHR(database.core(), task);
 }
 
 QCoro::Task<QString> getSeriesRecurrenceRuleHRById(AppDatabase& database, QString seriesId)

@@ -60,6 +60,8 @@ QString getTaskRecurrenceRuleHR(StoreCore& core, const Task& task);
 // when they cannot be read. Throws StoreError when the task has no series or the series does not exist.
 QString getTaskRecurrenceRuleExceptionsHR(StoreCore& core, const Task& task);
 QString getTaskRecurrenceRuleWithExclusionsHR(StoreCore& core, const Task& task);
+// The same for screens, which read through the database object.
+QString getTaskRecurrenceRuleWithExclusionsHR(AppDatabase& database, const Task& task);
 // The brief rule text of a series; "" when there is no such series or anything cannot be read.
 QString getSeriesRecurrenceRuleHRById(StoreCore& core, const QString& seriesId);
 
@@ -76,5 +78,4 @@ QCoro::Task<int> tombstoneOrphanedSeries(AppDatabase& database);
 QCoro::Task<void> normaliseMaterialisedSeries(AppDatabase& database);
 QCoro::Task<QString> getTaskRecurrenceRuleHR(AppDatabase& database, Task task);
 QCoro::Task<QString> getTaskRecurrenceRuleExceptionsHR(AppDatabase& database, Task task);
-QCoro::Task<QString> getTaskRecurrenceRuleWithExclusionsHR(AppDatabase& database, Task task);
 QCoro::Task<QString> getSeriesRecurrenceRuleHRById(AppDatabase& database, QString seriesId);

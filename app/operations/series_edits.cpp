@@ -70,6 +70,17 @@ SeriesEditResult createSeriesFromTask(StoreCore& core, const std::optional<QStri
     });
 }
 
+QString insertNewItemSeries(StoreCore& core, const QString& ruleText, const QString& timeZoneName,
+                            const SeriesTemplate& itemTemplate)
+{
+    RepeatSeriessCompanion series;
+    series.repeatRule = ruleText;
+    series.timeZone = timeZoneName;
+    series.deadlineTODMinutesLocal = 0;
+    series.templateJson = itemTemplate.encode();
+    return insertSeries(core, series);
+}
+
 SeriesEditResult applySeriesEdit(StoreCore& core, const Task& oldRow, const Task& newRow)
 {
     if (!newRow.seriesId)

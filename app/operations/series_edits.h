@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/rows.h"
+#include "domain/series_template.h"
 
 #include <QString>
 
@@ -55,6 +56,11 @@ enum class IfDeleted { skip, store };
 // text that cannot be read, before anything is written.
 SeriesEditResult createSeriesFromTask(StoreCore& core, const std::optional<QString>& ruleText, const Task& task,
                                       const QString& timeZoneName, IfDeleted ifDeleted = IfDeleted::skip);
+
+// The repeat series of a new item: the rule (as given), the zone name and the item's template, in one
+// write (a series without its template would show nothing). Returns the series' id.
+QString insertNewItemSeries(StoreCore& core, const QString& ruleText, const QString& timeZoneName,
+                            const SeriesTemplate& itemTemplate);
 
 // Applies the edited item to its whole series: the template is taken from newRow, and when both rows
 // have a deadline and they differ, the rule's anchor moves by the difference (every item of the series

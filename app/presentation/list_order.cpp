@@ -28,63 +28,6 @@ std::vector<TaskList> inListOrder(const std::vector<TaskList>& lists, const QStr
     return ordered;
 }
 
-bool canAddList(const QString& title)
-{
-    return !title.trimmed().isEmpty();
-}
-
-bool canRenameList(const QString& title, const QString& currentTitle)
-{
-    const QString trimmed = title.trimmed();
-    return !trimmed.isEmpty() && trimmed != currentTitle;
-}
-
-QCoro::Task<QString> addTaskList(AppDatabase& database, QString title, ListKind type)
-{
-    const QString trimmed = title.trimmed();
-    if (trimmed.isEmpty())
-        throw std::invalid_argument("A list needs a title.");
-    TaskListsCompanion changes;
-    changes.title = trimmed;
-    changes.type = type;
-    co_return co_await database.insertTaskList(std::move(changes));
-}
-
-QCoro::Task<std::optional<TaskList>> renameTaskList(AppDatabase& database, TaskList list, QString title)
-{
-    const QString trimmed = title.trimmed();
-    if (trimmed.isEmpty() || trimmed == list.title)
-        co_return std::nullopt;
-    TaskListsCompanion changes;
-    changes.title = trimmed;
-    changes.modifiedAtUtc = Clock::nowUtc();
-    changes.dirty = true;
-    const int changed = database.core().update(changes, "id = ? AND deleted = 0", {list.id});
-    if (changed == 0) {
-        throw ListGoneError(QStringLiteral("Could not rename \"%1\": the list no longer exists (it was deleted, "
-                                           "perhaps on another device).")
-                                .arg(list.title)
-                                .toStdString());
-    }
-    list.title = trimmed;
-    list.modifiedAtUtc = changes.modifiedAtUtc.value();
-    list.dirty = true;
-    co_return list;
-}
-
-QCoro::Task<ListDeletion> deleteTaskListAndPickNext(AppDatabase& database, QString listId, bool wasSelected)
-{
-    co_await database.deleteTaskList(listId);
-    ListDeletion result;
-    if (!wasSelected)
-        co_return result;
-    result.selectionChanges = true;
-    const std::vector<TaskList> remaining = co_await database.getAllTaskLists();
-    if (!remaining.empty())
-        result.nextSelection = remaining.front();
-    co_return result;
-}
-
 QStringList movedListIds(const std::vector<TaskList>& lists, int from, int to)
 {
     QStringList ids;

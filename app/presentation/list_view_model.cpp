@@ -180,26 +180,3 @@ std::vector<SortOrderChange> memoOrderChanges(const std::vector<Occurrence>& sho
     }
     return changes;
 }
-
-void writeSortOrders(StoreCore& core, const std::vector<SortOrderChange>& changes)
-{
-    if (changes.empty())
-        return;
-    const QDateTime now = Clock::nowUtc();
-    core.transaction([&] {
-        for (const SortOrderChange& change : changes) {
-            TasksCompanion columns;
-            columns.sortOrder = change.sortOrder;
-            columns.modifiedAtUtc = now;
-            columns.dirty = true;
-            // A memo deleted elsewhere meanwhile stays deleted.
-            core.update(columns, "id = ? AND deleted = 0", {change.taskId});
-        }
-    });
-}
-
-QCoro::Task<void> writeSortOrders(AppDatabase& database, std::vector<SortOrderChange> changes)
-{
-    writeSortOrders(database.core(), changes);
-    co_return;
-}

@@ -3,6 +3,7 @@
 #include "domain/list_ordering.h"
 #include "domain/occurrence.h"
 #include "domain/rows.h"
+#include "operations/list_writes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -113,17 +114,7 @@ private:
 // "Repeating item" instead. Bucket and memo cards do not ask.
 bool isSelectableEntry(const Occurrence& entry, CardKind kind);
 
-// One memo's new place after a drag.
-struct SortOrderChange {
-    QString taskId;
-    qint64 sortOrder = 0;
-    bool operator==(const SortOrderChange&) const = default;
-};
 // The shown memos in their order, the dragged one moved from `from` to `to` (its index once moved);
 // a memo at index i of the new order gets sort order i. Only the stored memos whose sort order changes
 // are returned.
 std::vector<SortOrderChange> memoOrderChanges(const std::vector<Occurrence>& shownMemos, int from, int to);
-// Writes the sort orders, stamped and unsent, in one transaction; only live rows are touched, and no
-// other column.
-void writeSortOrders(StoreCore& core, const std::vector<SortOrderChange>& changes);
-QCoro::Task<void> writeSortOrders(AppDatabase& database, std::vector<SortOrderChange> changes);

@@ -1,5 +1,6 @@
 #include "presentation/saved_draft.h"
 
+#include "database/app_database.h"
 #include "database/store_queries.h"
 #include "domain/series_template.h"
 
@@ -48,4 +49,10 @@ ReopenedDraft resolveSavedDraft(StoreCore& core, const std::optional<QString>& t
     }
     result.kind = ReopenedDraft::Kind::dropped;
     return result;
+}
+
+ReopenedDraft resolveSavedDraft(AppDatabase& database, const std::optional<QString>& taskId,
+                                const TaskEditorData& draft)
+{
+    return resolveSavedDraft(database.core(), taskId, draft);
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class AppDatabase;
 class StoreCore;
 
 // How an editor's working copy, saved when the app was paused, is opened again at the next start.
@@ -30,3 +31,5 @@ struct ReopenedDraft {
 // rows; otherwise the id is taken for a generated occurrence and looked for among the current
 // occurrences (the display window) of the live series. Only when neither finds it is the draft dropped.
 ReopenedDraft resolveSavedDraft(StoreCore& core, const std::optional<QString>& taskId, const TaskEditorData& draft);
+ReopenedDraft resolveSavedDraft(AppDatabase& database, const std::optional<QString>& taskId,
+                                const TaskEditorData& draft);

@@ -1,5 +1,6 @@
 #include "presentation/search_page_rows.h"
 
+#include "database/app_database.h"
 #include "database/store_queries.h"
 #include "domain/friendly_text.h"
 #include "domain/series_template.h"
@@ -112,4 +113,9 @@ std::optional<Occurrence> currentSearchMatch(StoreCore& core, const Occurrence& 
         }
     }
     return std::nullopt;
+}
+
+std::optional<Occurrence> currentSearchMatch(AppDatabase& database, const Occurrence& match)
+{
+    return currentSearchMatch(database.core(), match);
 }

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+class AppDatabase;
 class StoreCore;
 
 // What the search page shows, as data.
@@ -57,3 +58,4 @@ QString searchIconForType(const ItemKind& type);
 // one of its live series' current occurrences with the same id. None when it is gone. Throws what the
 // store throws.
 std::optional<Occurrence> currentSearchMatch(StoreCore& core, const Occurrence& match);
+std::optional<Occurrence> currentSearchMatch(AppDatabase& database, const Occurrence& match);

@@ -250,7 +250,7 @@ void DoneTasksPage::collectSeriesTexts()
         if (m_builtForAdmin && entry->task) {
             QString text;
             try {
-                text = getTaskRecurrenceRuleWithExclusionsHR(m_state->database().core(), *entry->task);
+                text = getTaskRecurrenceRuleWithExclusionsHR(m_state->database(), *entry->task);
             } catch (const std::exception&) {
                 // The series is gone: the admin line shows no rule.
             }

@@ -93,7 +93,7 @@ QCoro::Task<void> reopenStoredItemDraft(QPointer<AppHomePage> page, QPointer<App
         co_return;
     ReopenedDraft draft;
     try {
-        draft = resolveSavedDraft(state->database().core(), taskId, data);
+        draft = resolveSavedDraft(state->database(), taskId, data);
     } catch (const std::exception&) {
         draft.kind = ReopenedDraft::Kind::dropped; // the store cannot be read: nothing to reopen on
     }
@@ -260,7 +260,7 @@ void AppHomePage::rebuild()
 bool AppHomePage::isWaiting() const
 {
     return m_body->currentWidget() == m_progress
-        || (m_body->currentWidget() == m_content && m_listArea && listAreaIsWaiting(m_listArea));
+           || (m_body->currentWidget() == m_content && m_listArea && listAreaIsWaiting(m_listArea));
 }
 
 void AppHomePage::rebuildAppBar()

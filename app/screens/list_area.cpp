@@ -3,6 +3,7 @@
 #include "screens/state_card_actions.h"
 #include "screens/tasks_list_screen.h"
 #include "services/app_state.h"
+#include "services/list_operations.h"
 #include "widgets/rename_list_dialog.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@ public:
     TaskListArea(AppState* state, EditorKey* editorKey, const TaskList& list, const QString& filter,
                  ListAreaCallbacks callbacks)
         : m_actions(state, editorKey)
-        , m_view(new TaskListView(state->database(), state->entryFades(), this))
+        , m_view(new TaskListView(state->database(), state->entryFades(), state->listOperations(), this))
     {
         setObjectName(QStringLiteral("listArea"));
         auto* layout = new QVBoxLayout(this);
@@ -50,7 +51,7 @@ public:
             [](QPointer<AppState> state, TaskList list) -> QCoro::Task<void> {
                 try {
                     if (state)
-                        co_await showRenameListDialog(&state->database(), std::move(list));
+                        co_await showRenameListDialog(&state->listOperations(), std::move(list));
                 } catch (const std::exception&) {
                     // The dialog reports its own failures.
                 }

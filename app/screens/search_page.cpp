@@ -270,7 +270,7 @@ void openSearchMatch(AppState& state, EditorKey& editorKey, const Occurrence& ma
 {
     std::optional<Occurrence> current;
     try {
-        current = currentSearchMatch(state.database().core(), match);
+        current = currentSearchMatch(state.database(), match);
     } catch (const std::exception& e) {
         AppSnackBar::show(QStringLiteral("Couldn't open the item: ") + QString::fromUtf8(e.what()), true);
         return;

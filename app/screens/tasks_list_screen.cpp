@@ -6,6 +6,7 @@
 #include "presentation/series_rule_lines.h"
 #include "screens/first_frame_probe.h"
 #include "services/entry_fades.h"
+#include "services/list_operations.h"
 #include "services/move_operations.h"
 #include "services/selection_actions.h"
 #include "services/task_animations.h"
@@ -294,9 +295,10 @@ private:
     TaskListView& m_view;
 };
 
-TaskListView::TaskListView(AppDatabase& database, EntryFades& fades, QWidget* parent)
+TaskListView::TaskListView(AppDatabase& database, EntryFades& fades, ListOperations& lists, QWidget* parent)
     : QWidget(parent)
     , m_database(database)
+    , m_lists(lists)
     , m_fades(&fades)
     , m_delegate(std::make_unique<Delegate>(*this))
     , m_pages(new QStackedWidget(this))
@@ -615,7 +617,7 @@ void TaskListView::collectRuleTexts()
         if (m_adminMode && entry->task && !entry->isVirtual) {
             QString text;
             try {
-                text = getTaskRecurrenceRuleWithExclusionsHR(m_database.core(), *entry->task);
+                text = getTaskRecurrenceRuleWithExclusionsHR(m_database, *entry->task);
             } catch (const std::exception&) {
                 // The series is gone: the admin line shows no rule.
             }
@@ -699,16 +701,13 @@ void TaskListView::onDrop(int from, int to)
     m_list->reset(true);
     if (changes.empty())
         return;
-    [](QPointer<TaskListView> view, AppDatabase* database, std::vector<SortOrderChange> changes) -> QCoro::Task<void> {
-        try {
-            co_await writeSortOrders(*database, std::move(changes));
-        } catch (const std::exception& e) {
-            showAppSnackBar(QStringLiteral("Could not save the new order: ") + QString::fromUtf8(e.what()), true);
-            // Nothing was written: show the stored order again.
-            if (view)
-                view->scheduleRebuild();
-        }
-    }(QPointer<TaskListView>(this), &m_database, std::move(changes));
+    try {
+        m_lists.reorderMemos(changes);
+    } catch (const std::exception& e) {
+        showAppSnackBar(QStringLiteral("Could not save the new order: ") + QString::fromUtf8(e.what()), true);
+        // Nothing was written: show the stored order again.
+        scheduleRebuild();
+    }
 }
 
 void TaskListView::enterSelection(const QString& entryId)

@@ -20,6 +20,7 @@
 #include <vector>
 
 class AppDatabase;
+class ListOperations;
 class AppointmentCalendar;
 class CardActions;
 class DayHeaderRow;
@@ -49,7 +50,7 @@ class TaskListView : public QWidget {
     Q_OBJECT
 public:
     // database and fades belong to the application state and outlive the view.
-    TaskListView(AppDatabase& database, EntryFades& fades, QWidget* parent = nullptr);
+    TaskListView(AppDatabase& database, EntryFades& fades, ListOperations& lists, QWidget* parent = nullptr);
     ~TaskListView() override;
 
     // The operations behind the cards' swipe panes and taps; null (the default): no panes, no tap action.
@@ -144,6 +145,7 @@ private:
     void keepPlaceOnFilterChange(const QString& from, const QString& to, bool listChanged);
 
     AppDatabase& m_database;
+    ListOperations& m_lists;
     QPointer<EntryFades> m_fades;
     CardActions* m_actions = nullptr;
     QPointer<MoveOperations> m_moves;

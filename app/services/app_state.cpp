@@ -13,6 +13,7 @@
 #include "services/app_snack_bar.h"
 #include "services/auth_api_exception.h"
 #include "services/install_binding.h"
+#include "services/list_operations.h"
 #include "services/move_operations.h"
 #include "services/multi_task_add_saver.h"
 #include "services/new_item_saver.h"
@@ -94,6 +95,7 @@ AppState::AppState(std::unique_ptr<AppDatabase> database, QObject* parent)
     m_storedItemSaver = std::make_unique<StoredItemSaver>(*m_database, *m_taskOperations);
     m_moveOperations =
         std::make_unique<MoveOperations>(*m_database, *m_taskOperations, m_entryFades, [this] { return m_listOrder; });
+    m_listOperations = std::make_unique<ListOperations>(*m_database);
     m_accountFlows = std::make_unique<AccountFlows>(*m_database, [this] {
         m_selectedList.reset();
         m_lists.clear();

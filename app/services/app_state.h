@@ -18,6 +18,7 @@
 
 class AccountFlows;
 class AppDatabase;
+class ListOperations;
 class MoveOperations;
 class MultiTaskAddSaver;
 class NewItemSaver;
@@ -69,6 +70,7 @@ public:
     // The save rule of an edited stored item, and the moves between lists (their picker follows listOrder).
     StoredItemSaver& storedItemSaver() const { return *m_storedItemSaver; }
     MoveOperations& moveOperations() const { return *m_moveOperations; }
+    ListOperations& listOperations() const { return *m_listOperations; }
     // The save of the sheet that adds many items at once.
     MultiTaskAddSaver& multiTaskAddSaver() const { return *m_multiTaskAddSaver; }
     // The account page's flows: they outlive the page, so a sign-in runs to its end.
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<NewItemSaver> m_newItemSaver;
     std::unique_ptr<StoredItemSaver> m_storedItemSaver;
     std::unique_ptr<MoveOperations> m_moveOperations;
+    std::unique_ptr<ListOperations> m_listOperations;
     std::unique_ptr<MultiTaskAddSaver> m_multiTaskAddSaver;
     std::unique_ptr<AccountFlows> m_accountFlows;
     std::unique_ptr<Watch<std::vector<TaskList>>> m_listsWatch;

@@ -7,6 +7,7 @@
 #include "domain/recurrence_rule.h"
 #include "domain/series_template.h"
 #include "domain/timezone_utils.h"
+#include "operations/series_edits.h"
 #include "services/list_to_save_into.h"
 #include "services/notification_manager.h"
 #include "services/settings_manager.h"
@@ -86,21 +87,7 @@ QCoro::Task<NewItemSaveOutcome> NewItemSaver::save(TaskEditorData working)
 QCoro::Task<void> NewItemSaver::storeSeries(const TaskEditorData& result)
 {
     const QString zone = co_await TimeZoneUtils::getLocalTimezone();
-    const QString templateText = seriesTemplateFromEditorData(result).encode();
-    StoreCore& core = m_database.core();
-    // The series and its template are one write: a series without a template would show nothing.
-    core.transaction([&] {
-        RepeatSeriessCompanion changes;
-        changes.repeatRule = *result.recurrenceJson;
-        changes.timeZone = zone;
-        changes.deadlineTODMinutesLocal = 0;
-        const QString id = insertSeries(core, changes);
-        std::optional<RepeatSeries> series = core.selectFirst<RepeatSeries>("id = ?", {id});
-        if (!series)
-            throw StoreError(QStringLiteral("The new repeat series %1 was not found after storing it").arg(id));
-        series->templateJson = templateText;
-        updateRepeatSeries(core, *series);
-    });
+    insertNewItemSeries(m_database.core(), *result.recurrenceJson, zone, seriesTemplateFromEditorData(result));
 }
 
 QCoro::Task<void> NewItemSaver::storeItem(const TaskEditorData& result)

@@ -4,6 +4,7 @@
 #include "domain/detached_task.h"
 #include "presentation/list_order.h"
 #include "services/app_state.h"
+#include "services/list_operations.h"
 #include "services/prompter.h"
 #include "services/settings_manager.h"
 #include "widgets/app_messages.h"
@@ -37,7 +38,7 @@ QCoro::Task<void> addListFromMenu(QPointer<AppState> state)
     if (!state)
         co_return;
     // The dialog writes the list itself and reports its own failures.
-    co_await openAppDialog(new NewListDialog(&state->database()));
+    co_await openAppDialog(new NewListDialog(&state->listOperations()));
 }
 
 QCoro::Task<void> renameListFromMenu(QPointer<AppState> state, TaskList list, QPointer<QObject> menu)
@@ -45,7 +46,7 @@ QCoro::Task<void> renameListFromMenu(QPointer<AppState> state, TaskList list, QP
     if (!state)
         co_return;
     const std::optional<TaskList> selected = state->selectedList();
-    const std::optional<TaskList> renamed = co_await showRenameListDialog(&state->database(), std::move(list));
+    const std::optional<TaskList> renamed = co_await showRenameListDialog(&state->listOperations(), std::move(list));
     if (renamed && menu && state && selected && renamed->id == selected->id)
         state->selectList(*renamed);
 }
@@ -64,7 +65,7 @@ QCoro::Task<void> deleteListFromMenu(QPointer<AppState> state, TaskList list)
         co_return;
     try {
         const bool wasSelected = selected && selected->id == list.id;
-        const ListDeletion deletion = co_await deleteTaskListAndPickNext(state->database(), list.id, wasSelected);
+        const ListDeletion deletion = state->listOperations().deleteList(list.id, wasSelected);
         if (!deletion.selectionChanges)
             co_return;
         if (deletion.nextSelection) {

@@ -1,8 +1,6 @@
 #include "widgets/manage_lists_new_list_dialog.h"
 
-#include "database/app_database.h"
-#include "domain/detached_task.h"
-#include "presentation/list_order.h"
+#include "services/list_operations.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/list_labels.h"
@@ -96,10 +94,10 @@ void ListTypeTile::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-NewListDialog::NewListDialog(AppDatabase* database, QWidget* parent)
+NewListDialog::NewListDialog(ListOperations* lists, QWidget* parent)
     : TextInputDialog(QStringLiteral("New List"), QString(), QStringLiteral("List title"), QStringLiteral("Add list"),
                       QString(), parent)
-    , m_database(database)
+    , m_lists(lists)
 {
     setObjectName(QStringLiteral("newListDialog"));
     field()->setObjectName(QStringLiteral("newListTitleField"));
@@ -135,28 +133,19 @@ void NewListDialog::done(int result)
         TextInputDialog::done(result);
         return;
     }
-    if (!m_adding && canAddList(text()))
+    if (canAddList(text()))
         submit();
 }
 
 void NewListDialog::submit()
 {
-    m_adding = true;
-    runDetached([](QPointer<NewListDialog> dialog, QPointer<AppDatabase> database, QString title,
-                   ListKind type) -> QCoro::Task<void> {
-        try {
-            if (!database)
-                throw std::runtime_error("the database is closed");
-            const QString id = co_await addTaskList(*database, title, type);
-            if (dialog) {
-                dialog->m_adding = false;
-                dialog->m_addedId = id;
-                dialog->TextInputDialog::done(QDialog::Accepted);
-            }
-        } catch (const std::exception& e) {
-            showAppSnackBar(QStringLiteral("Could not add the list: %1").arg(QString::fromUtf8(e.what())), true);
-            if (dialog)
-                dialog->m_adding = false;
-        }
-    }(this, m_database, text(), m_type));
+    if (!m_lists)
+        return;
+    try {
+        m_addedId = m_lists->addList(text(), m_type);
+        TextInputDialog::done(QDialog::Accepted);
+    } catch (const std::exception& e) {
+        // The dialog stays, with the title as typed.
+        showAppSnackBar(QStringLiteral("Could not add the list: %1").arg(QString::fromUtf8(e.what())), true);
+    }
 }

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QPointer>
 
-class AppDatabase;
+class ListOperations;
 class ListTypeTile;
 
 // "New List": a title field, three tiles choosing the list's type ("todo" at the start), and "Add list",
@@ -17,7 +17,7 @@ class ListTypeTile;
 class NewListDialog : public TextInputDialog {
     Q_OBJECT
 public:
-    explicit NewListDialog(AppDatabase* database, QWidget* parent = nullptr);
+    explicit NewListDialog(ListOperations* lists, QWidget* parent = nullptr);
 
     ListKind selectedType() const { return m_type; }
     void selectType(const ListKind& type);
@@ -30,11 +30,10 @@ public slots:
 private:
     void submit();
 
-    QPointer<AppDatabase> m_database;
+    QPointer<ListOperations> m_lists;
     QList<ListTypeTile*> m_tiles;
     ListKind m_type = ListKind::Todo;
     QString m_addedId;
-    bool m_adding = false;
 };
 
 // One choosable list type: its icon and a sentence about it. Selected, it has a blue border of width 2

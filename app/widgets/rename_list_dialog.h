@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class AppDatabase;
+class ListOperations;
 
 // "Rename List": a field holding the list's title, "Cancel" and "Save". Save (and Enter in the field) is
 // enabled only while the trimmed text is not empty and differs from the current title. Saving writes the
@@ -20,7 +20,7 @@ class RenameListDialog : public TextInputDialog {
     Q_OBJECT
 public:
     // result receives the renamed list when the dialog closes after saving.
-    RenameListDialog(AppDatabase* database, TaskList list, std::shared_ptr<std::optional<TaskList>> result = nullptr,
+    RenameListDialog(ListOperations* lists, TaskList list, std::shared_ptr<std::optional<TaskList>> result = nullptr,
                      QWidget* parent = nullptr);
 
     bool canSave() const;
@@ -32,12 +32,11 @@ private:
     void submit();
     void finishSaved(std::optional<TaskList> renamed);
 
-    QPointer<AppDatabase> m_database;
+    QPointer<ListOperations> m_lists;
     TaskList m_list;
     std::shared_ptr<std::optional<TaskList>> m_result;
-    bool m_saving = false;
 };
 
 // Shows the rename dialog for the list; completes with the renamed list, or none when nothing was
 // renamed (cancelled, dismissed, unchanged, or failed).
-QCoro::Task<std::optional<TaskList>> showRenameListDialog(AppDatabase* database, TaskList list);
+QCoro::Task<std::optional<TaskList>> showRenameListDialog(ListOperations* lists, TaskList list);

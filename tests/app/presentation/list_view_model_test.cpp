@@ -91,7 +91,7 @@ TEST_F(MemoOrderStore, WritesSortOrdersInOneTransactionWithoutUndoingOtherChange
 
     setNow(utc("2026-03-10T12:05:00"));
     QSignalSpy reports(&db(), &AppDatabase::tableUpdates);
-    runTask(writeSortOrders(db(), memoOrderChanges(shown, 0, 2)));
+    writeSortOrders(core(), memoOrderChanges(shown, 0, 2));
     EXPECT_EQ(reports.count(), 1) << "one transaction, one report";
 
     const Task first = *runTask(db().getTaskById(memoIds[0]));

@@ -3,6 +3,7 @@
 
 #include "database/store_queries.h"
 #include "services/entry_fades.h"
+#include "services/list_operations.h"
 #include "services/move_operations.h"
 #include "services/task_operations.h"
 #include "support/queued_prompter.h"
@@ -52,7 +53,7 @@ protected:
     void show(const std::optional<QString>& listId, const QString& filter = QStringLiteral("all"),
               QSize size = {500, 800})
     {
-        view = std::make_unique<TaskListView>(db(), fades);
+        view = std::make_unique<TaskListView>(db(), fades, listOperations());
         view->resize(size);
         view->onSelectionChange = [this](bool mode, int count) { selectionReports.push_back({mode, count}); };
         view->onAddForDay = [this](const QDate& day, const ItemKind& type) {
@@ -133,6 +134,13 @@ protected:
 
     TestHost host;
     EntryFades fades;
+    std::unique_ptr<ListOperations> m_listOperations;
+    ListOperations& listOperations()
+    {
+        if (!m_listOperations)
+            m_listOperations = std::make_unique<ListOperations>(db());
+        return *m_listOperations;
+    }
     QueuedPrompter prompter;
     std::unique_ptr<TaskListView> view;
     std::vector<std::pair<bool, int>> selectionReports;
@@ -309,7 +317,7 @@ TEST_F(TaskListViewTest, AShowRebuildsOnlyWhenARebuildFellDueWhileHidden)
 {
     const QString todo = makeList(QStringLiteral("Errands"), QStringLiteral("todo"));
     const QString post = makeItem(todo, QStringLiteral("Post"), QStringLiteral("task"), Clock::nowUtc().addDays(1));
-    view = std::make_unique<TaskListView>(db(), fades);
+    view = std::make_unique<TaskListView>(db(), fades, listOperations());
     view->resize(500, 800);
     EXPECT_FALSE(view->isWaiting()) << "nothing to wait for without a list";
     view->setInputs(todo, QStringLiteral("all"));

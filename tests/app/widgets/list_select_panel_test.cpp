@@ -1,6 +1,7 @@
 #include "list_widgets_fixture.h"
 
 #include "presentation/list_order.h"
+#include "services/list_operations.h"
 #include "widgets/app_messages.h"
 #include "widgets/list_labels.h"
 #include "widgets/list_select_panel.h"
@@ -142,8 +143,8 @@ TEST_F(ListSelectPanelTest, TitlesAreShownAsTyped)
 {
     const TaskList first = state->lists()[0];
     const TaskList second = state->lists()[1];
-    runTask(renameTaskList(db(), first, QStringLiteral("<b>bold</b> & <i>co</i>")));
-    runTask(renameTaskList(db(), second, QStringLiteral("Budget %2 cut")));
+    state->listOperations().renameList(first, QStringLiteral("<b>bold</b> & <i>co</i>"));
+    state->listOperations().renameList(second, QStringLiteral("Budget %2 cut"));
     auto* panel = place(new ListSelectPanel(state.get(), true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->rowFor(second.id)->labelText().endsWith("(1/0)"); }, 5000));
     EXPECT_TRUE(panel->rowFor(first.id)->labelText().startsWith("<b>bold</b> & <i>co</i> ("));

@@ -2,6 +2,7 @@
 
 #include "presentation/list_order.h"
 #include "screens/main_menu.h"
+#include "services/list_operations.h"
 #include "support/queued_prompter.h"
 #include "widgets/dialog_prompter.h"
 #include "widgets/kit/drawer.h"
@@ -293,7 +294,7 @@ TEST_F(ManageListsTest, AFailedDeleteIsReportedAndChangesNothing)
 
 TEST_F(ManageListsTest, TheTypeTilesSayWhatEachListIsFor)
 {
-    auto* dialog = new NewListDialog(&db());
+    auto* dialog = new NewListDialog(&state->listOperations());
     const auto text = [&](const char* type) {
         return dialog->findChild<ListTypeTile*>(QStringLiteral("listTypeTile_") + type)
             ->findChild<QLabel*>("listTypeTileText")

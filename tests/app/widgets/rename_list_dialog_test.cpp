@@ -1,5 +1,6 @@
 #include "list_widgets_fixture.h"
 
+#include "services/list_operations.h"
 #include "widgets/rename_list_dialog.h"
 
 #include <QLineEdit>
@@ -26,10 +27,10 @@ protected:
     void runDetachedRename()
     {
         running = true;
-        [](RenameListDialogTest* self, AppDatabase* database, TaskList target) -> QCoro::Task<void> {
-            self->result = co_await showRenameListDialog(database, target);
+        [](RenameListDialogTest* self, ListOperations* lists, TaskList target) -> QCoro::Task<void> {
+            self->result = co_await showRenameListDialog(lists, target);
             self->finished = true;
-        }(this, &db(), list);
+        }(this, &state->listOperations(), list);
     }
 
     // The rename writes into this fixture when it ends: a dialog a test leaves open is cancelled, and the

@@ -1,0 +1,29 @@
+#include "services/list_operations.h"
+
+#include "database/app_database.h"
+
+ListOperations::ListOperations(AppDatabase& database, QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+{
+}
+
+QString ListOperations::addList(const QString& title, ListKind type)
+{
+    return addTaskList(m_database.core(), title, type);
+}
+
+std::optional<TaskList> ListOperations::renameList(const TaskList& list, const QString& title)
+{
+    return renameTaskList(m_database.core(), list, title);
+}
+
+ListDeletion ListOperations::deleteList(const QString& listId, bool wasSelected)
+{
+    return deleteTaskListAndPickNext(m_database.core(), listId, wasSelected);
+}
+
+void ListOperations::reorderMemos(const std::vector<SortOrderChange>& changes)
+{
+    writeSortOrders(m_database.core(), changes);
+}
