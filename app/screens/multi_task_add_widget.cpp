@@ -34,8 +34,6 @@ constexpr QRgb kGrey = 0xFF757575;
 constexpr int kTitlesMaxHeight = 240;
 constexpr int kTitlesMinLines = 3;
 
-enum UnsavedAnswer { unsavedCancel = 0, unsavedDontSave, unsavedSave };
-
 QString cssColour(QRgb rgb)
 {
     return QColor(rgb).name(QColor::HexRgb);
@@ -526,32 +524,12 @@ void MultiTaskAddWidget::handleClosePressed()
         closeSheet();
         return;
     }
-    const QuestionText q = unsavedChangesQuestion();
-    PromptRequest request;
-    request.title = q.title;
-    request.text = q.text;
-    request.buttons = {{.label = QStringLiteral("Cancel"), .result = unsavedCancel},
-                       {.label = QStringLiteral("Don't save"), .result = unsavedDontSave},
-                       {.label = QStringLiteral("Save"), .result = unsavedSave}};
-    request.dismissResult = unsavedCancel;
-    [](QPointer<MultiTaskAddWidget> self, PromptRequest r) -> QCoro::Task<void> {
-        int answer = r.dismissResult;
-        try {
-            answer = co_await Prompter::instance().ask(r);
-        } catch (const std::exception&) {
-            answer = r.dismissResult;
-        }
-        if (self)
-            self->unsavedAnswered(answer);
-    }(QPointer<MultiTaskAddWidget>(this), std::move(request));
-}
-
-void MultiTaskAddWidget::unsavedAnswered(int answer)
-{
-    if (answer == unsavedSave)
-        saveChanges();
-    else if (answer == unsavedDontSave && !m_busy && !m_saved)
-        closeSheet();
+    askUnsavedChanges(this, [this](UnsavedChoice answer) {
+        if (answer == UnsavedChoice::save)
+            saveChanges();
+        else if (answer == UnsavedChoice::dontSave && !m_busy && !m_saved)
+            closeSheet();
+    });
 }
 
 void MultiTaskAddWidget::closeSheet()
@@ -577,14 +555,8 @@ void MultiTaskAddWidget::showEvent(QShowEvent* event)
     if (m_focusedOnce)
         return;
     m_focusedOnce = true;
-    // Escape and a tap on the dimmed background are the Close button: typed titles are not lost unasked.
-    if (BottomSheet* sheet = BottomSheet::containing(this))
-        sheet->setDismissHandler(this, [this] { handleClosePressed(); });
-    QPointer<MultiTaskAddWidget> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->isVisible())
-            self->m_titles->setFocus(Qt::OtherFocusReason);
-    });
+    startEditorSheet(
+        this, [this] { handleClosePressed(); }, [this] { m_titles->setFocus(Qt::OtherFocusReason); });
 }
 
 BottomSheet* openMultiTaskAddSheet(AppState& state, const TaskList& list)

@@ -94,7 +94,6 @@ private:
     QWidget* buildMemoControls(QWidget* parent);
     void refresh();
     void handleClosePressed();
-    void unsavedAnswered(int answer);
     void saveFinished(const MultiAddOutcome& outcome, const QString& submitted);
     void closeSheet();
 

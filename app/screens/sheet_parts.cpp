@@ -1,9 +1,14 @@
 #include "screens/sheet_parts.h"
 
+#include "domain/detached_task.h"
 #include "presentation/editor_form_rules.h"
+#include "services/prompter.h"
+#include "widgets/kit/bottom_sheet.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -69,4 +74,38 @@ bool SheetContentScrollArea::eventFilter(QObject* watched, QEvent* event)
     if (watched == widget() && event->type() == QEvent::LayoutRequest)
         updateGeometry();
     return QScrollArea::eventFilter(watched, event);
+}
+
+void startEditorSheet(QWidget* content, std::function<void()> close, std::function<void()> focus)
+{
+    if (BottomSheet* sheet = BottomSheet::containing(content))
+        sheet->setDismissHandler(content, std::move(close));
+    QPointer<QWidget> shown(content);
+    QTimer::singleShot(0, content, [shown, focus = std::move(focus)] {
+        if (shown && shown->isVisible())
+            focus();
+    });
+}
+
+void askUnsavedChanges(QObject* owner, std::function<void(UnsavedChoice)> answered)
+{
+    const QuestionText q = unsavedChangesQuestion();
+    PromptRequest request;
+    request.title = q.title;
+    request.text = q.text;
+    request.buttons = {{.label = QStringLiteral("Cancel"), .result = int(UnsavedChoice::cancel)},
+                       {.label = QStringLiteral("Don't save"), .result = int(UnsavedChoice::dontSave)},
+                       {.label = QStringLiteral("Save"), .result = int(UnsavedChoice::save)}};
+    request.dismissResult = int(UnsavedChoice::cancel);
+    runDetached(
+        [](QPointer<QObject> alive, PromptRequest r, std::function<void(UnsavedChoice)> then) -> QCoro::Task<void> {
+            int answer = r.dismissResult;
+            try {
+                answer = co_await Prompter::instance().ask(r);
+            } catch (const std::exception&) {
+                answer = r.dismissResult;
+            }
+            if (alive)
+                then(UnsavedChoice(answer));
+        }(QPointer<QObject>(owner), std::move(request), std::move(answered)));
 }

@@ -1,10 +1,12 @@
 #pragma once
 
-// Pieces shared by the editor sheets: the drag handle at their top and the scrolling area below their
-// button row, whose height follows the window.
+// Pieces shared by the editor sheets: the drag handle at their top, the scrolling area below their
+// button row, whose height follows the window, and how they close.
 
 #include <QScrollArea>
 #include <QWidget>
+
+#include <functional>
 
 // The small grey handle at the top of a sheet (36 by 5, rounded).
 class SheetDragHandle : public QWidget {
@@ -34,3 +36,14 @@ protected:
 private:
     int m_reserved = 0;
 };
+
+// At the first show of an editor sheet's content: Escape and a tap on the dimmed background call close,
+// as the Close button does, so that nothing typed is lost unasked; once shown, focus gives the keyboard
+// to what should have it.
+void startEditorSheet(QWidget* content, std::function<void()> close, std::function<void()> focus);
+
+// The answer to an editor sheet's "Unsaved changes" question.
+enum class UnsavedChoice { cancel, dontSave, save };
+// Asks it; the answer reaches `answered` only while `owner` is there. A question that fails, or is
+// dismissed, is Cancel.
+void askUnsavedChanges(QObject* owner, std::function<void(UnsavedChoice)> answered);

@@ -35,7 +35,6 @@ namespace {
 constexpr QRgb kGrey = 0xFF757575;
 
 // Prompter answers.
-enum UnsavedAnswer { unsavedCancel = 0, unsavedDontSave, unsavedSave };
 enum CompleteAnswer { completeCancel = 0, completeDont, completeYes };
 enum DeleteAnswer { deleteCancel = 0, deleteYes };
 
@@ -619,24 +618,20 @@ void TaskEditorForm::showEvent(QShowEvent* event)
     if (m_focusedOnce)
         return;
     m_focusedOnce = true;
-    // Escape and a tap on the dimmed background are the Close button: edits are not lost unasked.
-    if (BottomSheet* s = sheet())
-        s->setDismissHandler(this, [this] { handleClosePressed(); });
-    QPointer<TaskEditorForm> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self || !self->isVisible())
-            return;
-        // The title, unless it cannot be edited (a done item): then the form, for Enter and Escape.
-        if (self->m_title->isEnabled()) {
-            // A title longer than its field is shown from its start, not scrolled to its end.
-            TaskEditTitle* title = self->m_title;
-            if (title->fontMetrics().horizontalAdvance(title->text()) > title->contentsRect().width())
-                title->setCursorPosition(0);
-            title->setFocus(Qt::OtherFocusReason);
-        } else {
-            self->setFocus(Qt::OtherFocusReason);
-        }
-    });
+    startEditorSheet(
+        this, [this] { handleClosePressed(); },
+        [this] {
+            // The title, unless it cannot be edited (a done item): then the form, for Enter and
+            // Escape.
+            if (m_title->isEnabled()) {
+                // A title longer than its field is shown from its start, not scrolled to its end.
+                if (m_title->fontMetrics().horizontalAdvance(m_title->text()) > m_title->contentsRect().width())
+                    m_title->setCursorPosition(0);
+                m_title->setFocus(Qt::OtherFocusReason);
+            } else {
+                setFocus(Qt::OtherFocusReason);
+            }
+        });
 }
 
 // --- actions ---
@@ -706,20 +701,12 @@ void TaskEditorForm::handleClosePressed()
         closeEditor();
         return;
     }
-    ask(question(unsavedChangesQuestion(),
-                 {{QStringLiteral("Cancel"), unsavedCancel},
-                  {QStringLiteral("Don't save"), unsavedDontSave},
-                  {QStringLiteral("Save"), unsavedSave}},
-                 unsavedCancel),
-        &TaskEditorForm::unsavedAnswered);
-}
-
-void TaskEditorForm::unsavedAnswered(int answer)
-{
-    if (answer == unsavedSave)
-        handleSave();
-    else if (answer == unsavedDontSave)
-        closeEditor();
+    askUnsavedChanges(this, [this](UnsavedChoice answer) {
+        if (answer == UnsavedChoice::save)
+            handleSave();
+        else if (answer == UnsavedChoice::dontSave)
+            closeEditor();
+    });
 }
 
 void TaskEditorForm::handleCompletePressed()

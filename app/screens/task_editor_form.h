@@ -144,7 +144,6 @@ private:
     bool repeatEndsTooEarlyFor(const TaskEditorData& data) const;
     // Asks through the prompter; onAnswer runs with the answer only while the form exists.
     void ask(PromptRequest request, void (TaskEditorForm::*onAnswer)(int));
-    void unsavedAnswered(int answer);
     void completeAnswered(int answer);
     void deleteAnswered(int answer);
     // Runs op with the buttons disabled; closes the sheet afterwards when op asks for it. A failure is

@@ -1,11 +1,11 @@
 #include "widgets/export_lists_dialog.h"
 
 #include "widgets/kit/app_theme.h"
+#include "widgets/kit/bounded_scroll_area.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -39,27 +39,6 @@ protected:
 
 private:
     std::function<void()> m_onTap;
-};
-
-// As high as its rows up to kMaxRowsShown of them, then it scrolls.
-class RowsArea : public QScrollArea {
-public:
-    explicit RowsArea(QWidget* rows)
-    {
-        setObjectName(QStringLiteral("exportListRows"));
-        setWidget(rows);
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-        rows->setAutoFillBackground(false);
-    }
-    QSize sizeHint() const override
-    {
-        const QSize rows = widget()->sizeHint();
-        return {rows.width() + verticalScrollBar()->sizeHint().width(),
-                qMin(rows.height(), kMaxRowsShown * kRowHeight)};
-    }
 };
 
 } // namespace
@@ -106,7 +85,9 @@ ExportListsDialog::ExportListsDialog(const ListsPromptRequest& request, QWidget*
         m_boxes << box;
     }
     layout->addStretch();
-    addBodyWidget(new RowsArea(rows));
+    auto* area = new BoundedScrollArea(rows, kMaxRowsShown * kRowHeight, 2 * kRowHeight);
+    area->setObjectName(QStringLiteral("exportListRows"));
+    addBodyWidget(area);
 
     addButton(QStringLiteral("Cancel"), QDialog::Rejected, QStringLiteral("exportListsCancel"));
     m_accept = addButton(request.acceptLabel, QDialog::Accepted, QStringLiteral("exportListsAccept"), true);

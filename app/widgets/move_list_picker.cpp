@@ -1,12 +1,12 @@
 #include "widgets/move_list_picker.h"
 
 #include "widgets/kit/app_theme.h"
+#include "widgets/kit/bounded_scroll_area.h"
 #include "widgets/kit/kit_icons.h"
 #include "widgets/main_app_bar.h"
 
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,27 +42,6 @@ QPainterPath bulletedListPath()
     return p;
 }
 
-// The rows' column: as high as its rows up to kMaxRowsShown of them, then it scrolls.
-class ChoiceArea : public QScrollArea {
-public:
-    explicit ChoiceArea(QWidget* rows)
-    {
-        setObjectName(QStringLiteral("moveListChoices"));
-        setWidget(rows);
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-        rows->setAutoFillBackground(false);
-    }
-    QSize sizeHint() const override
-    {
-        const QSize rows = widget()->sizeHint();
-        return {rows.width(), qMin(rows.height(), kMaxRowsShown * kRowHeight)};
-    }
-    QSize minimumSizeHint() const override { return {200, qMin(widget()->sizeHint().height(), 2 * kRowHeight)}; }
-};
-
 } // namespace
 
 QIcon moveListTypeIcon(const ListKind& listType)
@@ -83,7 +62,9 @@ MoveListPicker::MoveListPicker(const QString& title, QWidget* parent)
     m_rows = new QVBoxLayout(rows);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
-    addBodyWidget(new ChoiceArea(rows));
+    auto* area = new BoundedScrollArea(rows, kMaxRowsShown * kRowHeight, 2 * kRowHeight);
+    area->setObjectName(QStringLiteral("moveListChoices"));
+    addBodyWidget(area);
 }
 
 QPushButton* MoveListPicker::addChoice(const QString& listTitle, const std::optional<ListKind>& listType, int result)
