@@ -80,7 +80,7 @@ void AppComposition::onNotificationTap(std::optional<QString> payload)
 
 QCoro::Task<void> AppComposition::main()
 {
-    // 1. The toolkit: US English whatever the system's locale, and the app's theme.
+    // The toolkit: US English whatever the system's locale, and the app's theme.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         applyAppTheme(*app);
@@ -88,44 +88,42 @@ QCoro::Task<void> AppComposition::main()
     }
     m_lifecycle = std::make_unique<AppLifecycle>();
 
-    // 2, 3.
+    // The window's title and smallest size.
     fireAndForget(QStringLiteral("setTitle"), engine::ValueMap{{QStringLiteral("title"), kWindowTitle}});
     fireAndForget(QStringLiteral("setMinimumSize"), engine::ValueMap{{QStringLiteral("width"), kMinimumWindowSide},
                                                                      {QStringLiteral("height"), kMinimumWindowSide}});
 
-    // 4. The first settings access: writes the missing defaults.
+    // The first settings access: writes the missing defaults.
     co_await restoreWindowSize();
 
-    // 5, 6.
+    // The zones, and the app zone from the system's.
     runDetached(TimeZoneUtils::initTimeZones());
     TimeZoneUtils::setAppZone(TimeZoneUtils::zoneOrUtc(co_await TimeZoneUtils::getLocalTimezone()));
 
-    // 7. Taps are taken from here on; they are handled once the application state exists.
+    // Taps are taken from here on; they are handled once the application state exists.
     NotificationService::setTapHandler(
         [this](std::optional<QString> payload) { onNotificationTap(std::move(payload)); });
     co_await NotificationService::initialize();
 
-    // 8.
+    // The preferences the state starts with.
     const bool adminMode = co_await SettingsManager::isAdminMode();
     const QString timeFormat = co_await SettingsManager::getTimeFormat();
 
-    // 9. Nothing is opened until the first query.
+    // Nothing is opened until the first query.
     const QString appSupport =
         m_appSupportFolder.value_or(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     const QString documents =
         m_documentsFolder.value_or(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     auto database = std::make_unique<AppDatabase>(openAppConnection(appSupport, documents));
 
-    // 10.
     m_appState = std::make_unique<AppState>(std::move(database));
     for (std::optional<QString>& payload : std::exchange(m_earlyTaps, {}))
         onNotificationTap(std::move(payload));
 
-    // 11.
     m_appState->setAdminMode(adminMode);
     m_appState->setTimeFormat(timeFormat);
 
-    // 12.
+    // The alarm sounds.
     if (!NotificationManager::instance())
         throw std::runtime_error(kNoNotificationManager);
     co_await NotificationManager::instance()->initializeAlarmSoundTask();
@@ -133,9 +131,9 @@ QCoro::Task<void> AppComposition::main()
         throw std::runtime_error(kNoNotificationManager);
     co_await NotificationManager::instance()->initializeAlarmSoundAppt();
 
-    // 13. The first query: opens, creates or upgrades the database file.
+    // The first query: opens, creates or upgrades the database file.
     co_await m_appState->bootstrap();
-    // 14.
+    // The list and the editor that were open.
     co_await m_appState->restoreUiState();
 
     // A settings file that had to be moved aside is told once the window is up.
@@ -146,7 +144,7 @@ QCoro::Task<void> AppComposition::main()
         // A host that cannot tell has nothing to tell.
     }
 
-    // 17. The root view fills the host's content area.
+    // The root view fills the host's content area.
     QWidget* parent = m_contentParent.data();
     if (!parent)
         throw std::runtime_error("The host gave no window to show the app in.");
@@ -161,8 +159,8 @@ QCoro::Task<void> AppComposition::main()
         QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_rootView,
                          [text] { runDetached(showAppDialog(QStringLiteral("Previous lists not imported"), text)); });
     }
-    // 15. and 16. (its first check not awaited) once the first frame is up: neither is needed to draw it,
-    // and the sync's first question, to the keyring, or a backup that is due would hold it back.
+    // The sync scheduler and the automatic backups (its first check not awaited) once the first frame is up: neither is
+    // needed to draw it, and the sync's first question, to the keyring, or a backup that is due would hold it back.
     QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_appState.get(), [state = m_appState.get()] {
         state->syncScheduler().start();
         AutoBackupService::instance().start(state->database());

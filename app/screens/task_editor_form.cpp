@@ -285,7 +285,7 @@ void TaskEditorForm::buildFields(QWidget* fields)
     layout->setContentsMargins(16, 12, 16, 16);
     layout->setSpacing(0);
 
-    // 1. Title (memos: with the bold button).
+    // Title (memos: with the bold button).
     auto* titleRow = new QWidget(fields);
     auto* titleLayout = new QHBoxLayout(titleRow);
     titleLayout->setContentsMargins(0, 0, 0, 0);
@@ -299,7 +299,7 @@ void TaskEditorForm::buildFields(QWidget* fields)
     connect(m_title, &QLineEdit::textEdited, this, [this] { markChanged(); });
     connect(m_boldButton, &QToolButton::clicked, this, &TaskEditorForm::toggleBold);
 
-    // 2. Note.
+    // Note.
     // The note as the user typed it: the preview shows it, the note page edits it.
     m_note = new LinkTextEditingController(m_data.note, this);
     m_noteBlock = new TaskShowNote(m_note, fields);
@@ -308,7 +308,7 @@ void TaskEditorForm::buildFields(QWidget* fields)
     layout->addWidget(m_noteBlock);
     connect(m_noteBlock, &TaskShowNote::changed, this, [this] { markChanged(); });
 
-    // 3. "When?" (bucket items).
+    // "When?" (bucket items).
     auto* whenContent = new QWidget;
     auto* whenLayout = new QVBoxLayout(whenContent);
     whenLayout->setContentsMargins(0, 0, 0, 0);
@@ -335,7 +335,7 @@ void TaskEditorForm::buildFields(QWidget* fields)
         markChanged();
     });
 
-    // 5. Deadline row with the Task | Appointment toggle.
+    // Deadline row with the Task | Appointment toggle.
     TextRow deadline = textRow(QStringLiteral("editorDeadlineText"));
     m_deadlineText = deadline.text;
     m_deadlineSymbol = symbol(deadline.content, EditorIcon::Calendar);
