@@ -29,11 +29,6 @@ void ChannelEndpoint::setHandler(const QString& channel, CallHandler handler)
     m_handlers.insert(channel, std::move(handler));
 }
 
-bool ChannelEndpoint::hasHandler(const QString& channel) const
-{
-    return m_handlers.contains(channel);
-}
-
 void ChannelEndpoint::call(const QString& channel, const MethodCall& call, std::function<void(Reply)> onReply)
 {
     QByteArray bytes;

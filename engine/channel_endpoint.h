@@ -31,7 +31,6 @@ public:
 
     // Registration order is kept; registering a channel again replaces its handler in place.
     void setHandler(const QString& channel, CallHandler handler);
-    bool hasHandler(const QString& channel) const;
     QStringList channels() const { return m_order; }
 
     void call(const QString& channel, const MethodCall& call, std::function<void(Reply)> onReply);

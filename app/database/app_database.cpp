@@ -117,13 +117,6 @@ std::unique_ptr<Watch<std::optional<TaskList>>> AppDatabase::watchTaskListById(Q
         *this, QStringList{taskListsTable().name()}, [id](StoreCore& core) { return ::getTaskListById(core, id); });
 }
 
-std::unique_ptr<Watch<std::vector<Task>>> AppDatabase::watchCompletedTasksForList(QString listId)
-{
-    return std::make_unique<Watch<std::vector<Task>>>(
-        *this, QStringList{tasksTable().name()},
-        [listId](StoreCore& core) { return ::getCompletedTasksForList(core, listId); });
-}
-
 std::unique_ptr<Watch<CompletedTasksByDay>> AppDatabase::watchCompletedTasksGroupedByDate(QString listId)
 {
     return std::make_unique<Watch<CompletedTasksByDay>>(

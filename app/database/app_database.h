@@ -70,7 +70,6 @@ public:
     std::unique_ptr<Watch<std::vector<RepeatSeries>>> watchAllSeriess();
     std::unique_ptr<Watch<std::vector<Task>>> watchTasksForList(QString listId);
     std::unique_ptr<Watch<std::optional<TaskList>>> watchTaskListById(QString id);
-    std::unique_ptr<Watch<std::vector<Task>>> watchCompletedTasksForList(QString listId);
     std::unique_ptr<Watch<CompletedTasksByDay>> watchCompletedTasksGroupedByDate(QString listId);
 
     // Inserts: return the row's id (the change set's, or a new one)

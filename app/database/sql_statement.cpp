@@ -5,11 +5,6 @@
 
 #include <sqlite3.h>
 
-int Statement::columnCount() const
-{
-    return sqlite3_column_count(m_handle);
-}
-
 QString Statement::columnName(int column) const
 {
     return QString::fromUtf8(sqlite3_column_name(m_handle, column));

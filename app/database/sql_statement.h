@@ -21,7 +21,6 @@ public:
 
     sqlite3_stmt* handle() const { return m_handle; }
 
-    int columnCount() const;
     QString columnName(int column) const;
     bool isNull(int column) const;
 

@@ -353,14 +353,6 @@ private:
 
 } // namespace
 
-std::optional<QDateTime> RecurrenceRule::nextOccurrence(const QDateTime& t) const
-{
-    Expander expander(*this);
-    if (!expander.canProduce() || !t.isValid())
-        return std::nullopt;
-    return expander.next(t, localDateOf(t));
-}
-
 QList<QDateTime> RecurrenceRule::getRepeatDts(const QDateTime& from, const QDateTime& to) const
 {
     QList<QDateTime> result;

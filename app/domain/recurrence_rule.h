@@ -61,8 +61,6 @@ struct RecurrenceRule {
     // Such a rule yields no occurrences and no text.
     bool hasFieldOutOfRange() const;
 
-    // The first occurrence strictly after t (as instants), in the app zone, within the count and until caps.
-    std::optional<QDateTime> nextOccurrence(const QDateTime& t) const;
     // Every occurrence strictly after from and not after to, ascending, in the app zone.
     QList<QDateTime> getRepeatDts(const QDateTime& from, const QDateTime& to) const;
     // The same occurrences, handed to visit one by one until it returns false.

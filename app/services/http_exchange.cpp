@@ -122,11 +122,6 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, QByteArray metho
     co_return result;
 }
 
-std::chrono::milliseconds requestTimeout()
-{
-    return g_timeout;
-}
-
 void setRequestTimeout(std::chrono::milliseconds timeout)
 {
     g_timeout = timeout;

@@ -71,7 +71,6 @@ AuthApiException unexpectedResponse(const QString& what);
 // A JSON object's member, or null when it has none.
 const nlohmann::ordered_json& jsonMember(const nlohmann::ordered_json& object, const char* key);
 
-std::chrono::milliseconds requestTimeout();
 // Tests shorten it; 30 s by default.
 void setRequestTimeout(std::chrono::milliseconds timeout);
 // The largest reply body read.

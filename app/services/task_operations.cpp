@@ -125,12 +125,6 @@ QCoro::Task<OperationResult> TaskOperations::taskComplete(Task row)
     co_return co_await complete(std::move(subject));
 }
 
-QCoro::Task<OperationResult> TaskOperations::taskDelete(Task row)
-{
-    Subject subject{Occurrence::fromTask(row), std::nullopt};
-    co_return co_await remove(std::move(subject));
-}
-
 QCoro::Task<OperationResult> TaskOperations::completeFromEditor(Occurrence opened, Task edited)
 {
     Subject subject{std::move(opened), std::move(edited)};

@@ -69,7 +69,6 @@ public:
     QCoro::Task<OperationResult> deleteOccurrence(Occurrence entry);
     // A stored row as a card shows it.
     QCoro::Task<OperationResult> taskComplete(Task row);
-    QCoro::Task<OperationResult> taskDelete(Task row);
     // Clears the completion time of the stored row (nothing for no row); with `edited`, that row is
     // stored whole. No question, animation or fade.
     QCoro::Task<OperationResult> realiveTask(std::optional<Task> row, std::optional<Task> edited = std::nullopt);

@@ -87,11 +87,6 @@ std::optional<ListCounts> ListCountsFollower::counts(const QString& listId) cons
     return m_watch->rows().value(listId);
 }
 
-bool ListCountsFollower::hasCounts() const
-{
-    return m_watch && m_watch->hasRows();
-}
-
 ElidedLabel::ElidedLabel(QWidget* parent)
     : QWidget(parent)
 {

@@ -39,7 +39,6 @@ public:
     // Follows these lists from now on (a new watch only when the ids changed).
     void setListIds(const QStringList& ids);
     std::optional<ListCounts> counts(const QString& listId) const;
-    bool hasCounts() const;
 
 signals:
     void countsChanged();

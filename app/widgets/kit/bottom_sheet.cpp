@@ -46,18 +46,6 @@ void BottomSheet::setContent(QWidget* content)
     relayout();
 }
 
-void BottomSheet::setMaxHeightFraction(qreal fraction)
-{
-    m_maxHeightFraction = fraction;
-    relayout();
-}
-
-void BottomSheet::setMaxWidth(int width)
-{
-    m_maxWidth = width;
-    relayout();
-}
-
 BottomSheet* BottomSheet::containing(const QWidget* widget)
 {
     return enclosingWidget<BottomSheet>(widget);

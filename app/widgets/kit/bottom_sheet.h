@@ -18,10 +18,6 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
 
-    // The sheet grows with its content up to this share of the host's height (default 0.9).
-    void setMaxHeightFraction(qreal fraction);
-    // Wide windows centre the sheet at this width at most (default 640).
-    void setMaxWidth(int width);
 
     // The sheet that holds widget, or null.
     static BottomSheet* containing(const QWidget* widget);

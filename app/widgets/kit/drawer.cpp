@@ -32,13 +32,6 @@ void Drawer::setContent(QWidget* content)
     relayout();
 }
 
-void Drawer::setFixedDrawerWidth(int width)
-{
-    m_width = width;
-    m_fitContent = false;
-    relayout();
-}
-
 void Drawer::setFitContentWidth(int maxWidth)
 {
     m_width = maxWidth;

@@ -17,8 +17,6 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
 
-    // A fixed width (default 304).
-    void setFixedDrawerWidth(int width);
     // As wide as the content wants, at most maxWidth.
     void setFitContentWidth(int maxWidth);
     int drawerWidth() const;

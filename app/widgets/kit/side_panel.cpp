@@ -154,13 +154,6 @@ QWidget* SidePanel::content() const
     return m_scroll->widget();
 }
 
-void SidePanel::setWidthRange(int minWidth, int maxWidth)
-{
-    m_minWidth = minWidth;
-    m_maxWidth = maxWidth;
-    setPanelWidth(m_width);
-}
-
 void SidePanel::setPanelWidth(int width)
 {
     m_width = qBound(m_minWidth, width, m_maxWidth);

@@ -22,8 +22,6 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const;
 
-    // Default 180..400; the width is clamped into it.
-    void setWidthRange(int minWidth, int maxWidth);
     void setPanelWidth(int width);
     int panelWidth() const { return m_width; }
 

@@ -184,12 +184,6 @@ void SwipeRow::setEndActions(const QList<SwipeAction>& actions)
     placeChildren();
 }
 
-void SwipeRow::setPaneExtentRatio(qreal ratio)
-{
-    m_extentRatio = ratio;
-    restoreOpenPane(m_pane);
-}
-
 void SwipeRow::setSwipeEnabled(bool enabled)
 {
     m_enabled = enabled;

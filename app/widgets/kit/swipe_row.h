@@ -41,9 +41,6 @@ public:
     // one at the trailing edge. No actions: that side does not open.
     void setStartActions(const QList<SwipeAction>& actions);
     void setEndActions(const QList<SwipeAction>& actions);
-    // The share of the row's width each pane takes (default 0.25), never more than kMaxPaneExtent: on a
-    // wide row the content slides only that far, so what it shows stays readable.
-    void setPaneExtentRatio(qreal ratio);
     static constexpr int kMaxPaneExtent = 140;
     // Off: the row does not slide, and an open pane closes at once.
     void setSwipeEnabled(bool enabled);

@@ -80,14 +80,6 @@ void VirtualList::invalidateHeight(int index)
     layoutItems();
 }
 
-void VirtualList::invalidateHeights()
-{
-    std::fill(m_heights.begin(), m_heights.end(), -1);
-    computeHeights(0);
-    updateScrollRange();
-    layoutItems();
-}
-
 void VirtualList::computeHeights(int from)
 {
     const int n = int(m_heights.size());

@@ -60,7 +60,6 @@ public:
     // Items changed in place (same count, same heights): the realized widgets are bound again.
     void rebindVisible();
     void invalidateHeight(int index);
-    void invalidateHeights();
 
     // Scrolls so that the item's top is at the top of the view (as far as the list's length allows).
     void jumpToIndex(int index);

@@ -72,20 +72,6 @@ void WheelPicker::setLooping(bool looping)
     update();
 }
 
-void WheelPicker::setVisibleRows(int rows)
-{
-    m_visibleRows = rows | 1;
-    updateGeometry();
-    update();
-}
-
-void WheelPicker::setRowHeight(int height)
-{
-    m_rowHeight = height;
-    updateGeometry();
-    update();
-}
-
 QSize WheelPicker::sizeHint() const
 {
     int widest = 0;

@@ -24,9 +24,6 @@ public:
 
     void setLooping(bool looping);
     bool isLooping() const { return m_looping; }
-    // Rows shown at once (odd; default 5) and the height of one row (default 32).
-    void setVisibleRows(int rows);
-    void setRowHeight(int height);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -50,14 +50,6 @@ void LabeledSpinner::setEntries(const QList<int>& values, int value, const Forma
     m_combo->setCurrentIndex(int(values.indexOf(value)));
 }
 
-void LabeledSpinner::setExpanded(bool expanded)
-{
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    const Qt::Alignment alignment = expanded ? Qt::Alignment() : Qt::AlignHCenter;
-    layout->setAlignment(m_combo, alignment);
-    layout->setAlignment(m_label, alignment);
-}
-
 int LabeledSpinner::value() const
 {
     const int index = m_combo->currentIndex();

@@ -23,8 +23,6 @@ public:
     // Replaces the entries without emitting changed.
     void setEntries(const QList<int>& values, int value, const Formatter& formatter = {},
                     const ItemEnabled& isItemEnabled = {});
-    // false centres the drop-down at its natural width instead of filling the column (default true).
-    void setExpanded(bool expanded);
 
     QComboBox* comboBox() const { return m_combo; }
     int value() const;
