@@ -14,8 +14,8 @@ packages=(
   qcoro-qt6-dev libsqlite3-dev nlohmann-json3-dev qtkeychain-qt6-dev librlottie-dev
   # time zones for the app zone
   tzdata
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libical-dev
+  # tests and benchmarks (clang-format: the format check)
+  clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libical-dev
   # the SQLite shell: the yardstick of the backup benchmark
   sqlite3
   # running without a display

@@ -146,8 +146,8 @@ Task& Occurrence::editValues()
 
 bool Occurrence::operator==(const Occurrence& other) const
 {
-    return id == other.id && isVirtual == other.isVirtual && task == other.task
-           && deadlineUtc == other.deadlineUtc && (&values() == &other.values() || values() == other.values());
+    return id == other.id && isVirtual == other.isVirtual && task == other.task && deadlineUtc == other.deadlineUtc
+           && (&values() == &other.values() || values() == other.values());
 }
 
 DisplayWindow displayWindow()

@@ -206,7 +206,8 @@ TodoCardContent todoCardContent(const Occurrence& entry, const std::optional<QDa
         content.ruleLine = ruleText;
         if (adminMode) {
             if (entry.isVirtual)
-                content.adminSeriesLine = QStringLiteral("Series (virtual): id: ") + *entry.seriesId() + QLatin1Char('.');
+                content.adminSeriesLine =
+                    QStringLiteral("Series (virtual): id: ") + *entry.seriesId() + QLatin1Char('.');
             else
                 content.adminSeriesLine = QStringLiteral("Series: id: ") + *entry.seriesId() + QStringLiteral(" rule: ")
                                           + adminSeriesText + QLatin1Char('.');

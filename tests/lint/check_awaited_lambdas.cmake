@@ -1,14 +1,16 @@
 # Fails when a lambda that captures by value stands inside a co_await expression: g++ 12 destroys such a
 # temporary twice, so a captured QPointer, std::function or shared_ptr is released twice. Build the
 # callable into a variable first and await with it. Captures by reference and `this` are harmless.
-# Run: cmake -DSOURCE_DIRS="<dir>;<dir>" -P check_awaited_lambdas.cmake
+# Run: cmake -DSOURCE_DIRS=<dir>,<dir> -P check_awaited_lambdas.cmake
 
 if(NOT SOURCE_DIRS)
   message(FATAL_ERROR "SOURCE_DIRS is not set")
 endif()
 
 set(violations)
-foreach(dir ${SOURCE_DIRS})
+# Commas part the folders: a semicolon would not survive the way through ctest.
+string(REPLACE "," ";" dirs "${SOURCE_DIRS}")
+foreach(dir ${dirs})
   file(GLOB_RECURSE files ${dir}/*.h ${dir}/*.cpp)
   foreach(file ${files})
     file(READ ${file} text)

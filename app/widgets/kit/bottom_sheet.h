@@ -18,7 +18,6 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
 
-
     // The sheet that holds widget, or null.
     static BottomSheet* containing(const QWidget* widget);
 

@@ -10,8 +10,9 @@ class QWidget;
 // Keeps the navigator's dialogs modal the way the app's dialogs behave: while one is open, the main
 // window and the dialogs below the top one take no input, and a click on them (outside the top dialog,
 // inside the app's windows) dismisses the top dialog as Escape does (QDialog::reject, which a dialog
-// that may not be dismissed ignores), unless it is an AppDialog that stays on such a click. Qt's own window modality would drop such a click unseen, so the
-// dialogs are shown without it and this filter blocks the input instead.
+// that may not be dismissed ignores), unless it is an AppDialog that stays on such a click. Qt's own
+// window modality would drop such a click unseen, so the dialogs are shown without it and this filter
+// blocks the input instead.
 class DialogModality : public QObject {
     Q_OBJECT
 public:
