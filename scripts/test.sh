@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the tests.
-#   scripts/test.sh            every test, normal build in ./build
+#   scripts/test.sh            every test, normal build in ./build, where a compiler warning fails the build
 #   scripts/test.sh asan       every test under AddressSanitizer and UndefinedBehaviorSanitizer, in
 #                              ./build-asan; the first report stops the test program and fails it
 #   scripts/test.sh asan-core  the same for the engine, domain, database, operations and presentation
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
-cmake_args=()
+cmake_args=(-DBRAMBLEWORX_WARNINGS_AS_ERRORS=ON)
 ctest_args=()
 targets=""
 case "${1:-}" in

@@ -20,13 +20,13 @@ public:
 
 // Replacements for RecurrenceRule::copyWith; a missing value keeps the old field.
 struct RecurrenceRuleChanges {
-    std::optional<QDateTime> anchorLocal;
-    std::optional<int> day;
-    std::optional<bool> isAllDay;
-    std::optional<int> month;
-    std::optional<QString> pattern;
-    std::optional<int> week;
-    std::optional<int> weekday;
+    std::optional<QDateTime> anchorLocal = std::nullopt;
+    std::optional<int> day = std::nullopt;
+    std::optional<bool> isAllDay = std::nullopt;
+    std::optional<int> month = std::nullopt;
+    std::optional<QString> pattern = std::nullopt;
+    std::optional<int> week = std::nullopt;
+    std::optional<int> weekday = std::nullopt;
 };
 
 // How often a series' items come back and when the series ends. All arithmetic is on the wall-clock

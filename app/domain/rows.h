@@ -59,7 +59,7 @@
 // Members and visitors made from a column list.
 #define BRAMBLEWORX_ROW_MEMBER(field, sqlName, Type, nullable, value, required)                                        \
     RowValue<Type, nullable> field = initialValue<RowValue<Type, nullable>>(value);
-#define BRAMBLEWORX_CHANGE_MEMBER(field, sqlName, Type, nullable, value, required) Field<Type> field;
+#define BRAMBLEWORX_CHANGE_MEMBER(field, sqlName, Type, nullable, value, required) Field<Type> field = {};
 #define BRAMBLEWORX_VISIT_MEMBER(field, ...) f(index++, self.field);
 // f(columnIndex, member) for every column in order, on a const or a mutable row or change set.
 #define BRAMBLEWORX_VISITORS(COLUMNS)                                                                                  \

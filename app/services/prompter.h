@@ -20,7 +20,7 @@ struct PromptButton {
     bool initialFocus = false;
     // A list to pick ("todo", "memo", "bucket", ...): shown as a row with its list type's icon, above the
     // other buttons.
-    std::optional<ListKind> listType;
+    std::optional<ListKind> listType = std::nullopt;
     // Drawn as a filled tonal button: the choice the question stresses.
     bool tonal = false;
     // Drawn in red: the choice destroys something.

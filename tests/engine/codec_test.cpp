@@ -30,11 +30,6 @@ QByteArray bytes(std::initializer_list<int> values)
     return out;
 }
 
-QByteArray operator+(const QByteArray& a, std::initializer_list<int> b)
-{
-    return a + bytes(b);
-}
-
 // A length or count as the codec writes it (LEB128).
 QByteArray lengthBytes(std::size_t n)
 {

@@ -73,8 +73,8 @@ TEST(ListLabel, TitleThenActiveSlashDone)
 
 TEST(ListLabel, ATitleWithPlaceholdersStaysAsTyped)
 {
-    for (const QString title : {QStringLiteral("Budget %2 cut"), QStringLiteral("%1"), QStringLiteral("%3 %2 %1"),
-                                QStringLiteral("100% %L1 %99")})
+    for (const QString& title : {QStringLiteral("Budget %2 cut"), QStringLiteral("%1"), QStringLiteral("%3 %2 %1"),
+                                 QStringLiteral("100% %L1 %99")})
         EXPECT_EQ(listLabel(title, ListCounts{3, 2}), title + QStringLiteral(" (3/2)")) << title.toStdString();
 }
 

@@ -210,8 +210,9 @@ TEST_P(HomePageAdds, OpenANewItemEditorOfTheListsKind)
     EXPECT_EQ(form->workingCopy().listId, state->selectedList()->id);
     EXPECT_EQ(form->workingCopy().isAllDay, c.day.has_value());
     EXPECT_EQ(form->workingCopy().deadlineUtc.has_value(), c.day.has_value());
-    if (c.day)
+    if (c.day) {
         EXPECT_EQ(*form->workingCopy().deadlineUtc, localMidnight(*c.day));
+    }
     EXPECT_EQ(editorKey.currentState(), form);
     EXPECT_TRUE(navigator->hasModalOpen());
 }

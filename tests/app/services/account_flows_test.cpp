@@ -339,7 +339,7 @@ TEST_F(AccountFlowsTest, ADoubleClickSendsOneLogin)
 // Signing out signs out, whatever the logout request meets.
 TEST_F(AccountFlowsTest, SignOutClearsTheSessionWhenTheServerFailsIsGoneOrTheAddressIsBad)
 {
-    for (const QString server :
+    for (const QString& server :
          {QStringLiteral("fail"), QStringLiteral("http://127.0.0.1:1"), QStringLiteral("::bad")}) {
         SCOPED_TRACE(server.toStdString());
         runTask(SettingsManager::saveSession(QStringLiteral("d"), QStringLiteral("Laptop"),

@@ -62,8 +62,9 @@ TEST_P(SelectionActionCases, FadesThenWritesAllOrNothing)
         c.selectedRow(row);
     }
     for (const Task& row : before.first) {
-        if (!kSelected.contains(row.id))
+        if (!kSelected.contains(row.id)) {
             EXPECT_EQ(*anyTask(row.id), row) << "not selected";
+        }
     }
 }
 

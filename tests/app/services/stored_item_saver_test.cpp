@@ -85,16 +85,14 @@ TEST_P(TzStoredItemSaverCases, DecidesAsksAndWrites)
     EXPECT_EQ(titlesAsked(), c.asked);
     EXPECT_EQ(outcome.closeEditor, c.closes);
     EXPECT_EQ(outcome.revertDeadline, c.revertsDeadline);
-    if (c.revertsDeadline)
+    if (c.revertsDeadline) {
         EXPECT_EQ(outcome.deadline, opened.deadlineUtc);
+    }
     EXPECT_EQ(outcome.message, c.message);
     if (c.check)
         c.check(*this, opened, before);
 }
 
-void noChange(TaskEditorData&)
-{
-}
 void editNote(TaskEditorData& d)
 {
     d.note = QStringLiteral("Bring the slides");

@@ -140,7 +140,7 @@ TEST_F(ExportDialogsTest, TheFormatIsPickedFromItsRow)
         int row;
         std::optional<QString> expected;
     };
-    for (const Case c : {Case{0, "txt"}, Case{1, "rtf"}, Case{2, "ics"}}) {
+    for (const Case& c : {Case{0, "txt"}, Case{1, "rtf"}, Case{2, "ics"}}) {
         auto format = showExportFormatDialog();
         ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog() != nullptr; }, 3000));
         QDialog* dialog = openDialog();
