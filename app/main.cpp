@@ -10,6 +10,7 @@
 #include "services/app_lifecycle.h"
 #include "services/app_state.h"
 #include "services/auto_backup_service.h"
+#include "services/background_work.h"
 #include "services/notification_manager.h"
 #include "services/notification_service.h"
 #include "services/settings_manager.h"
@@ -58,6 +59,8 @@ AppComposition::AppComposition(QWidget* contentParent)
 AppComposition::~AppComposition()
 {
     NotificationService::setTapHandler({});
+    // A backup under way ends here, its file left as it was; the next start backs up again.
+    BackgroundWork::stopAll();
     AutoBackupService::instance().stop();
     // The root view belongs to the host's window but is made of this library's classes.
     delete m_rootView.data();

@@ -1,16 +1,39 @@
-// Backups of a large store (100 lists, 98,900 tasks, 1,000 series), each against a bare yardstick in the
-// same run: writing the backup file against the sqlite3 shell dumping the same tables as JSON, and reading
-// it back against a parse plus one transaction that tombstones every row and inserts the file's rows.
+// Backups, restores and exports of a user's store (see user_store.h), each against a bare yardstick in the
+// same run, in interleaved pairs (which one goes first alternates), from the same store file every time:
+//
+//   backup   the app's backup file, written from a snapshot connection    sqlite3 -json of the three tables
+//                                                                         into a file
+//   restore  the app's own backup read and parsed once and imported, the  a parse of the file into one JSON
+//            series' members converted                                    value, then one transaction that
+//                                                                         tombstones every row and inserts
+//                                                                         each with a prepared INSERT OR
+//                                                                         REPLACE
+//   export   the completed items of every list written to a file in       the same export made whole in
+//            pieces (iCalendar and text)                                  memory from every row read, then
+//                                                                         written (how it was made before)
+//
+// Wall time is the figure; the CPU time of the process (and its children) stands beside it. Medians of the
+// pairs, and the median of the pairs' ratios.
+//
+//   bench_backup_bench [--items 100000] [--pairs 9] [--only backup|restore|export]
+//   bench_backup_bench --make-store FILE [--items 1000000]   a store file of that shape, once
+//   bench_backup_bench --check-restore BACKUP --against FILE  restores the app's backup into a new store and
+//                                                            checks it holds every live row of FILE's lists
 
 #include "database/app_database.h"
-#include "database/backup_body.h"
 #include "database/backup_reader.h"
+#include "database/database_connection.h"
+#include "database/database_opener.h"
 #include "database/store_queries.h"
-#include "domain/ids.h"
+#include "database/store_snapshot.h"
+#include "domain/completed_exports.h"
+#include "domain/ics_export.h"
 #include "domain/timezone_utils.h"
+#include "domain/work_progress.h"
 #include "engine/whole_file_writer.h"
-#include "operations/app_connection.h"
+#include "presentation/completed_export.h"
 #include "services/backup_manager.h"
+#include "user_store.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,117 +41,124 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
-#include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
-#include <memory>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr int kLists = 100;
-constexpr int kTasks = 98900;
-constexpr int kSeries = 1000;
-
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<AppDatabase> db;
-    QString backupPath;
-    QString dumpPath;
-    QByteArray backup;
-
-    Fixture()
-    {
-        db = std::make_unique<AppDatabase>(openAppConnection(dir.filePath("support"), dir.filePath("documents")));
-        StoreCore& core = db->core();
-        core.transaction([&] {
-            std::vector<QString> lists;
-            for (int i = 0; i < kLists; ++i) {
-                TaskListsCompanion list;
-                list.title = QStringLiteral("List %1").arg(i);
-                list.type = i % 2 ? QStringLiteral("todo") : QStringLiteral("memo");
-                lists.push_back(insertTaskList(core, list));
-            }
-            const QDateTime base(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-            for (int i = 0; i < kTasks; ++i) {
-                TasksCompanion task;
-                task.title = QStringLiteral("Task number %1 with a \"quoted\" word").arg(i);
-                task.importance = i % 5;
-                task.listId = lists[size_t(i % kLists)];
-                task.type = QStringLiteral("task");
-                task.timeToComplete = 600;
-                task.note =
-                    QStringLiteral("A note for task %1\nwith a second line and a link https://example.org/%1").arg(i);
-                task.deadlineUtc = base.addSecs(3600LL * i);
-                if (i % 3 == 0)
-                    task.dateTimeCompleted = base.addSecs(3600LL * i + 60);
-                task.sortOrder = i;
-                task.alertOffsets = QStringLiteral("900,0");
-                insertTask(core, task);
-            }
-            for (int i = 0; i < kSeries; ++i) {
-                RepeatSeriessCompanion series;
-                series.repeatRule = QStringLiteral(R"({"freq":"daily","interval":1,"count":null})");
-                series.timeZone = QStringLiteral("Europe/Berlin");
-                series.deadlineTODMinutesLocal = 540;
-                series.repeatExceptionsJson = QStringLiteral("[]");
-                series.templateJson =
-                    QStringLiteral(R"({"title":"Series %1","listId":"%2"})").arg(i).arg(lists[size_t(i % kLists)]);
-                insertSeries(core, series);
-            }
-        });
-        backupPath = dir.filePath("backup.json");
-        dumpPath = dir.filePath("dump.json");
-        backup = BackupManager::buildBackupJson(databaseAsJSONFromDb(*db), "2.1.0", "42");
-    }
+struct Cost {
+    double wallMs = 0;
+    double cpuMs = 0;
 };
 
-Fixture& fixture()
+double processCpuMs()
 {
-    static Fixture f;
-    return f;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto ms = [](const timeval& v) { return double(v.tv_sec) * 1000.0 + double(v.tv_usec) / 1000.0; };
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6 + ms(children.ru_utime) + ms(children.ru_stime);
 }
 
-void BM_WriteBackupFile(benchmark::State& state)
+Cost timed(const std::function<void()>& work)
 {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        const QByteArray text = BackupManager::buildBackupJson(databaseAsJSONFromDb(*f.db), "2.1.0", "42");
-        if (!engine::writeWholeFile(f.backupPath, text))
-            throw std::runtime_error("write failed");
-    }
-    state.counters["bytes"] = double(QFileInfo(f.backupPath).size());
+    const double cpu = processCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto end = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double, std::milli>(end - start).count(), processCpuMs() - cpu};
 }
 
-void BM_BareShellJsonDump(benchmark::State& state)
+double median(std::vector<double> values)
 {
-    Fixture& f = fixture();
-    const QString dbPath = f.db->core().path();
-    for (auto _ : state) {
-        QProcess shell;
-        shell.setStandardOutputFile(f.dumpPath);
-        shell.start("sqlite3",
-                    {"-json", dbPath, "SELECT * FROM task_lists; SELECT * FROM tasks; SELECT * FROM repeat_seriess;"});
-        if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
-            throw std::runtime_error("the sqlite3 shell failed");
-    }
-    state.counters["bytes"] = double(QFileInfo(f.dumpPath).size());
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_ReadBackupIntoStore(benchmark::State& state)
+// Runs the pairs, the prepare step (not timed) before each run, and prints the medians.
+void comparePairs(const char* name, int pairs, const std::function<void()>& prepare, const std::function<void()>& app,
+                  const std::function<void()>& bare)
 {
-    Fixture& f = fixture();
-    const QString text = QString::fromUtf8(f.backup);
-    for (auto _ : state) {
-        bool ok = importDatabaseFromJsonIntoDb(
-            *f.db, text, "42", [](const QString&) {}, "2.1.0");
-        if (!ok)
-            throw std::runtime_error("import failed");
+    std::vector<double> appWall, appCpu, bareWall, bareCpu, wallRatio, cpuRatio;
+    for (int pair = 0; pair < pairs; ++pair) {
+        Cost a, b;
+        for (const bool appFirst : {pair % 2 == 0, pair % 2 != 0}) {
+            prepare();
+            if (appFirst)
+                a = timed(app);
+            else
+                b = timed(bare);
+        }
+        appWall.push_back(a.wallMs);
+        appCpu.push_back(a.cpuMs);
+        bareWall.push_back(b.wallMs);
+        bareCpu.push_back(b.cpuMs);
+        wallRatio.push_back(a.wallMs / b.wallMs);
+        cpuRatio.push_back(a.cpuMs / b.cpuMs);
     }
+    std::printf("%-8s app  wall %8.1f ms  cpu %8.1f ms | bare wall %8.1f ms  cpu %8.1f ms | ratio wall %.2fx "
+                "(min %.2f, max %.2f)  cpu %.2fx   [%d pairs]\n",
+                name, median(appWall), median(appCpu), median(bareWall), median(bareCpu), median(wallRatio),
+                *std::min_element(wallRatio.begin(), wallRatio.end()),
+                *std::max_element(wallRatio.begin(), wallRatio.end()), median(cpuRatio), pairs);
+    std::fflush(stdout);
+}
+
+void copyFile(const QString& from, const QString& to)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(to + suffix);
+    if (!QFile::copy(from, to))
+        throw std::runtime_error("could not copy the store");
+}
+
+QString makeStore(const QString& path, const UserStoreShape& shape)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+    {
+        StoreCore core;
+        core.open(path);
+        core.execute("PRAGMA journal_mode = WAL");
+        core.transaction([&] { createTables(core); });
+        core.execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        fillUserStore(core, shape);
+        core.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    return path;
+}
+
+void writeBackup(const QString& store, const QString& to)
+{
+    WorkProgress progress;
+    BackupManager::writeBackupFile(store, to, engine::FileAccess::Private, QStringLiteral("2.1.0"),
+                                   QStringLiteral("42"), progress);
+}
+
+void restoreBackup(const QString& store, const QString& backupPath)
+{
+    StoreCore core;
+    core.open(store);
+    const std::shared_ptr<ParsedBackup> backup = readBackupFile(backupPath);
+    QString failure;
+    const bool ok = importParsedBackup(
+        core, *backup, QStringLiteral("42"), [&](const QString& m) { failure = m; }, QStringLiteral("2.1.0"));
+    if (!ok)
+        throw std::runtime_error(("the restore failed: " + failure).toStdString());
 }
 
 void bindColumn(sqlite3_stmt* insert, int index, const ColumnInfo& column, const Json& value)
@@ -146,63 +176,186 @@ void bindColumn(sqlite3_stmt* insert, int index, const ColumnInfo& column, const
         sqlite3_bind_int64(insert, index, value.get<qint64>());
 }
 
-void BM_BareParseAndReplace(benchmark::State& state)
+void bareRestore(const QString& store, const QString& backupPath)
 {
-    Fixture& f = fixture();
+    QFile file(backupPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the backup");
+    const std::string text = file.readAll().toStdString();
+    const Json backup = Json::parse(text);
     sqlite3* db = nullptr;
-    sqlite3_open_v2(f.db->core().path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const std::string text = f.backup.toStdString();
+    sqlite3_open_v2(store.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     const TableInfo* tables[] = {&taskListsTable(), &tasksTable(), &repeatSeriessTable()};
     const char* keys[] = {"taskLists", "tasks", "seriess"};
-    std::vector<sqlite3_stmt*> inserts;
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (const TableInfo* table : tables) {
-        std::string sql =
-            std::string("INSERT OR REPLACE INTO ") + table->sqlName() + " (" + table->columnList() + ") VALUES (";
-        for (size_t i = 0; i < table->columns().size(); ++i)
+        const std::string sql = std::string("UPDATE ") + table->sqlName()
+                                + " SET deleted = 1, dirty = 1, modified_at_utc = strftime('%s','now')";
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    for (std::size_t t = 0; t < 3; ++t) {
+        std::string sql = std::string("INSERT OR REPLACE INTO ") + tables[t]->sqlName() + " (" + tables[t]->columnList()
+                          + ") VALUES (";
+        for (std::size_t i = 0; i < tables[t]->columns().size(); ++i)
             sql += i ? ", ?" : "?";
         sql += ")";
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-        inserts.push_back(s);
-    }
-    for (auto _ : state) {
-        const Json backup = Json::parse(text);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (const TableInfo* table : tables) {
-            const std::string sql = std::string("UPDATE ") + table->sqlName()
-                                    + " SET deleted = 1, dirty = 1, modified_at_utc = strftime('%s','now')";
-            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr);
+        for (const Json& row : backup["data"][keys[t]]) {
+            int index = 1;
+            for (const ColumnInfo& column : tables[t]->columns())
+                bindColumn(insert, index++, column, row[column.field]);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
         }
-        for (size_t t = 0; t < 3; ++t) {
-            sqlite3_stmt* insert = inserts[t];
-            for (const Json& row : backup["data"][keys[t]]) {
-                int index = 1;
-                for (const ColumnInfo& column : tables[t]->columns())
-                    bindColumn(insert, index++, column, row[column.field]);
-                sqlite3_step(insert);
-                sqlite3_reset(insert);
-            }
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(insert);
     }
-    for (sqlite3_stmt* s : inserts)
-        sqlite3_finalize(s);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error("the bare restore failed");
     sqlite3_close(db);
 }
 
-} // namespace
+void shellDump(const QString& store, const QString& to)
+{
+    QProcess shell;
+    shell.setStandardOutputFile(to);
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-json"), store,
+                                            QStringLiteral("SELECT * FROM task_lists; SELECT * FROM tasks; SELECT * "
+                                                           "FROM repeat_seriess;")});
+    if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
+        throw std::runtime_error("the sqlite3 shell failed");
+}
 
-BENCHMARK(BM_WriteBackupFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BareShellJsonDump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ReadBackupIntoStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BareParseAndReplace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+std::vector<TaskList> liveLists(const QString& store)
+{
+    StoreSnapshot snapshot(store);
+    return getAllTaskLists(snapshot.core());
+}
+
+void exportInPieces(const QString& store, const QString& format, const QString& to)
+{
+    const std::vector<TaskList> lists = liveLists(store);
+    engine::WholeFileWriter writer(to, engine::FileAccess::Usual);
+    if (!writer.open())
+        throw std::runtime_error("cannot write the export");
+    StoreSnapshot snapshot(store);
+    writeCompletedExport(snapshot.core(), format, lists, [&](QByteArrayView bytes) { writer.write(bytes); });
+    if (!writer.commit())
+        throw std::runtime_error("cannot write the export");
+}
+
+void exportWhole(const QString& store, const QString& format, const QString& to)
+{
+    StoreSnapshot snapshot(store);
+    const std::vector<TaskList> lists = getAllTaskLists(snapshot.core());
+    const std::vector<Task> tasks = getAllTasks(snapshot.core());
+    QString text;
+    if (format == QLatin1String("txt")) {
+        text = completedAsText(lists, tasks);
+    } else {
+        QSet<QString> ids;
+        for (const TaskList& list : lists)
+            ids.insert(list.id);
+        text = completedAsIcs(tasks, ids);
+    }
+    if (!engine::writeWholeFile(to, text.toUtf8(), nullptr, engine::FileAccess::Usual))
+        throw std::runtime_error("cannot write the export");
+}
+
+int checkRestore(const QString& backupPath, const QString& against)
+{
+    QTemporaryDir dir;
+    const QString store = makeStore(dir.filePath(QStringLiteral("restored.sqlite")), UserStoreShape{0, 0, 0});
+    const Cost cost = timed([&] { restoreBackup(store, backupPath); });
+    StoreSnapshot restored(store);
+    StoreSnapshot source(against);
+    const auto count = [](StoreCore& core, const char* sql) { return core.queryInt(sql).value_or(-1); };
+    const char* liveItems = "SELECT count(*) FROM tasks WHERE deleted = 0 AND list_id IN "
+                            "(SELECT id FROM task_lists WHERE deleted = 0)";
+    const qint64 lists = count(source.core(), "SELECT count(*) FROM task_lists WHERE deleted = 0");
+    const qint64 items = count(source.core(), liveItems);
+    const qint64 series = count(source.core(), "SELECT count(*) FROM repeat_seriess WHERE deleted = 0");
+    // Open series members are generated from their series after a restore, so they are no rows of it.
+    const qint64 openMembers = count(source.core(), "SELECT count(*) FROM tasks WHERE deleted = 0 AND series_id IS "
+                                                    "NOT NULL AND date_time_completed IS NULL AND list_id IN "
+                                                    "(SELECT id FROM task_lists WHERE deleted = 0)");
+    const qint64 gotLists = count(restored.core(), "SELECT count(*) FROM task_lists WHERE deleted = 0");
+    const qint64 gotItems = count(restored.core(), liveItems);
+    const qint64 gotSeries = count(restored.core(), "SELECT count(*) FROM repeat_seriess WHERE deleted = 0");
+    std::printf("restored in %.1f s (cpu %.1f s): lists %lld of %lld, items %lld of %lld (%lld open series members "
+                "become occurrences), series %lld of %lld\n",
+                cost.wallMs / 1000, cost.cpuMs / 1000, gotLists, lists, gotItems, items, openMembers, gotSeries,
+                series);
+    return gotLists == lists && gotItems == items - openMembers && gotSeries == series ? 0 : 1;
+}
+
+QString argument(const QStringList& args, const QString& name, const QString& fallback = {})
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     TimeZoneUtils::setAppZone(QTimeZone("Europe/Berlin"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const QStringList args = app.arguments();
+    UserStoreShape shape;
+    shape.items = argument(args, QStringLiteral("--items"), QStringLiteral("100000")).toInt();
+    try {
+        if (args.contains(QStringLiteral("--make-store"))) {
+            makeStore(argument(args, QStringLiteral("--make-store")), shape);
+            return 0;
+        }
+        if (args.contains(QStringLiteral("--check-restore")))
+            return checkRestore(argument(args, QStringLiteral("--check-restore")),
+                                argument(args, QStringLiteral("--against")));
+
+        const int pairs = argument(args, QStringLiteral("--pairs"), QStringLiteral("9")).toInt();
+        const QString only = argument(args, QStringLiteral("--only"));
+        QTemporaryDir dir;
+        const QString pristine = makeStore(dir.filePath(QStringLiteral("pristine.sqlite")), shape);
+        const QString work = dir.filePath(QStringLiteral("work.sqlite"));
+        const QString backupPath = dir.filePath(QStringLiteral("backup.json"));
+        const QString dumpPath = dir.filePath(QStringLiteral("dump.json"));
+        writeBackup(pristine, backupPath);
+        std::printf("store: %d item rows (%d series with %d members each), file %.1f MB, backup %.1f MB\n", shape.items,
+                    shape.series, shape.membersPerSeries, QFileInfo(pristine).size() / 1e6,
+                    QFileInfo(backupPath).size() / 1e6);
+        const auto noPreparation = [] {};
+        if (only.isEmpty() || only == QLatin1String("backup")) {
+            comparePairs(
+                "backup", pairs, noPreparation, [&] { writeBackup(pristine, dir.filePath(QStringLiteral("b.json"))); },
+                [&] { shellDump(pristine, dumpPath); });
+        }
+        if (only.isEmpty() || only == QLatin1String("restore")) {
+            comparePairs(
+                "restore", pairs, [&] { copyFile(pristine, work); }, [&] { restoreBackup(work, backupPath); },
+                [&] { bareRestore(work, backupPath); });
+        }
+        if (only.isEmpty() || only == QLatin1String("export")) {
+            // Every item completed: the exports of 100k completed items.
+            const QString completed = dir.filePath(QStringLiteral("completed.sqlite"));
+            copyFile(pristine, completed);
+            {
+                StoreCore core;
+                core.open(completed);
+                core.execute("UPDATE tasks SET date_time_completed = coalesce(deadline_utc, 1780000000) - (rowid % 97) "
+                             "* 3600, deleted = 0, series_id = NULL");
+                core.execute("UPDATE task_lists SET deleted = 0");
+            }
+            for (const char* format : {"ics", "txt"}) {
+                const QString out = dir.filePath(QStringLiteral("export.") + QString::fromLatin1(format));
+                comparePairs(
+                    format, pairs, noPreparation, [&] { exportInPieces(completed, QString::fromLatin1(format), out); },
+                    [&] { exportWhole(completed, QString::fromLatin1(format), out); });
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }

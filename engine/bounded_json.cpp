@@ -1,5 +1,12 @@
 #include "bounded_json.h"
 
+#include "utf8_text.h"
+
+#include <QIODevice>
+
+#include <cstring>
+#include <istream>
+#include <streambuf>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,62 +18,98 @@ namespace {
 
 struct TooDeep {};
 
-using Json = nlohmann::ordered_json;
+// A read that failed part of the way: its cause, for the "because" clause.
+struct ReadFailure {
+    QString cause;
+};
 
-// Builds the parsed value as the library's own builder does, but in time linear in the number of keys: the
-// ordered object type finds a key by a scan, so inserting each key through it is quadratic in an object's
-// size. Keys are appended as they come; a key given twice is resolved when its object closes, as the
-// library resolves it (first place, last value). Counts the nesting of containers as they open.
-class OrderedDomBuilder {
+using Json = nlohmann::ordered_json;
+using Container = Json::object_t::Container;
+
+bool hasRepeatedKey(const Container& members)
+{
+    constexpr std::size_t kScanned = 8;
+    if (members.size() <= kScanned) {
+        for (std::size_t i = 1; i < members.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (members[i].first == members[j].first)
+                    return true;
+            }
+        }
+        return false;
+    }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(members.size());
+    for (const auto& member : members) {
+        if (!seen.insert(member.first).second)
+            return true;
+    }
+    return false;
+}
+
+// A key given twice: first place, last value.
+void resolveRepeatedKeys(Json::object_t& object)
+{
+    Container& members = object;
+    if (!hasRepeatedKey(members))
+        return;
+    Container unique;
+    std::unordered_map<std::string_view, std::size_t> placeOf;
+    for (auto& [key, value] : members) {
+        const auto [place, isNew] = placeOf.try_emplace(key, unique.size());
+        if (isNew)
+            unique.emplace_back(key, std::move(value));
+        else
+            unique[place->second].second = std::move(value);
+    }
+    members.swap(unique);
+}
+
+// Passes every event on to the target, counting the nesting of containers as they open: the parser keeps
+// its nesting on the heap, and this stops it at the first container past the limit, before anything that
+// deep is built. (A parse callback would do the same, but it searches every finished container's parent
+// for discarded values: quadratic in the length of an array.)
+template <class Target>
+class DepthLimit final : public JsonSax {
 public:
-    OrderedDomBuilder(Json& root, int maxDepth)
-        : m_root(root)
+    DepthLimit(Target& target, int maxDepth)
+        : m_target(target)
         , m_maxDepth(maxDepth)
     {
     }
 
-    bool null() { return add(nullptr); }
-    bool boolean(bool value) { return add(value); }
-    bool number_integer(Json::number_integer_t value) { return add(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return add(value); }
-    bool number_float(Json::number_float_t value, const Json::string_t&) { return add(value); }
-    bool string(Json::string_t& value) { return add(value); }
-    bool binary(Json::binary_t& value) { return add(Json::binary(value)); }
-
-    bool start_object(std::size_t)
+    bool null() override { return m_target.null(); }
+    bool boolean(bool value) override { return m_target.boolean(value); }
+    bool number_integer(number_integer_t value) override { return m_target.number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) override { return m_target.number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t& text) override
+    {
+        return m_target.number_float(value, text);
+    }
+    bool string(string_t& value) override { return m_target.string(value); }
+    bool binary(binary_t& value) override { return m_target.binary(value); }
+    bool start_object(std::size_t elements) override
     {
         enter();
-        m_open.push_back(add(Json::object()));
-        return true;
+        return m_target.start_object(elements);
     }
-    bool key(Json::string_t& key)
+    bool key(string_t& key) override { return m_target.key(key); }
+    bool end_object() override
     {
-        Container& members = *m_open.back()->get_ptr<Json::object_t*>();
-        members.emplace_back(key, nullptr);
-        m_member = &members.back().second;
-        return true;
-    }
-    bool end_object()
-    {
-        resolveRepeatedKeys(*m_open.back()->get_ptr<Json::object_t*>());
-        m_open.pop_back();
         --m_depth;
-        return true;
+        return m_target.end_object();
     }
-    bool start_array(std::size_t)
+    bool start_array(std::size_t elements) override
     {
         enter();
-        m_open.push_back(add(Json::array()));
-        return true;
+        return m_target.start_array(elements);
     }
-    bool end_array()
+    bool end_array() override
     {
-        m_open.pop_back();
         --m_depth;
-        return true;
+        return m_target.end_array();
     }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
     {
         m_error = error.what();
         return false;
@@ -74,74 +117,15 @@ public:
     const std::string& error() const { return m_error; }
 
 private:
-    using Container = Json::object_t::Container;
-
     void enter()
     {
         if (++m_depth > m_maxDepth)
             throw TooDeep{};
     }
 
-    template <class Value>
-    Json* add(Value&& value)
-    {
-        if (m_open.empty()) {
-            m_root = Json(std::forward<Value>(value));
-            return &m_root;
-        }
-        Json& parent = *m_open.back();
-        if (parent.is_array()) {
-            Json::array_t& items = *parent.get_ptr<Json::array_t*>();
-            items.emplace_back(std::forward<Value>(value));
-            return &items.back();
-        }
-        *m_member = Json(std::forward<Value>(value));
-        return m_member;
-    }
-
-    static void resolveRepeatedKeys(Json::object_t& object)
-    {
-        Container& members = object;
-        if (!hasRepeatedKey(members))
-            return;
-        Container unique;
-        std::unordered_map<std::string_view, std::size_t> placeOf;
-        for (auto& [key, value] : members) {
-            const auto [place, isNew] = placeOf.try_emplace(key, unique.size());
-            if (isNew)
-                unique.emplace_back(key, std::move(value));
-            else
-                unique[place->second].second = std::move(value);
-        }
-        members.swap(unique);
-    }
-
-    static bool hasRepeatedKey(const Container& members)
-    {
-        constexpr std::size_t kScanned = 8;
-        if (members.size() <= kScanned) {
-            for (std::size_t i = 1; i < members.size(); ++i) {
-                for (std::size_t j = 0; j < i; ++j) {
-                    if (members[i].first == members[j].first)
-                        return true;
-                }
-            }
-            return false;
-        }
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(members.size());
-        for (const auto& member : members) {
-            if (!seen.insert(member.first).second)
-                return true;
-        }
-        return false;
-    }
-
-    Json& m_root;
+    Target& m_target;
     int m_maxDepth;
     int m_depth = 0;
-    std::vector<Json*> m_open;
-    Json* m_member = nullptr;
     std::string m_error;
 };
 
@@ -161,29 +145,100 @@ QString parserMessage(const char* what)
     return text;
 }
 
-} // namespace
+// A file's text in pieces for the parser, each piece valid UTF-8: a character cut by the end of a piece
+// waits for the next one, and a piece with malformed bytes is decoded and encoded again, which replaces
+// them as a QString would.
+class Utf8FileBuffer final : public std::streambuf {
+public:
+    Utf8FileBuffer(QIODevice& file, const std::function<void(qint64)>& onRead)
+        : m_file(file)
+        , m_onRead(onRead)
+    {
+    }
 
-std::optional<nlohmann::ordered_json> parseBoundedJson(std::string_view text, QString* error, JsonLimits limits)
+protected:
+    int_type underflow() override
+    {
+        while (true) {
+            if (gptr() < egptr())
+                return traits_type::to_int_type(*gptr());
+            if (m_ended)
+                return traits_type::eof();
+            fill();
+        }
+    }
+
+private:
+    static constexpr qint64 kPiece = 1 << 20;
+
+    void fill()
+    {
+        m_raw.resize(m_carried + kPiece);
+        const qint64 read = m_file.read(m_raw.data() + m_carried, kPiece);
+        if (read < 0)
+            throw ReadFailure{m_file.errorString()};
+        m_total += read;
+        m_ended = read == 0;
+        qsizetype size = m_carried + read;
+        m_raw.resize(size);
+        // Up to three bytes of a character begun at the end wait for the rest of it.
+        qsizetype complete = size;
+        if (!m_ended)
+            complete = size - incompleteTail(m_raw);
+        const QByteArrayView piece(m_raw.constData(), complete);
+        if (piece.isValidUtf8()) {
+            m_text.assign(piece.begin(), piece.end());
+        } else {
+            const QByteArray repaired = utf8Text(piece).toUtf8();
+            m_text.assign(repaired.begin(), repaired.end());
+        }
+        m_carried = size - complete;
+        std::memmove(m_raw.data(), m_raw.constData() + complete, std::size_t(m_carried));
+        setg(m_text.data(), m_text.data(), m_text.data() + m_text.size());
+        if (m_onRead)
+            m_onRead(m_total);
+    }
+
+    // The bytes at the end of `bytes` that begin a character without finishing it.
+    static qsizetype incompleteTail(const QByteArray& bytes)
+    {
+        const qsizetype size = bytes.size();
+        for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+            const auto byte = static_cast<unsigned char>(bytes[size - back]);
+            if ((byte & 0xC0) == 0x80)
+                continue; // a continuation byte: look further back
+            const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return length > back ? back : 0;
+        }
+        return 0;
+    }
+
+    QIODevice& m_file;
+    const std::function<void(qint64)>& m_onRead;
+    QByteArray m_raw;
+    qsizetype m_carried = 0;
+    std::vector<char> m_text;
+    qint64 m_total = 0;
+    bool m_ended = false;
+};
+
+template <class Input, class Target>
+bool parseUnderLimits(Input&& input, Target& target, QString* error, int maxDepth)
 {
-    const auto fail = [&](const QString& why) -> std::optional<nlohmann::ordered_json> {
+    const auto fail = [&](const QString& why) {
         if (error)
             *error = why;
-        return std::nullopt;
+        return false;
     };
-    if (qint64(text.size()) > limits.maxBytes)
-        return fail(QStringLiteral("it is larger than %1").arg(byteCountText(limits.maxBytes)));
-
-    // The parser keeps its nesting on the heap; the builder stops it at the first container past the
-    // limit, before anything that deep is built. (A parse callback would do the same, but it searches
-    // every finished container's parent for discarded values: quadratic in the length of an array.)
+    DepthLimit<Target> limited(target, maxDepth);
     try {
-        Json result;
-        OrderedDomBuilder builder(result, limits.maxDepth);
-        if (!Json::sax_parse(text.begin(), text.end(), &builder))
-            return fail(QStringLiteral("it is not valid JSON (%1)").arg(parserMessage(builder.error().c_str())));
-        return result;
+        if (!Json::sax_parse(std::forward<Input>(input), &limited))
+            return fail(QStringLiteral("it is not valid JSON (%1)").arg(parserMessage(limited.error().c_str())));
+        return true;
     } catch (const TooDeep&) {
-        return fail(QStringLiteral("it nests deeper than %1 levels").arg(limits.maxDepth));
+        return fail(QStringLiteral("it nests deeper than %1 levels").arg(maxDepth));
+    } catch (const ReadFailure& failure) {
+        return fail(QStringLiteral("it could not be read (%1)").arg(failure.cause));
     } catch (const Json::exception& e) {
         return fail(QStringLiteral("it is not valid JSON (%1)").arg(parserMessage(e.what())));
     }
@@ -193,6 +248,148 @@ std::optional<nlohmann::ordered_json> parseBoundedJsonText(const QString& text, 
 {
     const QByteArray utf8 = text.toUtf8();
     return parseBoundedJson(std::string_view(utf8.constData(), std::size_t(utf8.size())), error, limits);
+}
+
+QString tooLarge(const JsonLimits& limits)
+{
+    return QStringLiteral("it is larger than %1").arg(byteCountText(limits.maxBytes));
+}
+
+} // namespace
+
+JsonValueBuilder::JsonValueBuilder() = default;
+JsonValueBuilder::~JsonValueBuilder() = default;
+
+void JsonValueBuilder::reset()
+{
+    m_root = Json();
+    m_started = false;
+    m_open.clear();
+    m_member = nullptr;
+}
+
+template <class Value>
+Json* JsonValueBuilder::add(Value&& value)
+{
+    if (m_open.empty()) {
+        m_started = true;
+        m_root = Json(std::forward<Value>(value));
+        return &m_root;
+    }
+    Json& parent = *m_open.back();
+    if (parent.is_array()) {
+        Json::array_t& items = *parent.get_ptr<Json::array_t*>();
+        items.emplace_back(std::forward<Value>(value));
+        return &items.back();
+    }
+    *m_member = Json(std::forward<Value>(value));
+    return m_member;
+}
+
+bool JsonValueBuilder::null()
+{
+    add(nullptr);
+    return true;
+}
+bool JsonValueBuilder::boolean(bool value)
+{
+    add(value);
+    return true;
+}
+bool JsonValueBuilder::number_integer(number_integer_t value)
+{
+    add(value);
+    return true;
+}
+bool JsonValueBuilder::number_unsigned(number_unsigned_t value)
+{
+    add(value);
+    return true;
+}
+bool JsonValueBuilder::number_float(number_float_t value, const string_t&)
+{
+    add(value);
+    return true;
+}
+bool JsonValueBuilder::string(string_t& value)
+{
+    add(value);
+    return true;
+}
+bool JsonValueBuilder::binary(binary_t& value)
+{
+    add(Json::binary(value));
+    return true;
+}
+bool JsonValueBuilder::start_object(std::size_t)
+{
+    m_open.push_back(add(Json::object()));
+    return true;
+}
+bool JsonValueBuilder::key(string_t& key)
+{
+    // Appended as it comes: the ordered object type finds a key by a scan, so inserting each key through it
+    // would be quadratic in an object's size.
+    Container& members = *m_open.back()->get_ptr<Json::object_t*>();
+    members.emplace_back(key, nullptr);
+    m_member = &members.back().second;
+    return true;
+}
+bool JsonValueBuilder::end_object()
+{
+    resolveRepeatedKeys(*m_open.back()->get_ptr<Json::object_t*>());
+    m_open.pop_back();
+    return true;
+}
+bool JsonValueBuilder::start_array(std::size_t)
+{
+    m_open.push_back(add(Json::array()));
+    return true;
+}
+bool JsonValueBuilder::end_array()
+{
+    m_open.pop_back();
+    return true;
+}
+bool JsonValueBuilder::parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
+{
+    return false;
+}
+
+std::optional<nlohmann::ordered_json> parseBoundedJson(std::string_view text, QString* error, JsonLimits limits)
+{
+    if (qint64(text.size()) > limits.maxBytes) {
+        if (error)
+            *error = tooLarge(limits);
+        return std::nullopt;
+    }
+    JsonValueBuilder builder;
+    if (!parseUnderLimits(text, builder, error, limits.maxDepth))
+        return std::nullopt;
+    return std::move(builder.value());
+}
+
+bool parseBoundedJsonText(std::string_view text, JsonSax& sax, QString* error, JsonLimits limits)
+{
+    if (qint64(text.size()) > limits.maxBytes) {
+        if (error)
+            *error = tooLarge(limits);
+        return false;
+    }
+    return parseUnderLimits(text, sax, error, limits.maxDepth);
+}
+
+bool parseBoundedJsonFile(QIODevice& file, JsonSax& sax, QString* error, JsonLimits limits,
+                          const std::function<void(qint64)>& onRead)
+{
+    if (file.size() > limits.maxBytes) {
+        if (error)
+            *error = tooLarge(limits);
+        return false;
+    }
+    Utf8FileBuffer buffer(file, onRead);
+    std::istream stream(&buffer);
+    return parseUnderLimits(stream, sax, error, limits.maxDepth);
 }
 
 QString byteCountText(qint64 bytes)

@@ -18,65 +18,94 @@ const SimulatedWriteFailure*& simulated()
     return failure;
 }
 
-// Writes every byte or says why not. The device is unbuffered, so a full disk shows here and not in
-// a flush that commit() would not report.
-QString writeAll(QSaveFile& file, QByteArrayView bytes)
-{
-    qint64 limit = bytes.size();
-    const SimulatedWriteFailure* failure = SimulatedWriteFailure::current();
-    if (failure)
-        limit = std::min(limit, std::max<qint64>(0, failure->bytesBeforeFailure()));
-
-    qint64 done = 0;
-    while (done < limit) {
-        const qint64 written = file.write(bytes.data() + done, limit - done);
-        if (written <= 0)
-            return file.errorString().isEmpty() ? QStringLiteral("nothing more could be written") : file.errorString();
-        done += written;
-    }
-    if (failure && done < bytes.size())
-        return failure->cause();
-    if (!file.flush())
-        return file.errorString();
-    return {};
-}
-
 } // namespace
 
 bool writeWholeFile(const QString& path, QByteArrayView bytes, QString* error, FileAccess access)
 {
-    const auto fail = [&](const QString& cause) {
-        if (error)
-            *error = QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), cause);
-        return false;
-    };
+    WholeFileWriter writer(path, access);
+    const bool written = writer.open() && writer.write(bytes) && writer.commit();
+    if (!written && error)
+        *error = writer.error();
+    return written;
+}
 
-    const QString folder = QFileInfo(path).absolutePath();
-    if (access == FileAccess::Private) {
+WholeFileWriter::WholeFileWriter(QString path, FileAccess access)
+    : m_path(std::move(path))
+    , m_access(access)
+{
+}
+
+WholeFileWriter::~WholeFileWriter()
+{
+    if (m_file)
+        m_file->cancelWriting();
+}
+
+bool WholeFileWriter::fail(const QString& cause)
+{
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(m_path), cause);
+    if (m_file)
+        m_file->cancelWriting();
+    m_file.reset();
+    return false;
+}
+
+bool WholeFileWriter::open()
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (m_access == FileAccess::Private) {
         QString folderError;
         if (!makePrivateFolder(folder, &folderError))
             return fail(folderError);
     } else if (!QDir().mkpath(folder)) {
         return fail(QStringLiteral("the folder %1 cannot be created").arg(folder));
     }
-    if (QFileInfo(path).isDir())
+    if (QFileInfo(m_path).isDir())
         return fail(QStringLiteral("a folder is in its place"));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
+    m_file = std::make_unique<QSaveFile>(m_path);
+    // Unbuffered: a full disk shows in write() and not in a flush that commit() would not report.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(m_file->errorString());
     // The temporary file takes the old file's mode; the app's own files are the owner's alone.
-    if (access == FileAccess::Private && !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
-        file.cancelWriting();
-        return fail(QStringLiteral("its permissions cannot be set (%1)").arg(file.errorString()));
-    }
-    if (const QString cause = writeAll(file, bytes); !cause.isEmpty()) {
-        file.cancelWriting();
-        return fail(cause);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (m_access == FileAccess::Private && !m_file->setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        return fail(QStringLiteral("its permissions cannot be set (%1)").arg(m_file->errorString()));
     return true;
+}
+
+bool WholeFileWriter::write(QByteArrayView bytes)
+{
+    if (!m_file)
+        return fail(QStringLiteral("it is not open"));
+    qint64 limit = bytes.size();
+    const SimulatedWriteFailure* failure = SimulatedWriteFailure::current();
+    if (failure)
+        limit = std::min(limit, std::max<qint64>(0, failure->bytesBeforeFailure() - m_written));
+    qint64 done = 0;
+    while (done < limit) {
+        const qint64 written = m_file->write(bytes.data() + done, limit - done);
+        if (written <= 0)
+            return fail(m_file->errorString().isEmpty() ? QStringLiteral("nothing more could be written")
+                                                        : m_file->errorString());
+        done += written;
+    }
+    m_written += done;
+    if (failure && done < bytes.size())
+        return fail(failure->cause());
+    return true;
+}
+
+bool WholeFileWriter::commit()
+{
+    if (!m_file)
+        return fail(QStringLiteral("it is not open"));
+    if (!m_file->flush())
+        return fail(m_file->errorString());
+    const bool committed = m_file->commit();
+    const QString cause = m_file->errorString();
+    m_file.reset();
+    return committed || fail(cause);
 }
 
 SimulatedWriteFailure::SimulatedWriteFailure(QString cause, qint64 bytesBeforeFailure)

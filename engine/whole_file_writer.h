@@ -3,6 +3,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
+class QSaveFile;
+
 namespace engine {
 
 enum class FileAccess {
@@ -18,6 +22,33 @@ enum class FileAccess {
 // folders are created.
 bool writeWholeFile(const QString& path, QByteArrayView bytes, QString* error = nullptr,
                     FileAccess access = FileAccess::Private);
+
+// The same for a file written in pieces (a large backup or export, never whole in memory): open(), then
+// write() as often as needed, then commit(). Until commit() the file at path is left as it was; a writer
+// that goes without a successful commit() (a failure, a stop) leaves nothing behind. Each call after a
+// failure fails too; error() says why, as writeWholeFile does. One thread at a time.
+class WholeFileWriter {
+public:
+    explicit WholeFileWriter(QString path, FileAccess access = FileAccess::Private);
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    bool open();
+    bool write(QByteArrayView bytes);
+    // Every byte on the disk, then the file in its place.
+    bool commit();
+    const QString& error() const { return m_error; }
+
+private:
+    bool fail(const QString& cause);
+
+    QString m_path;
+    FileAccess m_access;
+    std::unique_ptr<QSaveFile> m_file;
+    qint64 m_written = 0;
+    QString m_error;
+};
 
 // While one lives, every whole-file write fails as on a full disk: the first bytesBeforeFailure bytes
 // reach the temporary file, then the write stops with cause. For tests, which cannot fill a disk.

@@ -2,11 +2,16 @@
 
 #include "database/app_database.h"
 #include "database/store_queries.h"
+#include "domain/work_progress.h"
+#include "engine/utf8_text.h"
 
 #include <QSet>
-#include <QStringEncoder>
+
+#include <sqlite3.h>
 
 #include <charconv>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -21,8 +26,13 @@ Json rowsJson(const std::vector<Row>& rows)
     return array;
 }
 
-// Row JSON written straight from the rows, byte for byte what the rows' toJson() dumps compactly: a
-// store of a hundred thousand items is not first built as a tree of JSON values.
+// Pieces of about this size go to the sink.
+constexpr qsizetype kPieceBytes = 1 << 20;
+// Items between two counts of the progress.
+constexpr int kRowsPerStep = 1024;
+// Seconds whose milliseconds are exact and whose date is valid; any other value is read as the row does.
+constexpr qint64 kPlainSecs = 100'000'000'000;
+
 void appendNumber(QByteArray& out, qint64 value)
 {
     char buffer[24];
@@ -30,31 +40,150 @@ void appendNumber(QByteArray& out, qint64 value)
     out.append(buffer, qsizetype(result.ptr - buffer));
 }
 
-void appendValue(QByteArray& out, const QDateTime& value)
+// Writes the rows of one table, a column at a time from the statement, as their row JSON.
+class RowWriter {
+public:
+    RowWriter(sqlite3_stmt* statement, const TableInfo& table)
+        : m_statement(statement)
+        , m_table(table)
+    {
+        for (const ColumnInfo& column : table.columns())
+            m_keys.push_back((m_keys.empty() ? "{\"" : ",\"") + QByteArray(column.field) + "\":");
+    }
+
+    void write(QByteArray& out)
+    {
+        const std::vector<ColumnInfo>& columns = m_table.columns();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            out.append(m_keys[i]);
+            writeValue(out, int(i), columns[i]);
+        }
+        out.append('}');
+    }
+
+private:
+    void writeValue(QByteArray& out, int c, const ColumnInfo& column)
+    {
+        if (sqlite3_column_type(m_statement, c) == SQLITE_NULL) {
+            if (!column.nullable)
+                Statement(m_statement).int64(c); // fails on NULL as a row read does
+            out.append("null");
+            return;
+        }
+        switch (column.kind) {
+        case ColumnKind::Text: {
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, c));
+            const QByteArrayView text(data, sqlite3_column_bytes(m_statement, c));
+            if (text.isValidUtf8()) {
+                appendJsonString(out, text);
+            } else {
+                // Replaced as the row's text would be.
+                appendJsonString(out, engine::utf8Text(text).toUtf8());
+            }
+            return;
+        }
+        case ColumnKind::Bool:
+            out.append(sqlite3_column_int64(m_statement, c) != 0 ? "true" : "false");
+            return;
+        case ColumnKind::Int:
+            appendNumber(out, sqlite3_column_int64(m_statement, c));
+            return;
+        case ColumnKind::DateTime: {
+            const qint64 secs = sqlite3_column_int64(m_statement, c);
+            if (secs > -kPlainSecs && secs < kPlainSecs) {
+                appendNumber(out, secs * 1000);
+                return;
+            }
+            const QDateTime instant = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+            if (instant.isValid())
+                appendNumber(out, instant.toMSecsSinceEpoch());
+            else
+                out.append("null");
+            return;
+        }
+        }
+    }
+
+    sqlite3_stmt* m_statement;
+    const TableInfo& m_table;
+    std::vector<QByteArray> m_keys;
+};
+
+// Buffers the text and hands it to the sink in pieces.
+class PieceBuffer {
+public:
+    explicit PieceBuffer(const ByteSink& sink)
+        : m_sink(sink)
+    {
+        m_text.reserve(kPieceBytes + kPieceBytes / 4);
+    }
+
+    QByteArray& text() { return m_text; }
+    void maybeFlush()
+    {
+        if (m_text.size() >= kPieceBytes)
+            flush();
+    }
+    void flush()
+    {
+        if (!m_text.isEmpty())
+            m_sink(m_text);
+        m_text.resize(0);
+    }
+
+private:
+    const ByteSink& m_sink;
+    QByteArray m_text;
+};
+
+std::string selectLive(const TableInfo& table)
 {
-    if (value.isValid())
-        appendNumber(out, value.toMSecsSinceEpoch());
-    else
-        out.append("null");
+    return "SELECT " + table.columnList() + ", rowid FROM " + table.sqlName() + " WHERE deleted = 0";
 }
-void appendValue(QByteArray& out, bool value)
+
+int columnOf(const TableInfo& table, const char* field)
 {
-    out.append(value ? "true" : "false");
+    const std::vector<ColumnInfo>& columns = table.columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (std::string_view(columns[i].field) == field)
+            return int(i);
+    }
+    return -1;
 }
-void appendValue(QByteArray& out, qint64 value)
+
+} // namespace
+
+Json DatabaseJson::toJson() const
 {
-    appendNumber(out, value);
+    Json json = Json::object();
+    json["taskLists"] = rowsJson(taskLists);
+    json["tasks"] = rowsJson(tasks);
+    json["seriess"] = rowsJson(seriess);
+    return json;
 }
-void appendValue(QByteArray& out, const QString& value)
+
+DatabaseJson databaseAsJSONFromDb(AppDatabase& database)
+{
+    StoreCore& core = database.core();
+    DatabaseJson body;
+    core.transaction([&] {
+        body.taskLists = getAllTaskLists(core);
+        body.tasks = getAllTasks(core);
+        body.seriess = getAllSeriess(core);
+    });
+    QSet<QString> listIds;
+    listIds.reserve(qsizetype(body.taskLists.size()));
+    for (const TaskList& list : body.taskLists)
+        listIds.insert(list.id);
+    std::erase_if(body.tasks, [&](const Task& task) { return !listIds.contains(task.listId); });
+    return body;
+}
+
+void appendJsonString(QByteArray& out, QByteArrayView utf8)
 {
     static const char hex[] = "0123456789abcdef";
-    // One buffer for every text: no allocation per value.
-    thread_local QByteArray utf8;
-    if (utf8.size() < value.size() * 3)
-        utf8.resize(value.size() * 3);
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    const char* const data = utf8.constData();
-    const qsizetype size = encoder.appendToBuffer(utf8.data(), value) - utf8.data();
+    const char* const data = utf8.data();
+    const qsizetype size = utf8.size();
     out.append('"');
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < size; ++i) {
@@ -94,94 +223,89 @@ void appendValue(QByteArray& out, const QString& value)
     out.append(data + plainFrom, size - plainFrom);
     out.append('"');
 }
-void appendValue(QByteArray& out, const ItemKind& value)
-{
-    appendValue(out, value.text());
-}
-void appendValue(QByteArray& out, const ListKind& value)
-{
-    appendValue(out, value.text());
-}
-template <class T>
-void appendValue(QByteArray& out, const std::optional<T>& value)
-{
-    if (value)
-        appendValue(out, *value);
-    else
-        out.append("null");
-}
 
-// Each column's key as written: {"modifiedAtUtc": then ,"deleted": and so on.
-template <class Row>
-const std::vector<QByteArray>& keysOf()
+void writeDatabaseJson(StoreCore& core, const ByteSink& out, WorkProgress* progress)
 {
-    static const std::vector<QByteArray> keys = [] {
-        std::vector<QByteArray> texts;
-        for (const ColumnInfo& column : Row::table().columns())
-            texts.push_back((texts.empty() ? "{\"" : ",\"") + QByteArray(column.field) + "\":");
-        return texts;
-    }();
-    return keys;
-}
+    PieceBuffer buffer(out);
+    QByteArray& text = buffer.text();
 
-template <class Row>
-void appendRow(QByteArray& out, const Row& row)
-{
-    const std::vector<QByteArray>& keys = keysOf<Row>();
-    row.forEach([&](int index, const auto& value) {
-        out.append(keys[size_t(index)]);
-        appendValue(out, value);
-    });
-    out.append('}');
-}
-
-template <class Row>
-void appendRows(QByteArray& out, const char* key, const std::vector<Row>& rows)
-{
-    out.append(key);
-    out.append('[');
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0)
-            out.append(',');
-        appendRow(out, rows[i]);
-    }
-    out.append(']');
-}
-
-} // namespace
-
-Json DatabaseJson::toJson() const
-{
-    Json json = Json::object();
-    json["taskLists"] = rowsJson(taskLists);
-    json["tasks"] = rowsJson(tasks);
-    json["seriess"] = rowsJson(seriess);
-    return json;
-}
-
-void DatabaseJson::appendTo(QByteArray& out) const
-{
-    // About what a row takes, so that the text is not copied as it grows.
-    out.reserve(out.size() + qsizetype(taskLists.size() * 160 + tasks.size() * 480 + seriess.size() * 400));
-    appendRows(out, "{\"taskLists\":", taskLists);
-    appendRows(out, ",\"tasks\":", tasks);
-    appendRows(out, ",\"seriess\":", seriess);
-    out.append('}');
-}
-
-DatabaseJson databaseAsJSONFromDb(AppDatabase& database)
-{
-    StoreCore& core = database.core();
-    DatabaseJson body;
-    core.transaction([&] {
-        body.taskLists = getAllTaskLists(core);
-        body.tasks = getAllTasks(core);
-        body.seriess = getAllSeriess(core);
-    });
+    // The live lists; their ids decide which items are written. An id whose bytes are not UTF-8 is
+    // compared as the rows' texts would be.
+    std::unordered_set<std::string> listIdBytes;
     QSet<QString> listIds;
-    listIds.reserve(qsizetype(body.taskLists.size()));
-    for (const TaskList& list : body.taskLists)
-        listIds.insert(list.id);
-    std::erase_if(body.tasks, [&](const Task& task) { return !listIds.contains(task.listId); });
-    return body;
+    bool anyIdRepaired = false;
+    const TableInfo& lists = taskListsTable();
+    const int listIdColumn = columnOf(lists, "id");
+    text.append("{\"taskLists\":[");
+    {
+        StoreCore::Lease lease = core.prepare(selectLive(lists));
+        RowWriter writer(lease.handle(), lists);
+        bool first = true;
+        while (lease.step()) {
+            if (!first)
+                text.append(',');
+            first = false;
+            writer.write(text);
+            const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(lease.handle(), listIdColumn));
+            const int size = sqlite3_column_bytes(lease.handle(), listIdColumn);
+            listIdBytes.emplace(id ? id : "", std::size_t(size));
+            listIds.insert(engine::utf8Text(QByteArrayView(id, size)));
+            anyIdRepaired |= !QByteArrayView(id, size).isValidUtf8();
+        }
+    }
+
+    const TableInfo& tasks = tasksTable();
+    const int taskListColumn = columnOf(tasks, "listId");
+    const int taskRowid = int(tasks.columns().size());
+    if (progress)
+        progress->setTotal(core.queryInt("SELECT max(rowid) FROM tasks").value_or(0));
+    text.append("],\"tasks\":[");
+    {
+        StoreCore::Lease lease = core.prepare(selectLive(tasks));
+        RowWriter writer(lease.handle(), tasks);
+        bool first = true;
+        int sinceStep = 0;
+        qint64 counted = 0;
+        std::string listId;
+        while (lease.step()) {
+            sqlite3_stmt* row = lease.handle();
+            if (progress && ++sinceStep == kRowsPerStep) {
+                const qint64 rowid = sqlite3_column_int64(row, taskRowid);
+                progress->advance(rowid - counted);
+                counted = rowid;
+                sinceStep = 0;
+            }
+            const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(row, taskListColumn));
+            const int size = sqlite3_column_bytes(row, taskListColumn);
+            listId.assign(id ? id : "", std::size_t(size));
+            if (!listIdBytes.contains(listId)) {
+                const QByteArrayView bytes(listId.data(), qsizetype(listId.size()));
+                const bool compareAsText = anyIdRepaired || !bytes.isValidUtf8();
+                if (!compareAsText || !listIds.contains(engine::utf8Text(bytes)))
+                    continue; // an item of a deleted list
+            }
+            if (!first)
+                text.append(',');
+            first = false;
+            writer.write(text);
+            buffer.maybeFlush();
+        }
+    }
+
+    const TableInfo& series = repeatSeriessTable();
+    text.append("],\"seriess\":[");
+    {
+        StoreCore::Lease lease = core.prepare(selectLive(series));
+        RowWriter writer(lease.handle(), series);
+        bool first = true;
+        while (lease.step()) {
+            if (!first)
+                text.append(',');
+            first = false;
+            writer.write(text);
+            buffer.maybeFlush();
+        }
+    }
+    text.append("]}");
+    buffer.flush();
 }

@@ -7,9 +7,12 @@
 #include "domain/clock.h"
 #include "domain/ids.h"
 #include "domain/semantic_version.h"
+#include "domain/work_progress.h"
 #include "engine/bounded_json.h"
 #include "engine/utf8_text.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 
@@ -20,6 +23,7 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
+using engine::JsonSax;
 
 // A failure whose text follows "Import failed: ".
 class ImportFailure : public std::runtime_error {
@@ -103,6 +107,325 @@ Json convertRows(const Json& data, const char* key, IdTable* ids)
     return rows;
 }
 
+constexpr const char* kArrayKeys[3] = {"taskLists", "tasks", "seriess"};
+// Rows between two counts of the progress of an import.
+constexpr int kRowsPerStep = 1024;
+
+// A parse stopped because the data must be kept as parsed JSON and the file is too large for that.
+struct KeptJsonTooLarge {};
+
+// Texts that repeat from one element to the next (a list id, a series id) share one copy, as the store's
+// reads share them.
+class SharedTexts {
+public:
+    void share(QString& text)
+    {
+        if (text == m_last)
+            text = m_last;
+        else
+            m_last = text;
+    }
+    void share(std::optional<QString>& text)
+    {
+        if (text)
+            share(*text);
+    }
+
+private:
+    QString m_last;
+};
+
+// One element of a data array, read as the import reads it (the modification time is set at the import).
+class ElementReader {
+public:
+    void add(ParsedBackup& backup, int array, const Json& element)
+    {
+        ParsedBackup::Array& info = backup.arrays[std::size_t(array)];
+        ++info.elements;
+        if (!element.is_object()) {
+            info.hasNonObject = true;
+            return;
+        }
+        const QDateTime unset;
+        switch (array) {
+        case 0:
+            backup.lists.push_back(BackupRows::list(element, unset));
+            break;
+        case 1: {
+            Task task = BackupRows::task(element, unset);
+            m_listIds.share(task.listId);
+            m_seriesIds.share(task.seriesId);
+            backup.tasks.push_back(std::move(task));
+            break;
+        }
+        default:
+            backup.seriess.push_back(BackupRows::series(element, unset));
+        }
+    }
+
+    void clear(ParsedBackup& backup, int array)
+    {
+        backup.arrays[std::size_t(array)] = ParsedBackup::Array{};
+        if (array == 0)
+            backup.lists.clear();
+        else if (array == 1)
+            backup.tasks.clear();
+        else
+            backup.seriess.clear();
+    }
+
+private:
+    SharedTexts m_listIds;
+    SharedTexts m_seriesIds;
+};
+
+int arrayIndex(const std::string& key)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (key == kArrayKeys[i])
+            return i;
+    }
+    return -1;
+}
+
+// Reads a backup from the parser's events. The envelope's members are kept as JSON (they are small).
+// The data of a backup whose version (2 or later) came before it is read element by element into rows,
+// each element parsed on its own and dropped once read; any other data is kept as parsed JSON.
+class BackupSax final : public engine::JsonSax {
+public:
+    BackupSax(ParsedBackup& out, qint64 textBytes)
+        : m_out(out)
+        , m_textBytes(textBytes)
+    {
+    }
+
+    bool null() override
+    {
+        return scalar([](JsonSax& s) { return s.null(); });
+    }
+    bool boolean(bool value) override
+    {
+        return scalar([&](JsonSax& s) { return s.boolean(value); });
+    }
+    bool number_integer(number_integer_t value) override
+    {
+        return scalar([&](JsonSax& s) { return s.number_integer(value); });
+    }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        return scalar([&](JsonSax& s) { return s.number_unsigned(value); });
+    }
+    bool number_float(number_float_t value, const string_t& text) override
+    {
+        return scalar([&](JsonSax& s) { return s.number_float(value, text); });
+    }
+    bool string(string_t& value) override
+    {
+        return scalar([&](JsonSax& s) { return s.string(value); });
+    }
+    bool binary(binary_t& value) override
+    {
+        return scalar([&](JsonSax& s) { return s.binary(value); });
+    }
+    bool start_object(std::size_t elements) override { return open(true, elements); }
+    bool start_array(std::size_t elements) override { return open(false, elements); }
+    bool end_object() override { return close(true); }
+    bool end_array() override { return close(false); }
+    bool key(string_t& key) override
+    {
+        if (m_routeDepth > 0) {
+            if (m_route)
+                m_route->key(key);
+            return true;
+        }
+        m_key = key;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // The containers this reader walks itself.
+    enum class Level { Envelope, Data, Array };
+    // What becomes of a value that starts where the reader stands.
+    enum class Target { Skip, Member, KeptData, Element };
+
+    template <class Forward>
+    bool scalar(Forward forward)
+    {
+        if (m_routeDepth > 0) {
+            if (m_route)
+                forward(*m_route);
+            return true;
+        }
+        if (m_levels.empty())
+            return true; // a document that is not an object
+        startValue(false);
+        if (m_route)
+            forward(*m_route);
+        finishValue();
+        return true;
+    }
+
+    bool open(bool object, std::size_t elements)
+    {
+        if (m_routeDepth > 0) {
+            ++m_routeDepth;
+            if (m_route)
+                object ? m_route->start_object(elements) : m_route->start_array(elements);
+            return true;
+        }
+        if (m_levels.empty()) {
+            if (object) {
+                m_out.isObject = true;
+                m_levels.push_back({Level::Envelope, -1});
+            } else {
+                m_route = nullptr;
+                m_target = Target::Skip;
+                m_routeDepth = 1;
+            }
+            return true;
+        }
+        const Level level = m_levels.back().level;
+        if (level == Level::Envelope && m_key == "data" && mapsData()) {
+            m_out.data = object ? ParsedBackup::Data::Rows : ParsedBackup::Data::NotObject;
+            for (int i = 0; i < 3; ++i)
+                m_elements.clear(m_out, i);
+            if (object) {
+                m_levels.push_back({Level::Data, -1});
+                return true;
+            }
+        } else if (level == Level::Data && !object) {
+            if (const int array = arrayIndex(m_key); array >= 0) {
+                m_elements.clear(m_out, array);
+                m_out.arrays[std::size_t(array)].isArray = true;
+                m_levels.push_back({Level::Array, array});
+                return true;
+            }
+        }
+        startValue(true);
+        m_routeDepth = 1;
+        if (m_route)
+            object ? m_route->start_object(elements) : m_route->start_array(elements);
+        return true;
+    }
+
+    bool close(bool object)
+    {
+        if (m_routeDepth > 0) {
+            if (m_route)
+                object ? m_route->end_object() : m_route->end_array();
+            if (--m_routeDepth == 0)
+                finishValue();
+            return true;
+        }
+        if (!m_levels.empty())
+            m_levels.pop_back();
+        return true;
+    }
+
+    bool mapsData() const
+    {
+        const auto version = m_out.envelope.find("version");
+        if (version == m_out.envelope.end() || !version->is_string())
+            return false;
+        const std::optional<SemanticVersion> parsed =
+            SemanticVersion::parse(engine::utf8Text(version->get_ref<const std::string&>()));
+        return parsed && parsed->major >= 2;
+    }
+
+    // Decides where a value that starts here goes.
+    void startValue(bool isContainer)
+    {
+        const auto& [level, array] = m_levels.back();
+        m_route = nullptr;
+        m_target = Target::Skip;
+        if (level == Level::Envelope) {
+            if (m_key == "data" && mapsData()) {
+                // Not an object: nothing more is read of it.
+                m_out.data = ParsedBackup::Data::NotObject;
+                return;
+            }
+            if (m_key == "data") {
+                if (m_textBytes > kBackupKeptJsonMaxBytes)
+                    throw KeptJsonTooLarge{};
+                for (int i = 0; i < 3; ++i)
+                    m_elements.clear(m_out, i);
+                m_target = Target::KeptData;
+            } else {
+                m_target = Target::Member;
+            }
+        } else if (level == Level::Data) {
+            if (const int index = arrayIndex(m_key); index >= 0)
+                m_elements.clear(m_out, index); // present, and not an array
+            return;
+        } else {
+            m_target = Target::Element;
+            if (!isContainer) {
+                m_elements.add(m_out, array, Json()); // a scalar element: counted, not an object
+                m_target = Target::Skip;
+                return;
+            }
+        }
+        m_builder.reset();
+        m_route = &m_builder;
+    }
+
+    void finishValue()
+    {
+        switch (m_target) {
+        case Target::Skip:
+            break;
+        case Target::Member:
+            m_out.envelope[m_key] = std::move(m_builder.value());
+            break;
+        case Target::KeptData:
+            m_out.data = ParsedBackup::Data::Json;
+            m_out.dataJson = std::move(m_builder.value());
+            break;
+        case Target::Element:
+            m_elements.add(m_out, m_levels.back().array, m_builder.value());
+            break;
+        }
+        m_route = nullptr;
+        m_target = Target::Skip;
+    }
+
+    struct Open {
+        Level level;
+        int array;
+    };
+
+    ParsedBackup& m_out;
+    qint64 m_textBytes;
+    std::vector<Open> m_levels;
+    std::string m_key;
+    engine::JsonValueBuilder m_builder;
+    ElementReader m_elements;
+    JsonSax* m_route = nullptr; // the builder of the value under way, or nullptr to skip it
+    Target m_target = Target::Skip;
+    int m_routeDepth = 0; // containers open in the value under way
+};
+
+QString keptJsonTooLarge()
+{
+    return QStringLiteral("it is larger than %1 and was not written by this version of the app")
+        .arg(engine::byteCountText(kBackupKeptJsonMaxBytes));
+}
+
+// Reads the arrays of data kept as JSON into rows, as the parse reads them.
+void readKeptData(ParsedBackup& backup, const Json& data)
+{
+    ElementReader elements;
+    for (int i = 0; i < 3; ++i) {
+        const auto it = data.find(kArrayKeys[i]);
+        if (it == data.end() || !it->is_array())
+            continue;
+        backup.arrays[std::size_t(i)].isArray = true;
+        for (const Json& element : *it)
+            elements.add(backup, i, element);
+    }
+}
+
 } // namespace
 
 bool isOurBackup(const Json& envelope)
@@ -142,21 +465,64 @@ Json v1BackupToV2Shape(const Json& data)
     return converted;
 }
 
-bool importDatabaseFromJsonIntoDb(AppDatabase& database, const QString& text, const QString& currentBuild,
-                                  const std::function<void(const QString&)>& message, const QString& currentVersion)
+std::shared_ptr<ParsedBackup> readBackupFile(const QString& path, WorkProgress* progress)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
+    if (file.size() > kBackupMaxBytes) {
+        throw std::runtime_error(
+            (name + " is larger than " + engine::byteCountText(kBackupMaxBytes) + ", too large for a backup")
+                .toStdString());
+    }
+    if (progress)
+        progress->setTotal(file.size());
+    auto backup = std::make_shared<ParsedBackup>();
+    BackupSax sax(*backup, file.size());
+    QString why;
+    qint64 counted = 0;
+    bool parsed = false;
+    try {
+        parsed =
+            engine::parseBoundedJsonFile(file, sax, &why, engine::JsonLimits{64, kBackupMaxBytes}, [&](qint64 read) {
+                if (progress)
+                    progress->advance(read - counted);
+                counted = read;
+            });
+    } catch (const KeptJsonTooLarge&) {
+        why = keptJsonTooLarge();
+    }
+    if (!parsed)
+        throw std::runtime_error((name + " cannot be read because " + why).toStdString());
+    return backup;
+}
+
+std::shared_ptr<ParsedBackup> parseBackupText(QByteArrayView utf8, QString* error)
+{
+    auto backup = std::make_shared<ParsedBackup>();
+    BackupSax sax(*backup, utf8.size());
+    try {
+        if (!engine::parseBoundedJsonText(std::string_view(utf8.data(), size_t(utf8.size())), sax, error,
+                                          engine::JsonLimits{64, kBackupMaxBytes}))
+            return nullptr;
+    } catch (const KeptJsonTooLarge&) {
+        if (error)
+            *error = keptJsonTooLarge();
+        return nullptr;
+    }
+    return backup;
+}
+
+bool importParsedBackup(StoreCore& core, ParsedBackup& backup, const QString& currentBuild,
+                        const std::function<void(const QString&)>& message, const QString& currentVersion,
+                        WorkProgress* progress)
 {
     try {
-        // 1. Decoding, within the limits for files from outside.
-        QString parseError;
-        const QByteArray utf8 = text.toUtf8();
-        const std::optional<Json> decoded =
-            engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())), &parseError,
-                                     engine::JsonLimits{64, kBackupMaxBytes});
-        if (!decoded)
-            throw ImportFailure(QStringLiteral("the backup cannot be read because ") + parseError);
-        if (!decoded->is_object())
+        // 1.
+        if (!backup.isObject)
             throw ImportFailure(QStringLiteral("the backup is not a JSON object"));
-        const Json& envelope = *decoded;
+        const Json& envelope = backup.envelope;
 
         // 2.
         if (!isOurBackup(envelope)) {
@@ -190,69 +556,84 @@ bool importDatabaseFromJsonIntoDb(AppDatabase& database, const QString& text, co
                     + currentBuild + QStringLiteral("."));
         }
 
-        // 5.
-        const auto dataIt = envelope.find("data");
-        if (dataIt == envelope.end() || !dataIt->is_object())
-            throw ImportFailure(QStringLiteral("the backup's \"data\" is not an object"));
-        Json converted;
-        const Json* data = &*dataIt;
-        if (backupVersion.major < 2) {
-            try {
-                converted = v1BackupToV2Shape(*data);
-            } catch (const std::runtime_error& e) {
-                throw ImportFailure(QString::fromUtf8(e.what()));
+        // 5. Data kept as JSON is read into rows now, converted first when it is of the first version.
+        if (backup.data == ParsedBackup::Data::Json) {
+            if (!backup.dataJson.is_object())
+                backup.data = ParsedBackup::Data::NotObject;
+            else {
+                Json data = std::move(backup.dataJson);
+                if (backupVersion.major < 2) {
+                    try {
+                        data = v1BackupToV2Shape(data);
+                    } catch (const std::runtime_error& e) {
+                        throw ImportFailure(QString::fromUtf8(e.what()));
+                    }
+                }
+                readKeptData(backup, data);
+                backup.data = ParsedBackup::Data::Rows;
             }
-            data = &converted;
         }
+        if (backup.data != ParsedBackup::Data::Rows)
+            throw ImportFailure(QStringLiteral("the backup's \"data\" is not an object"));
 
         // 6, 7.
-        const Json& listsJson = requireArray(*data, "taskLists");
-        const Json& tasksJson = requireArray(*data, "tasks");
-        const Json& seriesJson = requireArray(*data, "seriess");
-        if (listsJson.empty()) {
+        for (int i = 0; i < 3; ++i) {
+            if (!backup.arrays[std::size_t(i)].isArray)
+                throw ImportFailure(QStringLiteral("the backup's ") + quoted(kArrayKeys[i])
+                                    + QStringLiteral(" is not a list"));
+        }
+        if (backup.arrays[0].elements == 0) {
             message(QStringLiteral("Import file contains no lists - not imported."));
             return false;
         }
+        for (int i = 0; i < 3; ++i) {
+            if (backup.arrays[std::size_t(i)].hasNonObject)
+                throw ImportFailure(QStringLiteral("an element of ") + quoted(kArrayKeys[i])
+                                    + QStringLiteral(" is not an object"));
+        }
 
-        // 8-11.
+        // 8-11. Every row stamped with the instant of the import; the tasks of lists not in the file left out.
         const QDateTime importInstant = Clock::nowUtc();
-        std::vector<TaskList> lists;
-        lists.reserve(listsJson.size());
         QSet<QString> listIds;
-        for (const Json& element : listsJson) {
-            requireObject(element, "taskLists");
-            lists.push_back(BackupRows::list(element, importInstant));
-            listIds.insert(lists.back().id);
+        for (TaskList& list : backup.lists) {
+            list.modifiedAtUtc = importInstant;
+            listIds.insert(list.id);
         }
-        std::vector<Task> tasks;
-        tasks.reserve(tasksJson.size());
         QStringList leftOut;
-        for (const Json& element : tasksJson) {
-            requireObject(element, "tasks");
-            Task task = BackupRows::task(element, importInstant);
-            if (!listIds.contains(task.listId)) {
-                leftOut << (task.title.isEmpty() ? QStringLiteral("(untitled)") : task.title);
-                continue;
-            }
-            tasks.push_back(std::move(task));
-        }
-        std::vector<RepeatSeries> seriess;
-        seriess.reserve(seriesJson.size());
-        for (const Json& element : seriesJson) {
-            requireObject(element, "seriess");
-            seriess.push_back(BackupRows::series(element, importInstant));
-        }
+        std::erase_if(backup.tasks, [&](Task& task) {
+            task.modifiedAtUtc = importInstant;
+            if (listIds.contains(task.listId))
+                return false;
+            leftOut << (task.title.isEmpty() ? QStringLiteral("(untitled)") : task.title);
+            return true;
+        });
+        for (RepeatSeries& series : backup.seriess)
+            series.modifiedAtUtc = importInstant;
 
         // 12, 13. One transaction: a failure anywhere, the normalisation included, changes nothing.
-        StoreCore& core = database.core();
+        if (progress)
+            progress->setTotal(qint64(backup.lists.size() + backup.tasks.size() + backup.seriess.size()));
+        int sinceStep = 0;
+        const auto counted = [&] {
+            if (progress && ++sinceStep == kRowsPerStep) {
+                progress->advance(sinceStep);
+                sinceStep = 0;
+            }
+        };
         core.transaction([&] {
             tombstoneAllData(core);
-            for (const TaskList& list : lists)
+            for (const TaskList& list : backup.lists) {
                 core.insert(list.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
-            for (const Task& task : tasks)
+                counted();
+            }
+            for (const Task& task : backup.tasks) {
                 core.insert(task.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
-            for (const RepeatSeries& series : seriess)
+                counted();
+            }
+            for (const RepeatSeries& series : backup.seriess) {
                 core.insert(series.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
+                counted();
+            }
             normaliseMaterialisedSeries(core);
         });
 
@@ -266,6 +647,26 @@ bool importDatabaseFromJsonIntoDb(AppDatabase& database, const QString& text, co
                     + (leftOut.size() > 3 ? QStringLiteral(" ...") : QString()));
         }
         return true;
+    } catch (const WorkProgress::Stopped&) {
+        throw;
+    } catch (const std::exception& e) {
+        message(QStringLiteral("Import failed: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool importDatabaseFromJsonIntoDb(AppDatabase& database, const QString& text, const QString& currentBuild,
+                                  const std::function<void(const QString&)>& message, const QString& currentVersion)
+{
+    QString why;
+    const QByteArray utf8 = text.toUtf8();
+    const std::shared_ptr<ParsedBackup> backup = parseBackupText(utf8, &why);
+    if (!backup) {
+        message(QStringLiteral("Import failed: the backup cannot be read because ") + why);
+        return false;
+    }
+    try {
+        return importParsedBackup(database.core(), *backup, currentBuild, message, currentVersion);
     } catch (const std::exception& e) {
         message(QStringLiteral("Import failed: ") + QString::fromUtf8(e.what()));
         return false;

@@ -1,17 +1,28 @@
 #pragma once
 
+#include "domain/rows.h"
+
+#include <QByteArrayView>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class AppDatabase;
+class StoreCore;
+class WorkProgress;
 
 // The "appName" of every backup of this app.
 inline constexpr const char* kBackupAppName = "TheBrambleworx";
-// The largest backup read: far above a store of a hundred thousand items, far below what memory holds.
-inline constexpr qint64 kBackupMaxBytes = qint64(256) * 1024 * 1024;
+// The largest backup read: about two million items. Its rows are kept as rows, never as a tree of JSON.
+inline constexpr qint64 kBackupMaxBytes = qint64(1024) * 1024 * 1024;
+// The largest backup whose "data" is kept as parsed JSON until the import: one of the first version
+// (integer ids), or one whose "data" does not follow a "version" of 2 or later (not written by this app).
+inline constexpr qint64 kBackupKeptJsonMaxBytes = qint64(256) * 1024 * 1024;
 
 // Whether a decoded backup envelope is one of ours.
 bool isOurBackup(const nlohmann::ordered_json& envelope);
@@ -22,9 +33,46 @@ bool isOurBackup(const nlohmann::ordered_json& envelope);
 // the arrays is not an object.
 nlohmann::ordered_json v1BackupToV2Shape(const nlohmann::ordered_json& data);
 
-// Reads a backup text into the store, replacing everything: the rows present before become unsent
-// tombstones and the backup's rows are stored unsent, all in one transaction, so that a failure at any
-// step leaves the store as it was. Every message for the user goes to `message` (after the store has
-// changed, or with nothing changed); true when the store was replaced.
+// A backup read and parsed once, holding what the import needs: the envelope's members and the data's
+// rows, each element read as the import reads it, or, for a backup whose data cannot be read that way
+// before its version is known, the data as parsed JSON. Checked only by the import.
+struct ParsedBackup {
+    // What one of the data's arrays held.
+    struct Array {
+        bool isArray = false; // present and an array
+        qsizetype elements = 0;
+        bool hasNonObject = false;
+    };
+    enum class Data { Missing, NotObject, Rows, Json };
+
+    bool isObject = false;
+    nlohmann::ordered_json envelope = nlohmann::ordered_json::object(); // every member but "data"
+    Data data = Data::Missing;
+    nlohmann::ordered_json dataJson; // Data::Json
+    std::array<Array, 3> arrays; // "taskLists", "tasks", "seriess"
+    std::vector<TaskList> lists;
+    std::vector<Task> tasks;
+    std::vector<RepeatSeries> seriess;
+};
+
+// Reads and parses the backup file once, in pieces: its text is never held whole. Malformed UTF-8 is
+// replaced. progress (optional) counts the bytes read against the file's size. Throws std::runtime_error
+// naming the file and why it cannot be read ("x.json cannot be read because it is not valid JSON (...)"),
+// WorkProgress::Stopped once stopping was asked for.
+std::shared_ptr<ParsedBackup> readBackupFile(const QString& path, WorkProgress* progress = nullptr);
+// The same for a text in memory; nullptr with *error (a clause that follows "because") when it is not JSON.
+std::shared_ptr<ParsedBackup> parseBackupText(QByteArrayView utf8, QString* error);
+
+// Reads a parsed backup into the store, replacing everything: the rows present before become unsent
+// tombstones and the backup's rows are stored unsent, all in one transaction on `core` (which may be a
+// connection of its own on another thread), so that a failure at any step leaves the store as it was.
+// Every message for the user goes to `message` (after the store has changed, or with nothing changed);
+// true when the store was replaced. progress (optional) counts the rows written.
+bool importParsedBackup(StoreCore& core, ParsedBackup& backup, const QString& currentBuild,
+                        const std::function<void(const QString&)>& message, const QString& currentVersion,
+                        WorkProgress* progress = nullptr);
+
+// parseBackupText, then importParsedBackup into the database; a text that is not JSON is told as
+// "Import failed: the backup cannot be read because ...".
 bool importDatabaseFromJsonIntoDb(AppDatabase& database, const QString& text, const QString& currentBuild,
                                   const std::function<void(const QString&)>& message, const QString& currentVersion);

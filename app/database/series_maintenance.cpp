@@ -11,6 +11,7 @@
 #include "domain/series_template.h"
 #include "domain/store_error.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -212,29 +213,39 @@ int tombstoneOrphanedSeries(StoreCore& core)
 
 void normaliseMaterialisedSeries(StoreCore& core)
 {
-    // One pass over the items finds the series that have members, instead of one pass per series.
-    QSet<QString> withMembers;
-    core.query("SELECT DISTINCT series_id FROM tasks WHERE series_id IS NOT NULL AND deleted = 0", {},
-               [&](const Statement& row) { withMembers.insert(row.text(0)); });
-    if (withMembers.isEmpty())
+    // Every member of every series in one ordered pass, each series' members together, earliest deadline
+    // first: nothing indexes series_id, so reading the members of one series at a time scanned every item
+    // once per series.
+    const std::vector<Task> members =
+        core.select<Task>("series_id IS NOT NULL AND deleted = 0 ORDER BY series_id, deadline_utc ASC, rowid ASC");
+    if (members.empty())
         return;
+    QHash<QString, std::pair<std::size_t, std::size_t>> membersOf; // series id: [first, end) in members
+    for (std::size_t i = 0; i < members.size();) {
+        std::size_t end = i + 1;
+        while (end < members.size() && members[end].seriesId == members[i].seriesId)
+            ++end;
+        membersOf.insert(*members[i].seriesId, {i, end});
+        i = end;
+    }
     for (const RepeatSeries& series : core.select<RepeatSeries>()) {
-        if (!withMembers.contains(series.id))
+        const auto found = membersOf.constFind(series.id);
+        if (found == membersOf.constEnd())
             continue;
-        const std::vector<Task> members =
-            core.select<Task>("series_id = ? AND deleted = 0 ORDER BY deadline_utc ASC", {series.id});
-        if (members.empty())
-            continue;
+        const auto [first, end] = *found;
         try {
             core.transaction([&] {
+                RepeatSeriessCompanion changes;
                 if (series.templateJson.isEmpty()) {
                     // Filled from the earliest member; the modification time stays as it was.
-                    RepeatSeriessCompanion changes;
-                    changes.templateJson = seriesTemplateFromTask(members.front()).encode();
+                    changes.templateJson = seriesTemplateFromTask(members[first]).encode();
                     changes.dirty = true;
-                    core.update(changes, "id = ?", {series.id});
                 }
-                for (const Task& member : members) {
+                // Read only when a completed member has a day to add.
+                std::optional<std::set<qint64>> days;
+                bool daysAdded = false;
+                for (std::size_t i = first; i < end; ++i) {
+                    const Task& member = members[i];
                     if (!member.dateTimeCompleted) {
                         // Generated from the series from now on.
                         core.deleteWhere<Task>("id = ?", {member.id});
@@ -245,9 +256,19 @@ void normaliseMaterialisedSeries(StoreCore& core)
                     detach.modifiedAtUtc = Clock::nowUtc();
                     detach.dirty = true;
                     core.update(detach, "id = ?", {member.id});
-                    if (member.deadlineUtc)
-                        addDayToSeriesExceptions(core, series.id, *member.deadlineUtc);
+                    // Its day is no longer generated.
+                    if (!member.deadlineUtc)
+                        continue;
+                    if (!days)
+                        days = decodeExceptions(series.repeatExceptionsJson);
+                    daysAdded |= days->insert(epochDayFromLocalDate(localDateOf(*member.deadlineUtc))).second;
                 }
+                if (daysAdded) {
+                    changes.repeatExceptionsJson = encodeExceptions(*days);
+                    changes.modifiedAtUtc = Clock::nowUtc();
+                    changes.dirty = true;
+                }
+                core.update(changes, "id = ?", {series.id});
             });
         } catch (const ExceptionDaysError&) {
             // Its exception days cannot be read: this series stays as imported, the others go on.

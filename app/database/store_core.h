@@ -15,8 +15,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +39,9 @@ struct sqlite3_stmt;
 // table through tablesChanged(). Inside a transaction the reports are held and given once, when the
 // outermost transaction commits; a rollback drops them. Raw statements (execute, query) report nothing.
 //
-// Everything runs on the GUI thread; no method suspends, so a transaction body never interleaves with
-// anything else.
+// One thread uses a store: the app's runs on the GUI thread, and work that would hold that thread too
+// long (a backup, a restore, an export) opens a store of its own on its own thread. No method suspends,
+// so a transaction body never interleaves with anything else.
 class StoreCore : public QObject {
     Q_OBJECT
 
@@ -53,8 +56,13 @@ public:
     explicit StoreCore(QObject* parent = nullptr);
     ~StoreCore() override;
 
-    // Opens the file for reading and writing, creating it when missing. Throws StoreError.
-    void open(const QString& path);
+    enum class OpenMode {
+        ReadWrite, // creating the file when missing
+        ReadOnly,
+    };
+
+    // Opens the file. Throws StoreError.
+    void open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
     bool isOpen() const { return m_db != nullptr; }
     // How long a statement waits while another connection holds a lock it needs (0: it fails at once).
     // Applies from the next statement; kept across open().
@@ -102,6 +110,9 @@ public:
 
     // The names of the tables in a change mask (bit = TableInfo::index()).
     static QStringList tableNames(std::uint8_t mask);
+    // Reports every table as changed (tablesChanged), after another connection (a restore on its own
+    // thread) has committed to the file: readers read it again.
+    void reportWrittenElsewhere();
 
     // The rows of a table written since the last look, for a reader that keeps something derived from
     // them current without reading the whole table again. Every statement that inserts, updates or
@@ -244,13 +255,31 @@ std::vector<Row> StoreCore::selectRows(std::string_view condition, const SqlPara
         sql.append(" WHERE ").append(condition);
     Lease lease = prepare(sql);
     lease.bindAll(params);
-    std::vector<Row> rows;
     const ColumnPositions positions(lease.row(), table);
     RepeatedTexts texts(table.columns().size());
+    // Read in pieces that grow as the rows come and moved once into a vector of the exact size: a vector
+    // grown row by row copies its rows at every growth and ends up to half empty.
+    std::vector<std::vector<Row>> pieces(1);
+    std::size_t capacity = 16;
+    pieces.back().reserve(capacity);
+    std::size_t count = 0;
     while (lease.step()) {
-        rows.push_back(readRow<Row>(lease.row(), positions, texts));
+        if (pieces.back().size() == capacity) {
+            capacity = std::min<std::size_t>(capacity * 2, 4096);
+            pieces.emplace_back().reserve(capacity);
+        }
+        pieces.back().push_back(readRow<Row>(lease.row(), positions, texts));
+        ++count;
         if (rowids)
             rowids->push_back(lease.row().int64(0));
+    }
+    if (pieces.size() == 1)
+        return std::move(pieces.front());
+    std::vector<Row> rows;
+    rows.reserve(count);
+    for (std::vector<Row>& piece : pieces) {
+        std::move(piece.begin(), piece.end(), std::back_inserter(rows));
+        piece = {};
     }
     return rows;
 }

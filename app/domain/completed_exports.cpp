@@ -9,13 +9,6 @@
 
 namespace {
 
-// What both exports write, called in document order.
-struct ExportWriter {
-    std::function<void(const QString& title)> list;
-    std::function<void(const QString& dayText)> day;
-    std::function<void(const Task& item)> item;
-};
-
 std::vector<const Task*> completedOf(const TaskList& list, const std::vector<Task>& tasks)
 {
     std::vector<const Task*> items;
@@ -28,22 +21,22 @@ std::vector<const Task*> completedOf(const TaskList& list, const std::vector<Tas
     return items;
 }
 
-void writeCompleted(const std::vector<TaskList>& lists, const std::vector<Task>& tasks, const ExportWriter& writer)
+QString writeWhole(CompletedExportWriter::Format format, const std::vector<TaskList>& lists,
+                   const std::vector<Task>& tasks)
 {
+    QString out;
+    CompletedExportWriter writer(format, [&out](const QString& piece) { out += piece; });
+    writer.begin();
     for (const TaskList& list : lists) {
         const std::vector<const Task*> items = completedOf(list, tasks);
         if (items.empty())
             continue;
-        writer.list(list.title.toUpper());
-        QString previousDay;
-        for (const Task* item : items) {
-            const QString dayText = completionDayText(*item->dateTimeCompleted);
-            if (item == items.front() || dayText != previousDay)
-                writer.day(dayText);
-            previousDay = dayText;
+        writer.list(list);
+        for (const Task* item : items)
             writer.item(*item);
-        }
     }
+    writer.end();
+    return out;
 }
 
 bool isBlank(const QString& text)
@@ -63,35 +56,70 @@ QString completionDayText(const QDateTime& completedUtc)
 
 QString completedAsText(const std::vector<TaskList>& lists, const std::vector<Task>& tasks)
 {
-    QString out;
-    writeCompleted(lists, tasks,
-                   {[&](const QString& title) { out += title + QLatin1Char('\n'); },
-                    [&](const QString& dayText) { out += QLatin1Char('\n') + dayText + QLatin1Char('\n'); },
-                    [&](const Task& item) {
-                        out += item.title + QLatin1Char('\n');
-                        if (!isBlank(item.note))
-                            out += item.note + QLatin1Char('\n');
-                        out += QLatin1Char('\n');
-                    }});
-    return out;
+    return writeWhole(CompletedExportWriter::Format::Text, lists, tasks);
 }
 
 QString completedAsRtf(const std::vector<TaskList>& lists, const std::vector<Task>& tasks)
 {
-    QString out = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\fs24\n");
-    const auto paragraph = [&out](const char* opening, const QString& text) {
-        out += QLatin1String(opening) + rtfEscaped(text) + QStringLiteral("\\par}\n");
-    };
-    writeCompleted(lists, tasks,
-                   {[&](const QString& title) { paragraph("{\\pard\\sb360\\sa120\\b\\fs32 ", title); },
-                    [&](const QString& dayText) { paragraph("{\\pard\\sb240\\sa60\\i ", dayText); },
-                    [&](const Task& item) {
-                        paragraph("{\\pard\\sb120\\b ", item.title);
-                        if (!isBlank(item.note))
-                            paragraph("{\\pard ", item.note);
-                    }});
-    out += QLatin1Char('}');
-    return out;
+    return writeWhole(CompletedExportWriter::Format::Rtf, lists, tasks);
+}
+
+CompletedExportWriter::CompletedExportWriter(Format format, std::function<void(const QString&)> out)
+    : m_format(format)
+    , m_out(std::move(out))
+{
+}
+
+void CompletedExportWriter::begin()
+{
+    if (m_format == Format::Rtf)
+        m_out(QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\fs24\n"));
+}
+
+void CompletedExportWriter::paragraph(const char* opening, const QString& text)
+{
+    m_out(QLatin1String(opening) + rtfEscaped(text) + QStringLiteral("\\par}\n"));
+}
+
+void CompletedExportWriter::list(const TaskList& list)
+{
+    const QString title = list.title.toUpper();
+    if (m_format == Format::Text)
+        m_out(title + QLatin1Char('\n'));
+    else
+        paragraph("{\\pard\\sb360\\sa120\\b\\fs32 ", title);
+    m_listStarted = false;
+}
+
+void CompletedExportWriter::item(const Task& item)
+{
+    // A day line before the list's first item and whenever the day changes.
+    const QString dayText = completionDayText(*item.dateTimeCompleted);
+    if (!m_listStarted || dayText != m_previousDay) {
+        if (m_format == Format::Text)
+            m_out(QLatin1Char('\n') + dayText + QLatin1Char('\n'));
+        else
+            paragraph("{\\pard\\sb240\\sa60\\i ", dayText);
+    }
+    m_listStarted = true;
+    m_previousDay = dayText;
+    if (m_format == Format::Text) {
+        QString text = item.title + QLatin1Char('\n');
+        if (!isBlank(item.note))
+            text += item.note + QLatin1Char('\n');
+        text += QLatin1Char('\n');
+        m_out(text);
+        return;
+    }
+    paragraph("{\\pard\\sb120\\b ", item.title);
+    if (!isBlank(item.note))
+        paragraph("{\\pard ", item.note);
+}
+
+void CompletedExportWriter::end()
+{
+    if (m_format == Format::Rtf)
+        m_out(QStringLiteral("}"));
 }
 
 QString rtfEscaped(const QString& text)

@@ -107,16 +107,27 @@ QString taskAsIcs(const Task& task)
     return out;
 }
 
-QString completedAsIcs(const std::vector<Task>& tasks, const QSet<QString>& chosenListIds)
+QString icsCalendarStart()
 {
     QString out;
     for (const char* line :
          {"BEGIN:VCALENDAR", "VERSION:2.0", "CALSCALE:GREGORIAN", "METHOD:PUBLISH", "PRODID:-//theBrambleworx//EN"})
         out += icsLine(QString::fromLatin1(line));
+    return out;
+}
+
+QString icsCalendarEnd()
+{
+    return icsLine(QStringLiteral("END:VCALENDAR"));
+}
+
+QString completedAsIcs(const std::vector<Task>& tasks, const QSet<QString>& chosenListIds)
+{
+    QString out = icsCalendarStart();
     for (const Task& task : tasks) {
         if (chosenListIds.contains(task.listId))
             out += taskAsIcs(task);
     }
-    out += icsLine(QStringLiteral("END:VCALENDAR"));
+    out += icsCalendarEnd();
     return out;
 }

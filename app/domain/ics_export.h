@@ -14,6 +14,10 @@
 // The calendar of the completed tasks whose list is chosen, in the order given.
 QString completedAsIcs(const std::vector<Task>& tasks, const QSet<QString>& chosenListIds);
 
+// The lines before the first event and after the last, for a calendar written a piece at a time.
+QString icsCalendarStart();
+QString icsCalendarEnd();
+
 // The event lines of one item; empty when it is not completed.
 QString taskAsIcs(const Task& task);
 

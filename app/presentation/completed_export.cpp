@@ -1,9 +1,18 @@
 #include "presentation/completed_export.h"
 
 #include "database/app_database.h"
+#include "database/row_reads.h"
 #include "domain/completed_exports.h"
 #include "domain/ics_export.h"
 #include "domain/local_time.h"
+#include "domain/work_progress.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <string>
+
+#include <sqlite3.h>
 
 const std::vector<ExportFormat>& exportFormats()
 {
@@ -57,4 +66,175 @@ QCoro::Task<QByteArray> completedExportContent(AppDatabase& database, QString fo
     for (const TaskList& list : chosenLists)
         ids.insert(list.id);
     co_return (co_await completedAsIcsStr(database, ids)).toUtf8();
+}
+
+namespace {
+
+// Items between two counts of the progress, and bytes handed on at once.
+constexpr int kRowsPerStep = 1024;
+constexpr qsizetype kPieceBytes = 1 << 20;
+
+// Collects the pieces as UTF-8 and hands them on about a megabyte at a time.
+class Utf8Pieces {
+public:
+    explicit Utf8Pieces(const ByteSink& out)
+        : m_out(out)
+    {
+    }
+    void add(const QString& piece)
+    {
+        m_text += piece.toUtf8();
+        if (m_text.size() >= kPieceBytes)
+            flush();
+    }
+    void flush()
+    {
+        if (!m_text.isEmpty())
+            m_out(m_text);
+        m_text.clear();
+    }
+
+private:
+    const ByteSink& m_out;
+    QByteArray m_text;
+};
+
+std::string selectTasks(std::string_view condition)
+{
+    return "SELECT " + tasksTable().columnList() + ", rowid FROM tasks WHERE " + std::string(condition);
+}
+
+// Every live task in the store's order (a table scan: rowid order) to eachRow(row, rowid).
+template <class EachRow>
+void scanTasks(StoreCore& core, std::string_view condition, EachRow&& eachRow)
+{
+    StoreCore::Lease lease = core.prepare(selectTasks(condition));
+    const ColumnPositions positions(lease.row(), tasksTable());
+    const int rowidColumn = int(tasksTable().columns().size());
+    RepeatedTexts texts(tasksTable().columns().size());
+    while (lease.step())
+        eachRow(readRow<Task>(lease.row(), positions, texts), lease.row().int64(rowidColumn));
+}
+
+void countRow(WorkProgress* progress, qint64 rowid, qint64& counted, int& sinceStep)
+{
+    if (progress && ++sinceStep == kRowsPerStep) {
+        progress->advance(rowid - counted);
+        counted = rowid;
+        sinceStep = 0;
+    }
+}
+
+void writeCalendar(StoreCore& core, const QSet<QString>& ids, Utf8Pieces& pieces, WorkProgress* progress)
+{
+    pieces.add(icsCalendarStart());
+    qint64 counted = 0;
+    int sinceStep = 0;
+    scanTasks(core, "deleted = 0", [&](const Task& task, qint64 rowid) {
+        countRow(progress, rowid, counted, sinceStep);
+        if (ids.contains(task.listId))
+            pieces.add(taskAsIcs(task));
+    });
+    pieces.add(icsCalendarEnd());
+}
+
+void writeLists(StoreCore& core, CompletedExportWriter::Format format, const std::vector<TaskList>& lists,
+                Utf8Pieces& pieces, WorkProgress* progress)
+{
+    // Where each completed item goes: its list's place, its completion time, its place in the store. Sorted,
+    // they give each list's items oldest first, ties in the store's order, as the whole export orders them.
+    struct Place {
+        int list;
+        qint64 completed;
+        qint64 rowid;
+        auto operator<=>(const Place&) const = default;
+    };
+    QHash<QString, int> listIndex;
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        listIndex.insert(lists[i].id, int(i));
+    std::vector<Place> places;
+    {
+        StoreCore::Lease lease =
+            core.prepare("SELECT list_id, date_time_completed, rowid FROM tasks WHERE deleted = 0 AND "
+                         "date_time_completed IS NOT NULL");
+        RepeatedTexts texts(1);
+        qint64 counted = 0;
+        int sinceStep = 0;
+        QString listId;
+        while (lease.step()) {
+            const qint64 rowid = lease.row().int64(2);
+            countRow(progress, rowid, counted, sinceStep);
+            texts.read(lease.row(), 0, 0, listId);
+            const auto found = listIndex.constFind(listId);
+            if (found != listIndex.constEnd())
+                places.push_back({*found, lease.row().int64(1), rowid});
+        }
+    }
+    std::sort(places.begin(), places.end());
+    if (progress)
+        progress->setTotal(progress->total() + qint64(places.size()));
+
+    CompletedExportWriter writer(format, [&pieces](const QString& piece) { pieces.add(piece); });
+    writer.begin();
+    // Only what the writer writes of an item.
+    StoreCore::Lease lease = core.prepare("SELECT title, note FROM tasks WHERE rowid = ?");
+    int currentList = -1;
+    int sinceStep = 0;
+    Task item;
+    for (const Place& place : places) {
+        lease.bindValue(1, place.rowid);
+        if (!lease.step())
+            continue;
+        item.title = lease.row().text(0);
+        item.note = lease.row().text(1);
+        item.dateTimeCompleted = QDateTime::fromSecsSinceEpoch(place.completed, Qt::UTC);
+        sqlite3_reset(lease.handle());
+        if (place.list != currentList) {
+            currentList = place.list;
+            writer.list(lists[std::size_t(place.list)]);
+        }
+        writer.item(item);
+        if (progress && ++sinceStep == kRowsPerStep) {
+            progress->advance(sinceStep);
+            sinceStep = 0;
+        }
+    }
+    writer.end();
+}
+
+} // namespace
+
+bool hasCompletedIn(StoreCore& core, const QSet<QString>& chosenListIds)
+{
+    if (chosenListIds.isEmpty())
+        return false;
+    std::string sql = "SELECT 1 FROM tasks WHERE deleted = 0 AND date_time_completed IS NOT NULL AND list_id IN (?";
+    SqlParams ids;
+    for (const QString& id : chosenListIds) {
+        if (!ids.empty())
+            sql += ", ?";
+        ids.push_back(id);
+    }
+    sql += ") LIMIT 1";
+    return core.queryInt(sql, ids).has_value();
+}
+
+void writeCompletedExport(StoreCore& core, const QString& formatId, const std::vector<TaskList>& chosenLists,
+                          const ByteSink& out, WorkProgress* progress)
+{
+    if (progress)
+        progress->setTotal(core.queryInt("SELECT max(rowid) FROM tasks").value_or(0));
+    Utf8Pieces pieces(out);
+    const QString id = exportFormat(formatId).id;
+    if (id == QLatin1String("txt") || id == QLatin1String("rtf")) {
+        const auto format =
+            id == QLatin1String("txt") ? CompletedExportWriter::Format::Text : CompletedExportWriter::Format::Rtf;
+        writeLists(core, format, chosenLists, pieces, progress);
+    } else {
+        QSet<QString> ids;
+        for (const TaskList& list : chosenLists)
+            ids.insert(list.id);
+        writeCalendar(core, ids, pieces, progress);
+    }
+    pieces.flush();
 }

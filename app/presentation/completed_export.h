@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/backup_body.h"
 #include "domain/rows.h"
 
 #include <QByteArray>
@@ -12,6 +13,8 @@
 #include <vector>
 
 class AppDatabase;
+class StoreCore;
+class WorkProgress;
 
 // The export of completed items to a file: its formats, its file name and its content.
 
@@ -40,3 +43,13 @@ QCoro::Task<QString> completedAsIcsStr(AppDatabase& database, QSet<QString> chos
 // order) over tasks; the calendar over the store.
 QCoro::Task<QByteArray> completedExportContent(AppDatabase& database, QString formatId,
                                                std::vector<TaskList> chosenLists, std::vector<Task> tasks);
+
+// Whether any live item of the chosen lists has been completed, read from the store.
+bool hasCompletedIn(StoreCore& core, const QSet<QString>& chosenListIds);
+
+// The same bytes as completedExportContent, written from the store in pieces: an item is read only when it
+// is written, so an export of a large store is never held in memory. `core` must read one snapshot (a
+// read transaction held around the call). progress (optional) counts the items read. Throws StoreError,
+// and WorkProgress::Stopped once stopping was asked for.
+void writeCompletedExport(StoreCore& core, const QString& formatId, const std::vector<TaskList>& chosenLists,
+                          const ByteSink& out, WorkProgress* progress = nullptr);

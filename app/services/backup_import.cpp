@@ -2,10 +2,16 @@
 
 #include "database/app_database.h"
 #include "database/backup_reader.h"
+#include "database/store_core.h"
 #include "services/app_snack_bar.h"
+#include "services/background_work.h"
+#include "services/long_work_display.h"
 #include "services/package_info.h"
 #include "services/prompter.h"
+#include "services/sync_service.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QPointer>
 
 namespace {
@@ -16,7 +22,8 @@ constexpr int kDismissed = -1;
 
 } // namespace
 
-QCoro::Task<bool> importDatabaseFromJSON(QObject* context, AppDatabase& database, QString text, QString sourceName)
+QCoro::Task<bool> importDatabaseFromJSON(QObject* context, AppDatabase& database, std::shared_ptr<ParsedBackup> backup,
+                                         QString sourceName)
 {
     const QPointer<QObject> screen(context);
     const QPointer<AppDatabase> store(&database);
@@ -35,8 +42,39 @@ QCoro::Task<bool> importDatabaseFromJSON(QObject* context, AppDatabase& database
     const PackageInfo package = co_await PackageInfo::fromPlatform();
     if (!screen || !store)
         co_return false;
-    co_return importDatabaseFromJsonIntoDb(
-        *store, text, package.buildNumber,
-        [](const QString& message) { AppSnackBar::show(message, false, AppSnackBar::kScreenDurationMs); },
-        package.version);
+    const QString databasePath = store->core().path();
+    const std::chrono::milliseconds busyTimeout = store->core().busyTimeout();
+    bool ok = false;
+    // A sync run in between would push or pull against a store being replaced.
+    const std::function<QCoro::Task<void>()> restore = [&]() -> QCoro::Task<void> {
+        auto progress = std::make_shared<WorkProgress>();
+        const LongWorkDisplay::Showing shown =
+            LongWorkDisplay::show({QStringLiteral("Restoring the backup…"), progress, true});
+        const std::function<bool(WorkProgress&)> import = [databasePath, busyTimeout, backup,
+                                                           package](WorkProgress& p) {
+            // Each message is shown in turn, before what the awaiting code shows once the import is done.
+            const auto tell = [](const QString& message) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [message] { AppSnackBar::show(message, false, AppSnackBar::kScreenDurationMs); },
+                    Qt::QueuedConnection);
+            };
+            try {
+                StoreCore core;
+                core.setBusyTimeout(busyTimeout);
+                core.open(databasePath);
+                return importParsedBackup(core, *backup, package.buildNumber, tell, package.version, &p);
+            } catch (const WorkProgress::Stopped&) {
+                throw;
+            } catch (const std::exception& e) {
+                tell(QStringLiteral("Import failed: ") + QString::fromUtf8(e.what()));
+                return false;
+            }
+        };
+        ok = co_await BackgroundWork::run(import, progress);
+    };
+    co_await SyncService::exclusively(restore);
+    if (ok && store)
+        store->core().reportWrittenElsewhere();
+    co_return ok;
 }

@@ -3,14 +3,16 @@
 #include "database/app_database.h"
 #include "database/backup_body.h"
 #include "database/backup_reader.h"
+#include "database/store_snapshot.h"
 #include "domain/clock.h"
 #include "domain/local_time.h"
-#include "engine/bounded_json.h"
 #include "engine/private_files.h"
 #include "engine/whole_file_writer.h"
 #include "services/app_snack_bar.h"
+#include "services/background_work.h"
 #include "services/backup_import.h"
 #include "services/file_panels.h"
+#include "services/long_work_display.h"
 #include "services/package_info.h"
 
 #include <QDebug>
@@ -64,33 +66,19 @@ void appendJsonText(QByteArray& out, const QString& text)
     out.append(encoded.data(), qsizetype(encoded.size()));
 }
 
-// The file's text: UTF-8, malformed sequences replaced. Throws when it cannot be read.
-QString readTextFile(const QString& path)
+// Writes a whole file in pieces: write(sink) gives them, and the file takes its place once all are on the
+// disk. Throws std::runtime_error naming the path and the cause.
+void writeInPieces(const QString& path, engine::FileAccess access, const std::function<void(const ByteSink&)>& write)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
-    if (file.size() > kBackupMaxBytes) {
-        throw std::runtime_error((QFileInfo(path).fileName() + " is larger than "
-                                  + engine::byteCountText(kBackupMaxBytes) + ", too large for a backup")
-                                     .toStdString());
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
-    return QString::fromUtf8(bytes);
-}
-
-// The text of a file that must be JSON. Throws when it cannot be read or is not JSON within the limits.
-QString readJsonFile(const QString& path)
-{
-    const QString text = readTextFile(path);
-    const QByteArray utf8 = text.toUtf8();
-    QString why;
-    if (!engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())), &why,
-                                  engine::JsonLimits{64, kBackupMaxBytes}))
-        throw std::runtime_error((QFileInfo(path).fileName() + " cannot be read because " + why).toStdString());
-    return text;
+    engine::WholeFileWriter writer(path, access);
+    if (!writer.open())
+        throw std::runtime_error(writer.error().toStdString());
+    write([&](QByteArrayView bytes) {
+        if (!writer.write(bytes))
+            throw std::runtime_error(writer.error().toStdString());
+    });
+    if (!writer.commit())
+        throw std::runtime_error(writer.error().toStdString());
 }
 
 std::vector<FilePanels::FileGroup> jsonGroups()
@@ -134,19 +122,28 @@ void reportRestoreError(const QString& error, bool screenShown)
 
 } // namespace
 
-QByteArray BackupManager::buildBackupJson(const DatabaseJson& body, const QString& version, const QString& build)
+void BackupManager::writeBackupJson(StoreCore& snapshot, const QString& version, const QString& build,
+                                    const ByteSink& out, WorkProgress* progress)
 {
-    QByteArray out;
-    out.append("{\"version\":");
-    appendJsonText(out, version);
-    out.append(",\"build\":");
-    appendJsonText(out, build);
-    out.append(",\"appName\":");
-    appendJsonText(out, QString::fromLatin1(kBackupAppName));
-    out.append(",\"data\":");
-    body.appendTo(out);
-    out.append('}');
-    return out;
+    QByteArray head;
+    head.append("{\"version\":");
+    appendJsonText(head, version);
+    head.append(",\"build\":");
+    appendJsonText(head, build);
+    head.append(",\"appName\":");
+    appendJsonText(head, QString::fromLatin1(kBackupAppName));
+    head.append(",\"data\":");
+    out(head);
+    writeDatabaseJson(snapshot, out, progress);
+    out("}");
+}
+
+void BackupManager::writeBackupFile(const QString& databasePath, const QString& path, engine::FileAccess access,
+                                    const QString& version, const QString& build, WorkProgress& progress)
+{
+    StoreSnapshot snapshot(databasePath);
+    writeInPieces(path, access,
+                  [&](const ByteSink& sink) { writeBackupJson(snapshot.core(), version, build, sink, &progress); });
 }
 
 QString BackupManager::getAutoBackupDir()
@@ -160,16 +157,17 @@ QString BackupManager::getAutoBackupDir()
 
 QCoro::Task<QString> BackupManager::performAutoBackup(AppDatabase& database)
 {
-    // The store is read before the first wait: it may be closed before the backup is written.
-    const DatabaseJson body = databaseAsJSONFromDb(database);
+    // The store's file is named before the first wait: the store may be closed before the backup is written.
+    const QString databasePath = database.core().path();
     const PackageInfo package = co_await PackageInfo::fromPlatform();
-    const QByteArray text = buildBackupJson(body, package.version, package.buildNumber);
     const QString name = kAutoBackupPrefix + toLocal(Clock::nowUtc()).toString(QStringLiteral("yyyy-MM-dd'T'HH-mm"))
                          + QStringLiteral(".json");
     const QString path = getAutoBackupDir() + QLatin1Char('/') + name;
-    QString error;
-    if (!engine::writeWholeFile(path, text, &error, engine::FileAccess::Private))
-        throw std::runtime_error(error.toStdString());
+    const std::function<void(WorkProgress&)> write = [databasePath, path, package](WorkProgress& progress) {
+        writeBackupFile(databasePath, path, engine::FileAccess::Private, package.version, package.buildNumber,
+                        progress);
+    };
+    co_await BackgroundWork::run(write);
     pruneAutoBackups();
     co_return path;
 }
@@ -226,10 +224,10 @@ QCoro::Task<bool> BackupManager::restoreBackupFile(QObject* context, AppDatabase
             co_await FilePanels::instance().openFile(kRestoreTitle, panelFolder(), jsonGroups());
         if (!chosen || !screen || !store)
             co_return false;
-        const QString text = readBackupText(*chosen);
+        std::shared_ptr<ParsedBackup> backup = co_await readBackup(*chosen);
         if (!screen || !store)
             co_return false;
-        co_return co_await importDatabaseFromJSON(screen, *store, text, QFileInfo(*chosen).fileName());
+        co_return co_await importDatabaseFromJSON(screen, *store, std::move(backup), QFileInfo(*chosen).fileName());
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
@@ -237,27 +235,49 @@ QCoro::Task<bool> BackupManager::restoreBackupFile(QObject* context, AppDatabase
     co_return false;
 }
 
-QString BackupManager::readBackupText(const QString& path)
+QCoro::Task<std::shared_ptr<ParsedBackup>> BackupManager::readBackup(QString path)
 {
-    return readJsonFile(path);
+    auto progress = std::make_shared<WorkProgress>();
+    const LongWorkDisplay::Showing shown =
+        LongWorkDisplay::show({QStringLiteral("Reading the backup…"), progress, false});
+    const std::function<std::shared_ptr<ParsedBackup>(WorkProgress&)> read = [path](WorkProgress& p) {
+        return readBackupFile(path, &p);
+    };
+    co_return co_await BackgroundWork::run(read, progress);
 }
 
-QCoro::Task<std::optional<QString>> BackupManager::saveFileWithDialog(QByteArray content, QString mimeType,
-                                                                      QString suggestedName)
+QCoro::Task<std::optional<QString>> BackupManager::askSavePath(QString mimeType, QString suggestedName)
 {
     const QString extension = QFileInfo(suggestedName).suffix();
     std::vector<FilePanels::FileGroup> groups(1);
     groups[0].label = fileTypeLabel(mimeType);
     if (!extension.isEmpty())
         groups[0].extensions << extension;
-    const std::optional<QString> path =
-        co_await FilePanels::instance().saveFile(kSaveTitle, panelFolder(), suggestedName, groups);
+    co_return co_await FilePanels::instance().saveFile(kSaveTitle, panelFolder(), suggestedName, groups);
+}
+
+QCoro::Task<std::optional<QString>> BackupManager::saveFileWithDialog(QByteArray content, QString mimeType,
+                                                                      QString suggestedName)
+{
+    const std::optional<QString> path = co_await askSavePath(std::move(mimeType), std::move(suggestedName));
     if (!path)
         co_return std::nullopt;
     QString error;
     if (!engine::writeWholeFile(*path, content, &error, engine::FileAccess::Usual))
         throw std::runtime_error(error.toStdString());
     co_return path;
+}
+
+QCoro::Task<void>
+BackupManager::writeFileInBackground(QString path, engine::FileAccess access, QString shownText,
+                                     std::function<void(const ByteSink& sink, WorkProgress& progress)> write)
+{
+    auto progress = std::make_shared<WorkProgress>();
+    const LongWorkDisplay::Showing shown = LongWorkDisplay::show({shownText, progress, false});
+    const std::function<void(WorkProgress&)> work = [path, access, write](WorkProgress& p) {
+        writeInPieces(path, access, [&](const ByteSink& sink) { write(sink, p); });
+    };
+    co_await BackgroundWork::run(work, progress);
 }
 
 void BackupManager::setRemover(Remover remover)

@@ -1,10 +1,13 @@
 #include "services/completed_export_flow.h"
 
 #include "database/app_database.h"
+#include "database/store_snapshot.h"
 #include "domain/clock.h"
+#include "domain/work_progress.h"
 #include "presentation/completed_export.h"
 #include "services/app_snack_bar.h"
 #include "services/app_state.h"
+#include "services/background_work.h"
 #include "services/backup_manager.h"
 #include "services/export_dialogs.h"
 
@@ -31,11 +34,18 @@ QCoro::Task<void> exportCompletedItems(AppState* stateArg, std::function<bool()>
         co_return;
 
     try {
-        std::vector<Task> tasks = co_await state->database().getAllTasks();
-        if (!hasCompletedIn(tasks, *ids)) {
+        const QString databasePath = state->database().core().path();
+        const QSet<QString> chosenIds = *ids;
+        const std::function<bool(WorkProgress&)> check = [databasePath, chosenIds](WorkProgress&) {
+            StoreSnapshot snapshot(databasePath);
+            return hasCompletedIn(snapshot.core(), chosenIds);
+        };
+        if (!co_await BackgroundWork::run(check)) {
             tell(QStringLiteral("Nothing completed in the chosen lists, so nothing to export."));
             co_return;
         }
+        if (!goesOn())
+            co_return;
         const std::optional<QString> format = co_await showExportFormatDialog();
         if (!format || !goesOn())
             co_return;
@@ -45,12 +55,21 @@ QCoro::Task<void> exportCompletedItems(AppState* stateArg, std::function<bool()>
             if (ids->contains(list.id))
                 chosen.push_back(list);
         }
-        const QByteArray content =
-            co_await completedExportContent(state->database(), *format, std::move(chosen), std::move(tasks));
-        const std::optional<QString> path = co_await BackupManager::saveFileWithDialog(
-            content, exportFormat(*format).mimeType, exportFileName(Clock::nowUtc(), *format));
-        if (path)
-            tell(QStringLiteral("File '") + *path + QStringLiteral("' saved."));
+        const std::optional<QString> path = co_await BackupManager::askSavePath(
+            exportFormat(*format).mimeType, exportFileName(Clock::nowUtc(), *format));
+        if (!path)
+            co_return;
+        // Written from one snapshot of the store, off the window's thread: the app goes on meanwhile.
+        const QString formatId = *format;
+        const std::function<void(const ByteSink&, WorkProgress&)> write =
+            [databasePath, formatId, chosen](const ByteSink& sink, WorkProgress& progress) {
+                StoreSnapshot snapshot(databasePath);
+                writeCompletedExport(snapshot.core(), formatId, chosen, sink, &progress);
+            };
+        co_await BackupManager::writeFileInBackground(*path, engine::FileAccess::Usual,
+                                                      QStringLiteral("Exporting completed items…"), write);
+        tell(QStringLiteral("File '") + *path + QStringLiteral("' saved."));
+    } catch (const WorkProgress::Stopped&) {
     } catch (const std::exception& e) {
         tell(QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()), true);
     }

@@ -2,10 +2,13 @@
 
 #include "database/app_database.h"
 #include "database/backup_body.h"
+#include "database/backup_reader.h"
+#include "database/store_snapshot.h"
 #include "domain/alarm_sounds.h"
 #include "domain/clock.h"
 #include "domain/friendly_text.h"
 #include "domain/local_time.h"
+#include "domain/work_progress.h"
 #include "engine/channel_client.h"
 #include "engine/channels.h"
 #include "presentation/settings_page_values.h"
@@ -41,15 +44,23 @@ QString whatOf(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-QByteArray readWholeFile(const QString& path)
+// The file's bytes to sink, a megabyte at a time.
+void copyInPieces(const QString& path, const ByteSink& sink, WorkProgress& progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
-    return bytes;
+    progress.setTotal(file.size());
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    while (true) {
+        const qint64 read = file.read(piece.data(), piece.size());
+        if (read < 0)
+            throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
+        if (read == 0)
+            break;
+        sink(QByteArrayView(piece.constData(), read));
+        progress.advance(read);
+    }
 }
 
 PromptButton cancelButton()
@@ -104,12 +115,22 @@ QCoro::Task<void> exportBackup(QObject* context, AppState* stateArg)
         const PackageInfo package = co_await PackageInfo::fromPlatform();
         if (!state)
             co_return;
-        const QByteArray json = BackupManager::buildBackupJson(databaseAsJSONFromDb(state->database()), package.version,
-                                                               package.buildNumber);
-        const std::optional<QString> path = co_await BackupManager::saveFileWithDialog(
-            json, QStringLiteral("application/json"), manualBackupFileName(toLocal(Clock::nowUtc())));
-        if (path && page)
+        const QString databasePath = state->database().core().path();
+        const std::optional<QString> path = co_await BackupManager::askSavePath(
+            QStringLiteral("application/json"), manualBackupFileName(toLocal(Clock::nowUtc())));
+        if (!path)
+            co_return;
+        // Written from one snapshot of the store, off the window's thread: the app goes on meanwhile.
+        const std::function<void(const ByteSink&, WorkProgress&)> write =
+            [databasePath, package](const ByteSink& sink, WorkProgress& progress) {
+                StoreSnapshot snapshot(databasePath);
+                BackupManager::writeBackupJson(snapshot.core(), package.version, package.buildNumber, sink, &progress);
+            };
+        co_await BackupManager::writeFileInBackground(*path, engine::FileAccess::Usual,
+                                                      QStringLiteral("Saving the backup…"), write);
+        if (page)
             tell(QStringLiteral("Backup '") + *path + QStringLiteral("' saved."));
+    } catch (const WorkProgress::Stopped&) {
     } catch (const std::exception& e) {
         if (page)
             tell(QStringLiteral("Backup failed: ") + whatOf(e), true);
@@ -152,15 +173,16 @@ QCoro::Task<bool> restoreAutoBackup(QObject* context, AppState* stateArg, QFileI
     const QPointer<QObject> page(context);
     const QPointer<AppState> state(stateArg);
     try {
-        const QString text = BackupManager::readBackupText(file.filePath());
+        std::shared_ptr<ParsedBackup> backup = co_await BackupManager::readBackup(file.filePath());
         if (!page || !state)
             co_return false;
-        const bool ok =
-            co_await importDatabaseFromJSON(page, state->database(), text, BackupManager::autoBackupLabel(file));
+        const bool ok = co_await importDatabaseFromJSON(page, state->database(), std::move(backup),
+                                                        BackupManager::autoBackupLabel(file));
         if (!page || !ok)
             co_return false;
         tell(QStringLiteral("Restore OK!"));
         co_return true;
+    } catch (const WorkProgress::Stopped&) {
     } catch (const std::exception& e) {
         if (page)
             tell(QStringLiteral("Restore failed: ") + whatOf(e), true);
@@ -172,13 +194,19 @@ QCoro::Task<void> exportAutoBackup(QObject* context, QFileInfo file)
 {
     const QPointer<QObject> page(context);
     try {
-        const QByteArray text = readWholeFile(file.filePath());
-        if (!page)
-            co_return;
         const std::optional<QString> path =
-            co_await BackupManager::saveFileWithDialog(text, QStringLiteral("application/json"), file.fileName());
-        if (path && page)
+            co_await BackupManager::askSavePath(QStringLiteral("application/json"), file.fileName());
+        if (!path || !page)
+            co_return;
+        // Copied in pieces: a backup of a large store is never held whole.
+        const QString from = file.filePath();
+        const std::function<void(const ByteSink&, WorkProgress&)> copy =
+            [from](const ByteSink& sink, WorkProgress& progress) { copyInPieces(from, sink, progress); };
+        co_await BackupManager::writeFileInBackground(*path, engine::FileAccess::Usual,
+                                                      QStringLiteral("Saving a copy of the backup…"), copy);
+        if (page)
             tell(QStringLiteral("Backup '") + *path + QStringLiteral("' saved."));
+    } catch (const WorkProgress::Stopped&) {
     } catch (const std::exception& e) {
         if (page)
             tell(QStringLiteral("Export failed: ") + whatOf(e), true);

@@ -110,7 +110,7 @@ TEST_F(BackupReaderTest, BodyLeavesOutTombstonesAndTasksOfDeletedListsAndReadsBa
 
     // The text written straight from the rows is the rows' JSON, byte for byte.
     QByteArray written;
-    body.appendTo(written);
+    core().transaction([&] { writeDatabaseJson(core(), [&](QByteArrayView bytes) { written.append(bytes); }); });
     EXPECT_EQ(written.toStdString(), body.toJson().dump());
     EXPECT_EQ(body.toJson().begin().key(), "taskLists");
 

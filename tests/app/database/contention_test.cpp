@@ -131,6 +131,9 @@ class FailedWatchRecovers : public ContentionTest, public ::testing::WithParamIn
 TEST_P(FailedWatchRecovers, OnceTheLockIsGone)
 {
     AppDatabase& store = dbWith(50ms, GetParam().retryInterval);
+    // A file in the rollback journal (where the file system cannot keep the write-ahead log): there a
+    // writer's exclusive lock stops reads too.
+    store.core().execute("PRAGMA journal_mode = DELETE");
     const QString listId = runTask(store.insertTaskList(newList(QStringLiteral("Errands"))));
     OtherProcess other(databasePath());
     ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));

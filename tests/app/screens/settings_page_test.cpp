@@ -5,6 +5,7 @@
 #include "domain/friendly_text.h"
 #include "domain/local_time.h"
 #include "domain/time_format.h"
+#include "engine/bounded_json.h"
 #include "screens/auto_backups_dialog.h"
 #include "screens/debug_db_viewer.h"
 #include "screens/main_menu.h"
@@ -346,9 +347,11 @@ TEST_F(SettingsPageTest, AnAutoBackupLargerThanABackupMayBeIsRefusedUnread)
     QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("autoBackupRestore0")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
     EXPECT_TRUE(prompter.asked().empty());
-    EXPECT_EQ(snacks, (std::vector<Snack>{told(QStringLiteral("Restore failed: ") + QFileInfo(huge).fileName()
-                                                   + QStringLiteral(" is larger than 256 MB, too large for a backup"),
-                                               true)}));
+    EXPECT_EQ(snacks,
+              (std::vector<Snack>{told(QStringLiteral("Restore failed: ") + QFileInfo(huge).fileName()
+                                           + QStringLiteral(" is larger than ") + engine::byteCountText(kBackupMaxBytes)
+                                           + QStringLiteral(", too large for a backup"),
+                                       true)}));
 }
 
 TEST_F(SettingsPageTest, AnUnreadableBackupFolderIsTold)

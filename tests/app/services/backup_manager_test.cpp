@@ -9,6 +9,7 @@
 #include "services/package_info.h"
 #include "services/settings_manager.h"
 
+#include "support/backup_text.h"
 #include "support/queued_file_panels.h"
 #include "support/queued_prompter.h"
 #include "support/store_fixture.h"
@@ -66,11 +67,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QByteArray backupText()
-    {
-        return BackupManager::buildBackupJson(databaseAsJSONFromDb(db()), QStringLiteral("2.1.0"),
-                                              QStringLiteral("42"));
-    }
+    QByteArray backupText() { return backupTextOf(db()); }
 
     TestHost m_host;
     QTemporaryDir m_home;
@@ -362,7 +359,7 @@ TEST_F(BackupManagerTest, AScreenClosedDuringTheQuestionRestoresNothing)
     prompter.queue(1);
     const std::vector<Task> before = core().select<Task>();
     QCoro::Task<bool> asking =
-        importDatabaseFromJSON(page.get(), db(), QString::fromUtf8(backupText()), QStringLiteral("x"));
+        importDatabaseFromJSON(page.get(), db(), parseBackupText(backupText(), nullptr), QStringLiteral("x"));
     page.reset();
     EXPECT_FALSE(runTask(std::move(asking)));
     EXPECT_EQ(core().select<Task>(), before);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+
+// Where a long piece of work on another thread stands, and whether it should stop: the worker counts
+// what it has done against what it knows of the whole, and the window's thread reads both to show the
+// progress and asks it to stop (the end of the run). Every member may be used from any thread.
+class WorkProgress {
+public:
+    // What the worker throws from advance() once stopping was asked for.
+    class Stopped : public std::runtime_error {
+    public:
+        Stopped()
+            : std::runtime_error("The work was stopped")
+        {
+        }
+    };
+
+    // The size of the whole (0: not known yet), and what is done of it.
+    void setTotal(qint64 total) { m_total.store(total, std::memory_order_relaxed); }
+    qint64 total() const { return m_total.load(std::memory_order_relaxed); }
+    qint64 done() const { return m_done.load(std::memory_order_relaxed); }
+
+    // Counts `units` more done; throws Stopped when stopping was asked for. Called by the worker between
+    // pieces of its work, so that a stop takes effect within one piece.
+    void advance(qint64 units);
+    void requestStop() { m_stop.store(true); }
+    bool stopRequested() const { return m_stop.load(); }
+
+    // Called on the worker's thread at every advance() (tests hold the worker there); an empty function
+    // removes it.
+    using StepHook = std::function<void()>;
+    static void setStepHook(StepHook hook);
+
+private:
+    std::atomic<qint64> m_total{0};
+    std::atomic<qint64> m_done{0};
+    std::atomic<bool> m_stop{false};
+};
