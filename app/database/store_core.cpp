@@ -34,14 +34,14 @@ StoreCore::~StoreCore()
         sqlite3_close_v2(m_db);
 }
 
-void StoreCore::open(const QString& path, OpenMode mode)
+void StoreCore::open(const QString& path)
 {
     if (m_db)
         throw StoreError(QStringLiteral("The database %1 is already open").arg(m_path));
     sqlite3* db = nullptr;
     // One thread uses the connection: SQLite's per-call locking would only cost time.
-    const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString cause = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);

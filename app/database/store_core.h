@@ -56,13 +56,8 @@ public:
     explicit StoreCore(QObject* parent = nullptr);
     ~StoreCore() override;
 
-    enum class OpenMode {
-        ReadWrite, // creating the file when missing
-        ReadOnly,
-    };
-
-    // Opens the file. Throws StoreError.
-    void open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
+    // Opens the file for reading and writing, creating it when missing. Throws StoreError.
+    void open(const QString& path);
     bool isOpen() const { return m_db != nullptr; }
     // How long a statement waits while another connection holds a lock it needs (0: it fails at once).
     // Applies from the next statement; kept across open().

@@ -4,7 +4,7 @@
 
 StoreSnapshot::StoreSnapshot(const QString& databasePath)
 {
-    m_core.open(databasePath, StoreCore::OpenMode::ReadOnly);
+    m_core.open(databasePath);
     m_core.execute("BEGIN");
     // The snapshot is taken at the first read.
     m_core.queryInt("SELECT count(*) FROM sqlite_schema");
@@ -12,5 +12,8 @@ StoreSnapshot::StoreSnapshot(const QString& databasePath)
 
 StoreSnapshot::~StoreSnapshot()
 {
-    sqlite3_exec(m_core.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3* db = m_core.handle();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Never waits: what another connection still reads stays in the log.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }

@@ -28,7 +28,7 @@ void WorkProgress::advance(qint64 units)
         hook = installedHook();
     }
     if (hook && *hook)
-        (*hook)();
+        (*hook)(*this);
     if (m_stop.load())
         throw Stopped();
 }

@@ -31,9 +31,9 @@ public:
     void requestStop() { m_stop.store(true); }
     bool stopRequested() const { return m_stop.load(); }
 
-    // Called on the worker's thread at every advance() (tests hold the worker there); an empty function
-    // removes it.
-    using StepHook = std::function<void()>;
+    // Called on the worker's thread at every advance(), with the work's progress (tests hold the worker
+    // there); an empty function removes it.
+    using StepHook = std::function<void(const WorkProgress& progress)>;
     static void setStepHook(StepHook hook);
 
 private:

@@ -39,15 +39,6 @@ QString exportFileName(const QDateTime& now, const QString& formatId)
            + exportFormat(formatId).id;
 }
 
-bool hasCompletedIn(const std::vector<Task>& tasks, const QSet<QString>& chosenListIds)
-{
-    for (const Task& task : tasks) {
-        if (task.dateTimeCompleted && chosenListIds.contains(task.listId))
-            return true;
-    }
-    return false;
-}
-
 QCoro::Task<QString> completedAsIcsStr(AppDatabase& database, QSet<QString> chosenListIds)
 {
     const std::vector<Task> tasks = co_await database.getAllTasks();

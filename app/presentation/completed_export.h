@@ -32,9 +32,6 @@ const ExportFormat& exportFormat(const QString& id);
 // "2025-01-06_09-05-brambleworx-export.txt": the local time given, and the format's extension.
 QString exportFileName(const QDateTime& now, const QString& formatId);
 
-// Whether any task of the chosen lists has been completed.
-bool hasCompletedIn(const std::vector<Task>& tasks, const QSet<QString>& chosenListIds);
-
 // The calendar of the completed items of the chosen lists, over every live task of the store in the
 // order it returns them.
 QCoro::Task<QString> completedAsIcsStr(AppDatabase& database, QSet<QString> chosenListIds);

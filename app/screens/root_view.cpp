@@ -10,6 +10,7 @@
 #include "services/app_state.h"
 #include "services/auto_backup_service.h"
 #include "services/entry_fades.h"
+#include "services/long_work_display.h"
 #include "services/settings_manager.h"
 #include "services/sync_scheduler.h"
 #include "services/window_frame.h"
@@ -22,6 +23,7 @@
 #include "widgets/kit/hidden_layout.h"
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/snack_bar_host.h"
+#include "widgets/kit/work_indicator.h"
 #include "widgets/task_card.h"
 #include "widgets/window_dialogs.h"
 
@@ -97,6 +99,14 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
     AppDialogs::install(&windowDialogs());
     AccountPrompts::install(&windowAccountPrompts());
     installAppSnackBarSink();
+    // Long work the user asked for shows over the pages while it runs.
+    auto* workIndicator = new WorkIndicator(this);
+    LongWorkDisplay::install([indicator = QPointer<WorkIndicator>(workIndicator)](
+                                 const LongWorkDisplay::Work& work) -> std::function<void()> {
+        if (!indicator)
+            return {};
+        return indicator->show(work);
+    });
     AnimationStage::install(new AnimationOverlay(this));
     TaskEditorPickers::install(dialogTaskEditorPickers());
 
@@ -141,6 +151,7 @@ TheBrambleworx::~TheBrambleworx()
     AccountPrompts::install(nullptr);
     TaskEditorPickers::install({});
     AppSnackBar::install({});
+    LongWorkDisplay::install({});
     delete m_editorKey;
 }
 

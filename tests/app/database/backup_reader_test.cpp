@@ -7,7 +7,9 @@
 
 #include "support/store_fixture.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,65 @@ TEST_F(BackupReaderTest, BodyLeavesOutTombstonesAndTasksOfDeletedListsAndReadsBa
                                        [](const Task& task) { return task.title.startsWith(u"Füll"); });
     ASSERT_NE(withNote, readTasks.end());
     EXPECT_EQ(withNote->note, QStringLiteral("\uFEFFa note"));
+}
+
+TEST_F(BackupReaderTest, TheBodyWrittenFromTheStoreReadsOddStoredValuesAsTheRowsDo)
+{
+    const QString home = insertTaskList(core(), newList(QStringLiteral("Home")));
+    insertTask(core(), newTask(home, QStringLiteral("plain")));
+    // Bytes that are not UTF-8, an integer where a text belongs, and instants beyond what a date holds.
+    core().execute("INSERT INTO tasks (id, title, importance, list_id, type, time_to_complete, note, deadline_utc, "
+                   "date_time_completed, modified_at_utc) VALUES ('odd', CAST(X'4361666580FF' AS TEXT), 2, ?, 'task', "
+                   "0, 42, 9223372036854775807, -99999999999999, 1)",
+                   {home});
+    const DatabaseJson body = databaseAsJSONFromDb(db());
+    QByteArray written;
+    core().transaction([&] { writeDatabaseJson(core(), [&](QByteArrayView bytes) { written.append(bytes); }); });
+    EXPECT_EQ(written.toStdString(), body.toJson().dump());
+}
+
+TEST_F(BackupReaderTest, DataBeforeItsVersionIsReadAsWellAsInItsOwnOrder)
+{
+    Json tasks = Json::array({taskRow("t1", "l", "first"), taskRow("t2", "gone", "elsewhere")});
+    Json own = envelope(data(Json::array({listRow("l")}), tasks));
+    // The same backup with "data" first, the arrays in another order and a key given twice.
+    Json reordered = Json::object();
+    reordered["data"] = Json::object({{"seriess", Json::array()}, {"tasks", tasks}, {"taskLists", Json::array()}});
+    reordered["appName"] = "TheBrambleworx";
+    reordered["build"] = "42";
+    reordered["version"] = "2.1.0";
+    std::string text = reordered.dump();
+    text.insert(text.find(R"("taskLists":[])"), R"("taskLists":[{"id":"ignored"}],)");
+    text.replace(text.find(R"("taskLists":[])"), 14, R"("taskLists":)" + Json::array({listRow("l")}).dump());
+
+    for (const std::string& backup : {own.dump(), text}) {
+        ASSERT_TRUE(import(QString::fromStdString(backup))) << backup;
+        EXPECT_EQ(m_messages,
+                  QStringList{QStringLiteral(R"x(Left out 1 item(s) whose list had been deleted: "elsewhere")x")});
+        std::vector<TaskList> lists = getAllTaskLists(core());
+        ASSERT_EQ(lists.size(), 1u) << backup;
+        EXPECT_EQ(lists[0].id, QStringLiteral("l"));
+        EXPECT_TRUE(getTaskById(core(), QStringLiteral("t1")));
+    }
+}
+
+TEST_F(BackupReaderTest, ALargeFileWhoseDataMustBeKeptWholeIsRefusedUnread)
+{
+    // Sparse: a file far larger than what may be held as parsed JSON, whose "data" comes first.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("foreign.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"data":{"taskLists":[)");
+    ASSERT_TRUE(file.resize(kBackupKeptJsonMaxBytes + 1));
+    file.close();
+    try {
+        readBackupFile(path);
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "foreign.json cannot be read because it is larger than 256 MB and was not "
+                                         "written by this version of the app");
+    }
 }
 
 TEST_F(BackupReaderTest, ReplacesEverythingAndStampsEveryRowUnsentAtTheImportInstant)

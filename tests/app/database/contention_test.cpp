@@ -5,9 +5,12 @@
 
 #include "database/series_maintenance.h"
 #include "database/store_queries.h"
+#include "database/store_snapshot.h"
 #include "domain/series_template.h"
 #include "operations/app_connection.h"
 #include "support/series_rows.h"
+
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -115,6 +118,33 @@ TEST_F(ContentionTest, ALockHeldBeyondTheTimeoutFailsTheOperationWhichWorksOnceI
     ASSERT_TRUE(other.exec("ROLLBACK"));
     EXPECT_NO_THROW(runTask(store.insertTaskList(newList())));
     EXPECT_EQ(runTask(store.getAllTaskLists()).size(), lists + 1);
+}
+
+TEST_F(ContentionTest, EditsAreSavedWhileABackupReadsItsSnapshotAndTheFileAloneHoldsThemAfterwards)
+{
+    // Not a moment's wait: an edit that met the reader's lock would fail at once.
+    AppDatabase& store = dbWith(0ms, 1h);
+    QString mode;
+    store.core().query("PRAGMA journal_mode", {}, [&](const Statement& row) { mode = row.text(0); });
+    EXPECT_EQ(mode, QStringLiteral("wal"));
+    const qint64 before = store.core().queryInt("SELECT count(*) FROM task_lists").value_or(-1);
+    {
+        StoreSnapshot snapshot(databasePath());
+        EXPECT_EQ(snapshot.core().queryInt("SELECT count(*) FROM task_lists"), before);
+        EXPECT_NO_THROW(runTask(store.insertTaskList(newList(QStringLiteral("Written meanwhile")))));
+        EXPECT_EQ(snapshot.core().queryInt("SELECT count(*) FROM task_lists"), before) << "one moment's view";
+    }
+    // A copy of the database file alone, as a backup tool or the sqlite3 shell would read it.
+    const QString copy = m_dir.filePath(QStringLiteral("copy.sqlite"));
+    ASSERT_TRUE(QFile::copy(databasePath(), copy));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM task_lists", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(count, 0), before + 1);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
 }
 
 // ---- watched queries

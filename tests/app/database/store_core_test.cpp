@@ -182,3 +182,19 @@ TEST_F(StoreCoreTest, EveryColumnRoundTripsThroughTheStoreWhereverTheResultPutsI
 }
 
 } // namespace
+
+TEST_F(StoreCoreTest, AReadOfManyRowsHoldsThemInOrderWithoutSpareRoom)
+{
+    const QString list = insertTaskList(core(), newList());
+    core().transaction([&] {
+        for (int i = 0; i < 5000; ++i)
+            insertTask(core(), newTask(list, QString::number(i)));
+    });
+    std::vector<qint64> rowids;
+    const std::vector<Task> rows = core().select<Task>("list_id = ?", {list}, rowids);
+    ASSERT_EQ(rows.size(), 5000u);
+    EXPECT_EQ(rows.capacity(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].title, QString::number(i)) << i;
+    EXPECT_TRUE(std::is_sorted(rowids.begin(), rowids.end()));
+}
