@@ -16,7 +16,8 @@
 // pairs, and the median of the pairs' ratios.
 //
 //   bench_backup_bench [--items 100000] [--pairs 9] [--only backup|restore|export]
-//   bench_backup_bench --make-store FILE [--items 1000000]   a store file of that shape, once
+//   bench_backup_bench --make-store FILE [--items 1000000] [--shown 10000]   a store file of that shape, once
+//                                                            (--shown: the first list holds that many items)
 //   bench_backup_bench --check-restore BACKUP --against FILE  restores the app's backup into a new store and
 //                                                            checks it holds every live row of FILE's lists
 
@@ -275,15 +276,17 @@ int checkRestore(const QString& backupPath, const QString& against)
     const qint64 lists = count(source.core(), "SELECT count(*) FROM task_lists WHERE deleted = 0");
     const qint64 items = count(source.core(), liveItems);
     const qint64 series = count(source.core(), "SELECT count(*) FROM repeat_seriess WHERE deleted = 0");
-    // Open series members are generated from their series after a restore, so they are no rows of it.
-    const qint64 openMembers = count(source.core(), "SELECT count(*) FROM tasks WHERE deleted = 0 AND series_id IS "
-                                                    "NOT NULL AND date_time_completed IS NULL AND list_id IN "
-                                                    "(SELECT id FROM task_lists WHERE deleted = 0)");
+    // Open members of a live series are generated from it after a restore, so they are no rows of it (a
+    // tombstoned series is not in the backup, and its members stay as they are).
+    const qint64 openMembers =
+        count(source.core(), "SELECT count(*) FROM tasks WHERE deleted = 0 AND date_time_completed IS NULL AND "
+                             "series_id IN (SELECT id FROM repeat_seriess WHERE deleted = 0) AND list_id IN "
+                             "(SELECT id FROM task_lists WHERE deleted = 0)");
     const qint64 gotLists = count(restored.core(), "SELECT count(*) FROM task_lists WHERE deleted = 0");
     const qint64 gotItems = count(restored.core(), liveItems);
     const qint64 gotSeries = count(restored.core(), "SELECT count(*) FROM repeat_seriess WHERE deleted = 0");
-    std::printf("restored in %.1f s (cpu %.1f s): lists %lld of %lld, items %lld of %lld (%lld open series members "
-                "become occurrences), series %lld of %lld\n",
+    std::printf("restored in %.1f s (cpu %.1f s): lists %lld of %lld, items %lld of %lld (%lld open members of live "
+                "series become their occurrences), series %lld of %lld\n",
                 cost.wallMs / 1000, cost.cpuMs / 1000, gotLists, lists, gotItems, items, openMembers, gotSeries,
                 series);
     return gotLists == lists && gotItems == items - openMembers && gotSeries == series ? 0 : 1;
@@ -304,6 +307,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     UserStoreShape shape;
     shape.items = argument(args, QStringLiteral("--items"), QStringLiteral("100000")).toInt();
+    shape.shownItems = argument(args, QStringLiteral("--shown"), QStringLiteral("0")).toInt();
     try {
         if (args.contains(QStringLiteral("--make-store"))) {
             makeStore(argument(args, QStringLiteral("--make-store")), shape);

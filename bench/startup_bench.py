@@ -10,6 +10,9 @@ BRAMBLEWORX_BENCH_EXIT_AFTER_FIRST_FRAME), and the peak memory (/usr/bin/time -v
 
     xvfb-run -a python3 bench/startup_bench.py --build build [--runs 21] [--items 10000] [--store 100000]
 
+With --store-file, the database is a copy of that file instead (one made by bench_backup_bench --make-store:
+a user's store whose first live list is the one shown).
+
 Without a display it falls back to Qt's offscreen platform.
 """
 
@@ -67,6 +70,23 @@ def find_database(home):
     raise RuntimeError("the application made no database under " + home)
 
 
+def seed_from_file(build, store_file):
+    """A home whose database is a copy of store_file; the list shown is its first live list."""
+    home = tempfile.mkdtemp(prefix="bw-bench-seed-")
+    os.makedirs(os.path.join(home, "Documents"), exist_ok=True)
+    run_measured([os.path.join(build, "bin", "brambleworx")], home_env(home))
+    path = find_database(home)
+    for suffix in ("", "-wal", "-shm"):
+        if os.path.exists(path + suffix):
+            os.remove(path + suffix)
+    shutil.copyfile(store_file, path)
+    os.chmod(path, 0o600)
+    db = sqlite3.connect(path)
+    shown = db.execute("SELECT id FROM task_lists WHERE deleted = 0 ORDER BY rowid LIMIT 1").fetchone()[0]
+    db.close()
+    return home, path, shown
+
+
 def seed(build, items, store):
     """A home whose database holds one live to-do list with `items` open items, and when `store` is
     larger, a second live list after it with the rest."""
@@ -107,10 +127,14 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--items", type=int, default=10000)
     parser.add_argument("--store", type=int, default=0, help="items in the whole store (default: --items)")
+    parser.add_argument("--store-file", help="a store file to start on instead")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
-    seed_home, seed_db, list_id = seed(build, args.items, args.store)
+    if args.store_file:
+        seed_home, seed_db, list_id = seed_from_file(build, os.path.abspath(args.store_file))
+    else:
+        seed_home, seed_db, list_id = seed(build, args.items, args.store)
     relative_db = os.path.relpath(seed_db, seed_home)
     app_times, app_peaks, bare_times, bare_peaks = [], [], [], []
     try:
@@ -133,8 +157,12 @@ def main():
         print("%-12s first frame median %7.1f ms (min %7.1f)   peak memory median %7.1f MB" %
               (name, statistics.median(times), min(times), statistics.median(peaks) / 1024.0))
 
-    print("%d items shown of %d stored, %d runs, platform %s" % (args.items, max(args.items, args.store), args.runs,
-                                             home_env(seed_home).get("QT_QPA_PLATFORM", "xcb")))
+    if args.store_file:
+        print("store %s, %d runs, platform %s" % (args.store_file, args.runs,
+                                                  home_env(seed_home).get("QT_QPA_PLATFORM", "xcb")))
+    else:
+        print("%d items shown of %d stored, %d runs, platform %s" % (args.items, max(args.items, args.store),
+                                                 args.runs, home_env(seed_home).get("QT_QPA_PLATFORM", "xcb")))
     line("application", app_times, app_peaks)
     line("bare Qt", bare_times, bare_peaks)
     print("ratio        first frame %.2fx   peak memory %.2fx" %

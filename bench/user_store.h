@@ -22,6 +22,9 @@ struct UserStoreShape {
     int items = 100000; // task rows, tombstones included
     int series = 200;
     int membersPerSeries = 10;
+    // When set, the first list (the one shown at start) holds exactly this many live items and the others
+    // hold the rest.
+    int shownItems = 0;
 };
 
 // Fills an empty store (its tables made) in one transaction.
@@ -58,6 +61,7 @@ inline void fillUserStore(StoreCore& core, const UserStoreShape& shape)
             return types[list];
         };
 
+        const int members = shape.series * shape.membersPerSeries;
         std::vector<QString> seriesIds;
         for (int s = 0; s < shape.series; ++s) {
             const std::size_t list = std::size_t(s % 3); // the to-do lists
@@ -95,21 +99,25 @@ inline void fillUserStore(StoreCore& core, const UserStoreShape& shape)
             seriesIds.push_back(core.insert(series));
         }
 
-        const int members = shape.series * shape.membersPerSeries;
         for (int i = 0; i < shape.items; ++i) {
             TasksCompanion task;
             task.id = QStringLiteral("item-%1-%2")
                           .arg(i, 7, 10, QLatin1Char('0'))
                           .arg(qHash(i) % 100000, 5, 10, QLatin1Char('0'));
             std::size_t list = std::size_t((i * 7) % int(lists.size()));
+            if (shape.shownItems > 0)
+                list = i >= members && i < members + shape.shownItems
+                           ? 0
+                           : std::size_t(1 + (i * 7) % (int(lists.size()) - 1));
             task.modifiedAtUtc = now.addSecs(-qint64(i % 5000) * 60);
-            task.deleted = i % 14 == 13 || list == 7; // tombstones, and the deleted list's items
+            // Tombstones (none in the shown list), and the deleted list's items.
+            task.deleted = (i % 14 == 13 && !(shape.shownItems > 0 && list == 0)) || list == 7;
             task.dirty = i % 10 == 0;
             if (i < members) {
                 // A series member: stored by an older version or another device.
                 const int s = i / shape.membersPerSeries;
                 task.seriesId = seriesIds[std::size_t(s)];
-                list = std::size_t(s % 3);
+                list = shape.shownItems > 0 ? std::size_t(1 + s % 2) : std::size_t(s % 3);
                 task.deleted = false;
             }
             task.listId = lists[list];

@@ -8,6 +8,7 @@
 #include "domain/work_progress.h"
 
 #include <QHash>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <string>
@@ -64,17 +65,24 @@ namespace {
 // Items between two counts of the progress, and bytes handed on at once.
 constexpr int kRowsPerStep = 1024;
 constexpr qsizetype kPieceBytes = 1 << 20;
+// Items whose texts are read together.
+constexpr std::size_t kBatchItems = 16384;
 
-// Collects the pieces as UTF-8 and hands them on about a megabyte at a time.
+// Collects the pieces as UTF-8 and hands them on about a megabyte at a time, in one buffer kept for all.
 class Utf8Pieces {
 public:
     explicit Utf8Pieces(const ByteSink& out)
         : m_out(out)
+        , m_encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless)
     {
+        m_text.reserve(kPieceBytes * 2);
     }
     void add(const QString& piece)
     {
-        m_text += piece.toUtf8();
+        const qsizetype at = m_text.size();
+        m_text.resize(at + piece.size() * 3);
+        char* end = m_encoder.appendToBuffer(m_text.data() + at, piece);
+        m_text.resize(end - m_text.constData());
         if (m_text.size() >= kPieceBytes)
             flush();
     }
@@ -82,11 +90,12 @@ public:
     {
         if (!m_text.isEmpty())
             m_out(m_text);
-        m_text.clear();
+        m_text.resize(0);
     }
 
 private:
     const ByteSink& m_out;
+    QStringEncoder m_encoder;
     QByteArray m_text;
 };
 
@@ -167,27 +176,44 @@ void writeLists(StoreCore& core, CompletedExportWriter::Format format, const std
 
     CompletedExportWriter writer(format, [&pieces](const QString& piece) { pieces.add(piece); });
     writer.begin();
-    // Only what the writer writes of an item.
+    // Only what the writer writes of an item, read a batch at a time in rowid order: read in the order
+    // written, the items would be spread over the whole table, each read a page the cache no longer holds.
     StoreCore::Lease lease = core.prepare("SELECT title, note FROM tasks WHERE rowid = ?");
     int currentList = -1;
     int sinceStep = 0;
     Task item;
-    for (const Place& place : places) {
-        lease.bindValue(1, place.rowid);
-        if (!lease.step())
-            continue;
-        item.title = lease.row().text(0);
-        item.note = lease.row().text(1);
-        item.dateTimeCompleted = QDateTime::fromSecsSinceEpoch(place.completed, Qt::UTC);
-        sqlite3_reset(lease.handle());
-        if (place.list != currentList) {
-            currentList = place.list;
-            writer.list(lists[std::size_t(place.list)]);
+    std::vector<std::pair<qint64, std::size_t>> byRowid;
+    std::vector<std::optional<std::pair<QString, QString>>> texts;
+    for (std::size_t first = 0; first < places.size(); first += kBatchItems) {
+        const std::size_t end = std::min(places.size(), first + kBatchItems);
+        byRowid.clear();
+        for (std::size_t i = first; i < end; ++i)
+            byRowid.emplace_back(places[i].rowid, i - first);
+        std::sort(byRowid.begin(), byRowid.end());
+        texts.assign(end - first, std::nullopt);
+        for (const auto& [rowid, at] : byRowid) {
+            lease.bindValue(1, rowid);
+            if (lease.step())
+                texts[at] = std::pair(lease.row().text(0), lease.row().text(1));
+            sqlite3_reset(lease.handle());
         }
-        writer.item(item);
-        if (progress && ++sinceStep == kRowsPerStep) {
-            progress->advance(sinceStep);
-            sinceStep = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            std::optional<std::pair<QString, QString>>& text = texts[i - first];
+            if (!text)
+                continue;
+            const Place& place = places[i];
+            item.title = std::move(text->first);
+            item.note = std::move(text->second);
+            item.dateTimeCompleted = QDateTime::fromSecsSinceEpoch(place.completed, Qt::UTC);
+            if (place.list != currentList) {
+                currentList = place.list;
+                writer.list(lists[std::size_t(place.list)]);
+            }
+            writer.item(item);
+            if (progress && ++sinceStep == kRowsPerStep) {
+                progress->advance(sinceStep);
+                sinceStep = 0;
+            }
         }
     }
     writer.end();
