@@ -40,12 +40,11 @@ WorkIndicator::WorkIndicator(QWidget* host)
     m_text->setWordWrap(true);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
-    m_card->setAutoFillBackground(true);
-    QPalette palette = m_card->palette();
-    palette.setColor(QPalette::Window, QColor(AppColors::inverseSurface));
-    palette.setColor(QPalette::WindowText, QColor(AppColors::onInverseSurface));
-    palette.setColor(QPalette::Highlight, QColor(AppColors::primaryContainer));
-    m_card->setPalette(palette);
+    // The snack bar's colours: the app's style sheet decides the colours of labels.
+    m_card->setStyleSheet(
+        QStringLiteral("QFrame#workIndicatorCard { background: %1; border-radius: 4px; }"
+                       "QLabel#workIndicatorText { color: %2; }")
+            .arg(QColor(AppColors::inverseSurface).name(), QColor(AppColors::onInverseSurface).name()));
     auto* layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(16, 12, 16, 14);
     layout->setSpacing(10);
