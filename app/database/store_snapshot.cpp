@@ -4,6 +4,8 @@
 
 StoreSnapshot::StoreSnapshot(const QString& databasePath)
 {
+    // A reader waits only while the log is being recovered (after a crash); not on the GUI thread.
+    m_core.setBusyTimeout(std::chrono::milliseconds(5000));
     m_core.open(databasePath);
     m_core.execute("BEGIN");
     // The snapshot is taken at the first read.

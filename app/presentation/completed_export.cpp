@@ -6,6 +6,7 @@
 #include "domain/ics_export.h"
 #include "domain/local_time.h"
 #include "domain/work_progress.h"
+#include "engine/utf8_text.h"
 
 #include <QHash>
 #include <QStringEncoder>
@@ -66,7 +67,7 @@ namespace {
 constexpr int kRowsPerStep = 1024;
 constexpr qsizetype kPieceBytes = 1 << 20;
 // Items whose texts are read together.
-constexpr std::size_t kBatchItems = 16384;
+constexpr std::size_t kBatchItems = 65536;
 
 // Collects the pieces as UTF-8 and hands them on about a megabyte at a time, in one buffer kept for all.
 class Utf8Pieces {
@@ -98,6 +99,15 @@ private:
     QStringEncoder m_encoder;
     QByteArray m_text;
 };
+
+// A text column's bytes as stored; a NULL fails as a row read does.
+QByteArray storedText(sqlite3_stmt* statement, int column)
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!data)
+        Statement(statement).text(column);
+    return QByteArray(data, sqlite3_column_bytes(statement, column));
+}
 
 std::string selectTasks(std::string_view condition)
 {
@@ -183,7 +193,8 @@ void writeLists(StoreCore& core, CompletedExportWriter::Format format, const std
     int sinceStep = 0;
     Task item;
     std::vector<std::pair<qint64, std::size_t>> byRowid;
-    std::vector<std::optional<std::pair<QString, QString>>> texts;
+    // The batch's texts as stored (UTF-8): half the memory of decoded ones.
+    std::vector<std::optional<std::pair<QByteArray, QByteArray>>> texts;
     for (std::size_t first = 0; first < places.size(); first += kBatchItems) {
         const std::size_t end = std::min(places.size(), first + kBatchItems);
         byRowid.clear();
@@ -194,16 +205,17 @@ void writeLists(StoreCore& core, CompletedExportWriter::Format format, const std
         for (const auto& [rowid, at] : byRowid) {
             lease.bindValue(1, rowid);
             if (lease.step())
-                texts[at] = std::pair(lease.row().text(0), lease.row().text(1));
+                texts[at] = std::pair(storedText(lease.handle(), 0), storedText(lease.handle(), 1));
             sqlite3_reset(lease.handle());
         }
         for (std::size_t i = first; i < end; ++i) {
-            std::optional<std::pair<QString, QString>>& text = texts[i - first];
+            std::optional<std::pair<QByteArray, QByteArray>>& text = texts[i - first];
             if (!text)
                 continue;
             const Place& place = places[i];
-            item.title = std::move(text->first);
-            item.note = std::move(text->second);
+            item.title = engine::utf8Text(text->first);
+            item.note = engine::utf8Text(text->second);
+            text.reset();
             item.dateTimeCompleted = QDateTime::fromSecsSinceEpoch(place.completed, Qt::UTC);
             if (place.list != currentList) {
                 currentList = place.list;
