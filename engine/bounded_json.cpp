@@ -244,12 +244,6 @@ bool parseUnderLimits(Input&& input, Target& target, QString* error, int maxDept
     }
 }
 
-std::optional<nlohmann::ordered_json> parseBoundedJsonText(const QString& text, QString* error, JsonLimits limits)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return parseBoundedJson(std::string_view(utf8.constData(), std::size_t(utf8.size())), error, limits);
-}
-
 QString tooLarge(const JsonLimits& limits)
 {
     return QStringLiteral("it is larger than %1").arg(byteCountText(limits.maxBytes));
@@ -369,7 +363,13 @@ std::optional<nlohmann::ordered_json> parseBoundedJson(std::string_view text, QS
     return std::move(builder.value());
 }
 
-bool parseBoundedJsonText(std::string_view text, JsonSax& sax, QString* error, JsonLimits limits)
+std::optional<nlohmann::ordered_json> parseBoundedJsonText(const QString& text, QString* error, JsonLimits limits)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return parseBoundedJson(std::string_view(utf8.constData(), std::size_t(utf8.size())), error, limits);
+}
+
+bool parseBoundedJsonEvents(std::string_view text, JsonSax& sax, QString* error, JsonLimits limits)
 {
     if (qint64(text.size()) > limits.maxBytes) {
         if (error)

@@ -82,7 +82,7 @@ private:
 bool parseBoundedJsonFile(QIODevice& file, JsonSax& sax, QString* error, JsonLimits limits,
                           const std::function<void(qint64 bytesRead)>& onRead = {});
 // The same over a text held in memory.
-bool parseBoundedJsonText(std::string_view text, JsonSax& sax, QString* error, JsonLimits limits);
+bool parseBoundedJsonEvents(std::string_view text, JsonSax& sax, QString* error, JsonLimits limits);
 
 // "64 MB" for whole mebibytes, else the number of bytes.
 QString byteCountText(qint64 bytes);

@@ -39,20 +39,6 @@ QString quoted(const char* key)
     return QStringLiteral("\"") + QString::fromLatin1(key) + QStringLiteral("\"");
 }
 
-const Json& requireArray(const Json& data, const char* key)
-{
-    const auto it = data.find(key);
-    if (it == data.end() || !it->is_array())
-        throw ImportFailure(QStringLiteral("the backup's ") + quoted(key) + QStringLiteral(" is not a list"));
-    return *it;
-}
-
-void requireObject(const Json& element, const char* arrayKey)
-{
-    if (!element.is_object())
-        throw ImportFailure(QStringLiteral("an element of ") + quoted(arrayKey) + QStringLiteral(" is not an object"));
-}
-
 SemanticVersion versionOf(const QString& text, const QString& whose)
 {
     std::optional<SemanticVersion> version = SemanticVersion::parse(text);
@@ -503,8 +489,8 @@ std::shared_ptr<ParsedBackup> parseBackupText(QByteArrayView utf8, QString* erro
     auto backup = std::make_shared<ParsedBackup>();
     BackupSax sax(*backup, utf8.size());
     try {
-        if (!engine::parseBoundedJsonText(std::string_view(utf8.data(), size_t(utf8.size())), sax, error,
-                                          engine::JsonLimits{64, kBackupMaxBytes}))
+        if (!engine::parseBoundedJsonEvents(std::string_view(utf8.data(), size_t(utf8.size())), sax, error,
+                                            engine::JsonLimits{64, kBackupMaxBytes}))
             return nullptr;
     } catch (const KeptJsonTooLarge&) {
         if (error)
