@@ -10,9 +10,8 @@
 #include "services/sync_service.h"
 
 #include <QTest>
-#include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 using json = nlohmann::ordered_json;
 
@@ -382,17 +381,17 @@ TEST_F(SyncServiceTest, AFullPullKeepsWhatThisRunPushedWhenTheServerDidNotKeepIt
 
 TEST_F(SyncServiceTest, ABackgroundRunThatWaitedForASignOutEndsWithoutAWord)
 {
-    QTimer signOutDone;
-    signOutDone.setSingleShot(true);
+    bool released = false;
     auto signOut = [&]() -> QCoro::Task<void> {
-        co_await qCoro(&signOutDone, &QTimer::timeout);
+        while (!released)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         co_await SettingsManager::clearAccount();
     };
     QCoro::Task<void> holding = SyncService::exclusively(signOut);
     bool called = false;
     QCoro::Task<void> waiting = SyncService::syncInBackground(
         db(), [&](const SyncOutcome&) { called = true; }, [&](std::exception_ptr) { called = true; });
-    signOutDone.start(0);
+    released = true;
     runTask(std::move(holding));
     runTask(std::move(waiting));
 
