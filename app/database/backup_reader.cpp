@@ -505,18 +505,16 @@ bool importParsedBackup(StoreCore& core, ParsedBackup& backup, const QString& cu
                         WorkProgress* progress)
 {
     try {
-        // 1.
         if (!backup.isObject)
             throw ImportFailure(QStringLiteral("the backup is not a JSON object"));
         const Json& envelope = backup.envelope;
 
-        // 2.
         if (!isOurBackup(envelope)) {
             message(QStringLiteral("Import abandoned: this is not a Brambleworx backup."));
             return false;
         }
 
-        // 3. Versions.
+        // The versions: a newer backup is refused, an older one told.
         const auto versionIt = envelope.find("version");
         if (versionIt == envelope.end() || !versionIt->is_string())
             throw ImportFailure(QStringLiteral("the backup has no version"));
@@ -534,7 +532,7 @@ bool importParsedBackup(StoreCore& core, ParsedBackup& backup, const QString& cu
                     + currentVersion + QStringLiteral("."));
         }
 
-        // 4. Builds.
+        // The builds: an older one is told.
         const auto buildIt = envelope.find("build");
         const QString backupBuildText = textForm(buildIt == envelope.end() ? nullptr : &*buildIt);
         if (buildNumber(backupBuildText) < buildNumber(currentBuild)) {
@@ -542,7 +540,7 @@ bool importParsedBackup(StoreCore& core, ParsedBackup& backup, const QString& cu
                     + currentBuild + QStringLiteral("."));
         }
 
-        // 5. Data kept as JSON is read into rows now, converted first when it is of the first version.
+        // Data kept as JSON is read into rows now, converted first when it is of the first version.
         if (backup.data == ParsedBackup::Data::Json) {
             if (!backup.dataJson.is_object())
                 backup.data = ParsedBackup::Data::NotObject;
@@ -562,7 +560,7 @@ bool importParsedBackup(StoreCore& core, ParsedBackup& backup, const QString& cu
         if (backup.data != ParsedBackup::Data::Rows)
             throw ImportFailure(QStringLiteral("the backup's \"data\" is not an object"));
 
-        // 6, 7.
+        // Three lists of objects, the first not empty.
         for (int i = 0; i < 3; ++i) {
             if (!backup.arrays[std::size_t(i)].isArray)
                 throw ImportFailure(QStringLiteral("the backup's ") + quoted(kArrayKeys[i])
@@ -578,7 +576,7 @@ bool importParsedBackup(StoreCore& core, ParsedBackup& backup, const QString& cu
                                     + QStringLiteral(" is not an object"));
         }
 
-        // 8-11. Every row stamped with the instant of the import; the tasks of lists not in the file left out.
+        // Every row stamped with the instant of the import; the tasks of lists not in the file left out.
         const QDateTime importInstant = Clock::nowUtc();
         QSet<QString> listIds;
         for (TaskList& list : backup.lists) {
@@ -596,7 +594,7 @@ bool importParsedBackup(StoreCore& core, ParsedBackup& backup, const QString& cu
         for (RepeatSeries& series : backup.seriess)
             series.modifiedAtUtc = importInstant;
 
-        // 12, 13. One transaction: a failure anywhere, the normalisation included, changes nothing.
+        // One transaction: a failure anywhere, the normalisation included, changes nothing.
         if (progress)
             progress->setTotal(qint64(backup.lists.size() + backup.tasks.size() + backup.seriess.size()));
         int sinceStep = 0;
@@ -623,7 +621,7 @@ bool importParsedBackup(StoreCore& core, ParsedBackup& backup, const QString& cu
             normaliseMaterialisedSeries(core);
         });
 
-        // 14.
+        // The items left out, named.
         if (!leftOut.isEmpty()) {
             QStringList named;
             for (qsizetype i = 0; i < leftOut.size() && i < 3; ++i)

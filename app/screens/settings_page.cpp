@@ -125,6 +125,16 @@ void selectData(QComboBox* box, const QString& value)
     box->setCurrentIndex(box->findData(value));
 }
 
+// A choice of the page with a preview: its label, the name in its object names, where the page keeps
+// its drop-down and preview button, and how the choice is saved.
+struct ChoiceRow {
+    QString label;
+    QString name;
+    QComboBox** box;
+    QToolButton** preview;
+    QCoro::Task<void> (*save)(QString);
+};
+
 } // namespace
 
 SettingsPage::SettingsPage(AppState* state, QWidget* parent)
@@ -172,7 +182,20 @@ SettingsPage::~SettingsPage() = default;
 
 void SettingsPage::buildRows()
 {
-    // 1. The version line: seven quick taps switch admin mode.
+    buildVersionRows();
+    buildTimeFormatRow();
+    buildAnimationRows();
+    buildSoundRows();
+    buildBackupRows();
+    buildAutoBackupRows();
+    buildExportRows();
+    buildMaintenanceRows();
+    buildAlarmWarningRow();
+}
+
+// The version line (seven quick taps switch admin mode) and the notifications row.
+void SettingsPage::buildVersionRows()
+{
     m_versionLine = new QPushButton;
     m_versionLine->setObjectName(QStringLiteral("settingsVersionLine"));
     m_versionLine->setFlat(true);
@@ -181,7 +204,6 @@ void SettingsPage::buildRows()
     connect(m_versionLine, &QPushButton::clicked, this, &SettingsPage::onVersionTapped);
     m_column->addWidget(m_versionLine);
 
-    // 2, 3.
     QPushButton* enable = actionButton(QStringLiteral("Enable"), QStringLiteral("settingsNotificationsButton"));
     connect(enable, &QPushButton::clicked, this, [] {
         AppSnackBar::show(QStringLiteral("Notifications are only supported on Android and IOS."), false,
@@ -190,8 +212,11 @@ void SettingsPage::buildRows()
     m_column->addWidget(row(boldLabel(QStringLiteral("Notifications")), {enable}));
     m_column->addWidget(explanation(QStringLiteral("Depending on your device type and version, you may need to "
                                                    "enable some permissions for notifications to work.")));
+}
 
-    // 4.
+// The time format, saved on choice.
+void SettingsPage::buildTimeFormatRow()
+{
     m_timeFormat = dropDown(QStringLiteral("settingsTimeFormat"));
     m_timeFormat->addItem(QStringLiteral("24 hour"), QStringLiteral("24HR"));
     m_timeFormat->addItem(QStringLiteral("12 hour (AM/PM)"), QStringLiteral("12HR"));
@@ -206,15 +231,11 @@ void SettingsPage::buildRows()
         }(page, m_state, format);
     });
     m_column->addWidget(row(boldLabel(QStringLiteral("Time format")), {m_timeFormat}));
+}
 
-    // 5-8. Each animation and sound: a drop-down and its preview button, saved on choice.
-    struct ChoiceRow {
-        QString label;
-        QString name;
-        QComboBox** box;
-        QToolButton** preview;
-        QCoro::Task<void> (*save)(QString);
-    };
+// Each animation: a drop-down and its preview button, saved on choice.
+void SettingsPage::buildAnimationRows()
+{
     const ChoiceRow animations[] = {
         {QStringLiteral("\"Done\" animation"), QStringLiteral("Done"), &m_doneAnimation, &m_donePreview,
          SettingsManager::saveDoneAnimation},
@@ -247,8 +268,11 @@ void SettingsPage::buildRows()
     m_column->addWidget(explanation(
         QStringLiteral("When you complete or delete a bucket, task appointment or memo, you might like an animation "
                        "to confirm its gone for ever. Moving one to another list gets an animation too.")));
+}
 
-    // 9-11.
+// Each alarm sound: a drop-down and its preview button, saved on choice.
+void SettingsPage::buildSoundRows()
+{
     const ChoiceRow sounds[] = {
         {QStringLiteral("Task sound"), QStringLiteral("Task"), &m_taskSound, &m_taskSoundPreview,
          SettingsManager::saveAlarmSoundTask},
@@ -285,8 +309,11 @@ void SettingsPage::buildRows()
     m_column->addWidget(explanation(QStringLiteral(
         "A task or appointment can issue notifications (alarms) as its deadline approaches. (Changing an alarm "
         "sound won't affect alarms that have already been scheduled.)")));
+}
 
-    // 12-14.
+// The backup to a file the user picks, and its restore.
+void SettingsPage::buildBackupRows()
+{
     QPushButton* exportBackup = actionButton(QStringLiteral("Export Backup"), QStringLiteral("settingsExportBackup"));
     connect(exportBackup, &QPushButton::clicked, this,
             [this] { runOperation([this] { return SettingsActions::exportBackup(this, m_state); }); });
@@ -303,8 +330,11 @@ void SettingsPage::buildRows()
     m_column->addWidget(explanation(QStringLiteral(
         "You can backup your database of lists and tasks, appointments etc to a file which can then be imported "
         "later. Do this before an app update or to transfer to a different device.")));
+}
 
-    // 15-20.
+// The automatic backups: on or off, how often, the last one and where they are, and their restore.
+void SettingsPage::buildAutoBackupRows()
+{
     m_autoBackup = new AppSwitch;
     m_autoBackup->setObjectName(QStringLiteral("settingsAutoBackup"));
     m_autoBackup->setChecked(m_autoBackupEnabled);
@@ -345,8 +375,11 @@ void SettingsPage::buildRows()
         "The Brambleworx can keep 24 automatic backups for you, so you're covered if something goes wrong. Older "
         "ones are removed automatically. You can restore one above, or export a copy to keep somewhere safe.")));
     showBackupValues();
+}
 
-    // 21-22.
+// The export of completed items.
+void SettingsPage::buildExportRows()
+{
     QPushButton* exportItems = actionButton(QStringLiteral("Export"), QStringLiteral("settingsExportCompleted"));
     connect(exportItems, &QPushButton::clicked, this, [this] {
         runOperation([this]() -> QCoro::Task<void> {
@@ -362,8 +395,11 @@ void SettingsPage::buildRows()
         "You can export the completed tasks, appointments and memos of any of your lists to a file: plain text "
         "(.txt), rich text (.rtf), which opens in word processors such as Word and LibreOffice, or iCalendar "
         "(.ics), which can be imported to all popular calendar apps.")));
+}
 
-    // 23-28.
+// Removing old completed items, deleting the database, downloading everything again.
+void SettingsPage::buildMaintenanceRows()
+{
     QPushButton* remove = actionButton(QStringLiteral("Remove"), QStringLiteral("settingsRemoveOld"));
     connect(remove, &QPushButton::clicked, this, &SettingsPage::removeOldTasks);
     m_column->addWidget(row(boldLabel(QStringLiteral("Remove old tasks")), {remove}));
@@ -382,8 +418,11 @@ void SettingsPage::buildRows()
     m_column->addWidget(explanation(QStringLiteral(
         "Clears this device and re-downloads everything from the server. Use if this device's lists look out of "
         "step with another device.")));
+}
 
-    // 29-30.
+// Whether the app warns that alarms do not sound on this device.
+void SettingsPage::buildAlarmWarningRow()
+{
     m_warnNoNotifications = new AppSwitch;
     m_warnNoNotifications->setObjectName(QStringLiteral("settingsWarnNoNotifications"));
     m_warnNoNotifications->setChecked(true);

@@ -52,6 +52,15 @@ protected:
 
 private:
     void buildRows();
+    void buildVersionRows();
+    void buildTimeFormatRow();
+    void buildAnimationRows();
+    void buildSoundRows();
+    void buildBackupRows();
+    void buildAutoBackupRows();
+    void buildExportRows();
+    void buildMaintenanceRows();
+    void buildAlarmWarningRow();
     void buildAdminRows();
     void startLoaders();
     void loadOne(std::function<QCoro::Task<void>()> loader);
