@@ -20,13 +20,10 @@ protected:
     {
         SettingsManager::reset();
         KitWindowTest::SetUp();
-        snackBars = new SnackBarHost(window.get());
-        AppKeys::install(navigator, snackBars);
     }
     void TearDown() override
     {
-        AppKeys::install(nullptr, nullptr);
-        window.reset();
+        KitWindowTest::TearDown();
         SettingsManager::reset();
     }
 
@@ -63,7 +60,6 @@ protected:
     }
 
     TestHost host;
-    SnackBarHost* snackBars = nullptr;
     QueuedPrompter prompter;
     EditorKey editorKey;
 };

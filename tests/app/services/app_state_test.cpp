@@ -1,3 +1,4 @@
+#include "app/widgets/kit_test_window.h"
 #include "database/app_database.h"
 #include "domain/clock.h"
 #include "domain/series_template.h"
@@ -38,17 +39,6 @@
 
 namespace {
 
-struct Shown {
-    QString text;
-    bool isError;
-    bool operator==(const Shown&) const = default;
-};
-
-void PrintTo(const Shown& shown, std::ostream* os)
-{
-    *os << '"' << shown.text.toStdString() << '"' << (shown.isError ? " (error)" : "");
-}
-
 QDateTime utcAt(int hour, int minute)
 {
     return QDateTime(QDate(2025, 3, 10), QTime(hour, minute), QTimeZone::utc());
@@ -70,33 +60,22 @@ TaskEditorData sampleDraft()
 
 // The application state over a store in a temporary folder, with the app-wide navigator and snack-bar
 // host on a shown window; every snack bar shown is recorded.
-class AppStateTest : public ::testing::Test {
+class AppStateTest : public KitWindowTest {
 protected:
     void SetUp() override
     {
         SettingsManager::reset();
         CredentialStore::reset();
         ASSERT_TRUE(m_dir.isValid());
-        window = std::make_unique<QWidget>();
-        window->resize(800, 600);
-        navigator = new Navigator(window.get(), window.get());
-        navigator->push(new QLabel(QStringLiteral("home")));
-        snackBars = new SnackBarHost(window.get());
-        QObject::connect(snackBars, &SnackBarHost::shown, [this](const QString& text, bool isError) {
-            shown.push_back({text, isError});
-        });
-        AppKeys::install(navigator, snackBars);
+        KitWindowTest::SetUp();
         AppDialogs::install(&dialogs);
         installAppSnackBarSink();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
     void TearDown() override
     {
         state.reset();
-        window.reset();
-        AppKeys::install(nullptr, nullptr);
+        KitWindowTest::TearDown();
         AppDialogs::install(nullptr);
         AppSnackBar::install({});
         Clock::reset();
@@ -148,10 +127,6 @@ protected:
     TestHost host;
     WindowDialogs dialogs;
     QTemporaryDir m_dir;
-    std::unique_ptr<QWidget> window;
-    Navigator* navigator = nullptr;
-    SnackBarHost* snackBars = nullptr;
-    std::vector<Shown> shown;
     std::unique_ptr<AppState> state;
 };
 
@@ -471,7 +446,7 @@ TEST_F(AppStateTest, AConflictIsShownAtMostOnceAnHour)
     conflict();
     setNow(utcAt(10, 1));
     conflict();
-    EXPECT_EQ(shown, (std::vector<Shown>{{"Sync conflict <b>", true}, {"Sync conflict <b>", true}}));
+    EXPECT_EQ(shown, (std::vector<ShownSnackBar>{{"Sync conflict <b>", true}, {"Sync conflict <b>", true}}));
     EXPECT_EQ(state->last409At(), utcAt(10, 1));
 }
 
@@ -504,7 +479,7 @@ TEST_P(OtherSyncErrors, AreShownOnlyInAdminMode)
     EXPECT_TRUE(shown.empty());
     state->setAdminMode(true);
     state->onBackgroundSyncError(GetParam().error);
-    EXPECT_EQ(shown, (std::vector<Shown>{{QString::fromUtf8(GetParam().adminText), true}}));
+    EXPECT_EQ(shown, (std::vector<ShownSnackBar>{{QString::fromUtf8(GetParam().adminText), true}}));
     EXPECT_TRUE(openDialogTitles().isEmpty());
 }
 
@@ -543,7 +518,7 @@ TEST_F(AppStateTest, AFullAccountShowsTheDialogHourlyAndSnackBarsAfterLocalChang
     runTask(state->warnAccountFull(500, true));
     setNow(utcAt(9, 20));
     runTask(state->warnAccountFull(500, false));
-    EXPECT_EQ(shown, (std::vector<Shown>{{"Account full: 6 items, max 500. Not syncing.", true}}));
+    EXPECT_EQ(shown, (std::vector<ShownSnackBar>{{"Account full: 6 items, max 500. Not syncing.", true}}));
     EXPECT_EQ(openDialogTitles().size(), 1);
 
     setNow(utcAt(10, 0));
@@ -563,7 +538,7 @@ TEST_F(AppStateTest, ANoRowLimitSaysItsMaximumInTheDialogAndZeroInTheSnackBar)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Sync maximum: its maximum. On this device: 6.")));
     runTask(state->warnAccountFull(0, true));
-    EXPECT_EQ(shown, (std::vector<Shown>{{"Account full: 6 items, max 0. Not syncing.", true}}));
+    EXPECT_EQ(shown, (std::vector<ShownSnackBar>{{"Account full: 6 items, max 0. Not syncing.", true}}));
 }
 
 TEST_F(AppStateTest, ASyncResultShowsReplacedChangesAndInAdminModeItsCounts)
@@ -581,7 +556,7 @@ TEST_F(AppStateTest, ASyncResultShowsReplacedChangesAndInAdminModeItsCounts)
     state->setAdminMode(true);
     outcome.overwritten = {QStringLiteral("Buy milk"), QStringLiteral("a repeat")};
     state->onBackgroundSyncResult(outcome, false);
-    EXPECT_EQ(shown, (std::vector<Shown>{{"Synced — sent 2, received 6", false}}));
+    EXPECT_EQ(shown, (std::vector<ShownSnackBar>{{"Synced — sent 2, received 6", false}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return openDialogTitles().size() == 1; }, 5000));
     EXPECT_EQ(openDialogTitles(), QStringList{"Some of your changes were replaced"});
 }
@@ -666,7 +641,7 @@ TEST_F(AppStateTest, ScheduledConflictsShowOneSnackBarAnHour)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return server.requests().size() == 2 && !state->syncScheduler().isRunning(); }, 5000));
     state->syncScheduler().stop();
-    EXPECT_EQ(shown, (std::vector<Shown>{{"Too many devices at once", true}}));
+    EXPECT_EQ(shown, (std::vector<ShownSnackBar>{{"Too many devices at once", true}}));
     EXPECT_TRUE(runTask(SettingsManager::isLoggedIn()));
 }
 

@@ -19,14 +19,6 @@ namespace {
 // The account dialogs over a window, with actions that answer what the test says, when it says.
 class AccountDialogsTest : public KitWindowTest {
 protected:
-    void SetUp() override
-    {
-        KitWindowTest::SetUp();
-        snackBars = new SnackBarHost(window.get());
-        AppKeys::install(navigator, snackBars);
-    }
-    void TearDown() override { AppKeys::install(nullptr, nullptr); }
-
     template <class Dialog>
     Dialog* openedDialog()
     {
@@ -57,7 +49,6 @@ protected:
     }
 
     WindowAccountPrompts prompts;
-    SnackBarHost* snackBars = nullptr;
     std::vector<QString> created, resent;
     std::optional<std::optional<QString>> createAnswer, resendAnswer;
 };

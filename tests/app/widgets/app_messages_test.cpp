@@ -49,13 +49,10 @@ protected:
         SettingsManager::reset();
         CredentialStore::reset();
         KitWindowTest::SetUp();
-        snackBars = new SnackBarHost(window.get());
-        AppKeys::install(navigator, snackBars);
     }
     void TearDown() override
     {
-        AppKeys::install(nullptr, nullptr);
-        window.reset();
+        KitWindowTest::TearDown();
         SettingsManager::reset();
     }
 
@@ -77,7 +74,6 @@ protected:
     }
 
     TestHost host;
-    SnackBarHost* snackBars = nullptr;
 };
 
 TEST_F(AppMessagesTest, ASnackBarReplacesTheCurrentOneAndLastsTwoSeconds)

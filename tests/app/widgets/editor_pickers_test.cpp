@@ -49,9 +49,9 @@ protected:
         };
         form = new TaskEditorForm(&editorKey, "fade", isDraft ? std::nullopt : std::optional<QString>("T1"), data,
                                   std::move(actions), isDraft, false);
-        auto* sheet = new BottomSheet(&window);
+        auto* sheet = new BottomSheet(window.get());
         sheet->setContent(form);
-        navigator.openSheet(sheet);
+        navigator->openSheet(sheet);
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }, 3000));
         return form;
     }
@@ -184,7 +184,7 @@ TEST_F(EditorPickersTest, TheNoteKeepsItsExactTextUntilTheUserChangesIt)
     EXPECT_EQ(preview->links(), QStringList{"www.example.com"});
 
     QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(3, 3));
-    auto* page = window.findChild<FullScreenNoteEditor*>("noteEditPage");
+    auto* page = window->findChild<FullScreenNoteEditor*>("noteEditPage");
     ASSERT_NE(page, nullptr);
     QTest::keyClick(page->field(), Qt::Key_X);
     QTest::keyClick(page->field(), Qt::Key_Backspace);
@@ -192,9 +192,9 @@ TEST_F(EditorPickersTest, TheNoteKeepsItsExactTextUntilTheUserChangesIt)
     EXPECT_FALSE(form->hasChanges());
     EXPECT_EQ(form->getCurrentTaskEditorData().note.toUtf8(), d.note.toUtf8()) << "byte for byte";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<FullScreenNoteEditor*>("noteEditPage"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->findChild<FullScreenNoteEditor*>("noteEditPage"); }, 5000));
     QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(3, 3));
-    page = window.findChild<FullScreenNoteEditor*>("noteEditPage");
+    page = window->findChild<FullScreenNoteEditor*>("noteEditPage");
     ASSERT_NE(page, nullptr);
     QTest::keyClicks(page->field(), "!");
     QTest::keyClick(page, Qt::Key_Escape);

@@ -4,6 +4,7 @@
 // first one selected), with the app-wide navigator and snack-bar host on a shown 1000 x 700 window whose
 // first page is `page` (a plain widget to put views on). Every snack bar shown is recorded.
 
+#include "app/widgets/kit_test_window.h"
 #include "database/app_database.h"
 #include "domain/clock.h"
 #include "operations/app_connection.h"
@@ -27,54 +28,41 @@
 #include <memory>
 #include <vector>
 
-struct ShownSnackBar {
-    QString text;
-    bool isError = false;
-    bool operator==(const ShownSnackBar&) const = default;
-};
-
-inline void PrintTo(const ShownSnackBar& shown, std::ostream* os)
-{
-    *os << '"' << shown.text.toStdString() << '"' << (shown.isError ? " (error)" : "");
-}
-
-class ListWidgetsFixture : public ::testing::Test {
+class ListWidgetsFixture : public KitWindowTest {
 protected:
     void SetUp() override
     {
         SettingsManager::reset();
         CredentialStore::reset();
         ASSERT_TRUE(m_dir.isValid());
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 700);
-        navigator = new Navigator(window.get(), window.get());
-        page = new QWidget;
-        page->setObjectName(QStringLiteral("testPage"));
-        new QVBoxLayout(page);
-        navigator->push(page);
-        snackBars = new SnackBarHost(window.get());
-        QObject::connect(snackBars, &SnackBarHost::shown, [this](const QString& text, bool isError) {
-            shown.push_back({text, isError});
-        });
-        AppKeys::install(navigator, snackBars);
+        KitWindowTest::SetUp();
+    }
+    void beforeShow() override
+    {
         state = std::make_unique<AppState>(
             std::make_unique<AppDatabase>(openAppConnection(m_dir.filePath(QStringLiteral("support")), QString())));
         if (bootstrapState())
             runTask(state->bootstrap());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
     void TearDown() override
     {
         // Replies already queued reach the state's operations while it still exists.
         QCoreApplication::processEvents();
-        window.reset();
+        KitWindowTest::TearDown();
         state.reset();
-        AppKeys::install(nullptr, nullptr);
         Clock::reset();
         SettingsManager::reset();
         CredentialStore::reset();
+    }
+
+    QSize windowSize() const override { return {1000, 700}; }
+    QWidget* makeFirstPage() override
+    {
+        page = new QWidget;
+        page->setObjectName(QStringLiteral("testPage"));
+        new QVBoxLayout(page);
+        return page;
     }
 
     virtual bool bootstrapState() const { return true; }
@@ -113,10 +101,6 @@ protected:
 
     TestHost host;
     QTemporaryDir m_dir;
-    std::unique_ptr<QWidget> window;
-    Navigator* navigator = nullptr;
     QWidget* page = nullptr;
-    SnackBarHost* snackBars = nullptr;
-    std::vector<ShownSnackBar> shown;
     std::unique_ptr<AppState> state;
 };

@@ -12,7 +12,7 @@ class NoteEditPageTest : public PickerWindowTest {
 protected:
     FullScreenNoteEditor* open(const QString& note)
     {
-        controller = new LinkTextEditingController(note, &window);
+        controller = new LinkTextEditingController(note, window.get());
         spy.emplace(controller, &LinkTextEditingController::textChanged);
         return showFullScreenNoteEditor(controller);
     }
@@ -82,8 +82,8 @@ TEST_F(NoteEditPageTest, OpenLinkFollowsTheCaretAndOpensTheLink)
 
     host.urlOpener().failNextCall("open-failed");
     page->openCurrentLink();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackBars.isShowing(); }, 5000));
-    EXPECT_EQ(snackBars.currentText(), "Couldn't open https://maps.io/x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackBars->isShowing(); }, 5000));
+    EXPECT_EQ(snackBars->currentText(), "Couldn't open https://maps.io/x");
     EXPECT_EQ(spy->count(), 0) << "nothing was edited";
 }
 

@@ -15,8 +15,8 @@ class NotePreviewTest : public PickerWindowTest {
 protected:
     TaskShowNote* show(const QString& note)
     {
-        controller = new LinkTextEditingController(note, &window);
-        auto* block = new TaskShowNote(controller, &window);
+        controller = new LinkTextEditingController(note, window.get());
+        auto* block = new TaskShowNote(controller, window.get());
         block->setGeometry(20, 20, 500, 200);
         block->show();
         return block;
@@ -34,7 +34,7 @@ protected:
         return (blockTop + layout->position() + QPointF(x, line.y() + line.height() / 2)).toPoint();
     }
 
-    FullScreenNoteEditor* openPage() { return window.findChild<FullScreenNoteEditor*>("noteEditPage"); }
+    FullScreenNoteEditor* openPage() { return window->findChild<FullScreenNoteEditor*>("noteEditPage"); }
 
     LinkTextEditingController* controller = nullptr;
 };
@@ -78,8 +78,8 @@ TEST_F(NotePreviewTest, ALinkThatCannotBeOpenedIsReported)
     const QString note = "see https://a.io/x";
     NotePreviewView* preview = show(note)->preview();
     QTest::mouseClick(preview, Qt::LeftButton, {}, pointAt(preview, note.indexOf("a.io")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackBars.isShowing(); }, 5000));
-    EXPECT_EQ(snackBars.currentText(), "Couldn't open https://a.io/x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackBars->isShowing(); }, 5000));
+    EXPECT_EQ(snackBars->currentText(), "Couldn't open https://a.io/x");
 }
 
 TEST_F(NotePreviewTest, ClosingThePageReportsOnlyARealChange)

@@ -3,6 +3,7 @@
 // A shown main window with the app-wide navigator and snack-bar host installed, a fixed "now" and the
 // New York zone, for the pickers, the repeat dialog and the note views.
 
+#include "app/widgets/kit_test_window.h"
 #include "support/test_host.h"
 #include "support/time_fixtures.h"
 #include "widgets/kit/app_keys.h"
@@ -27,26 +28,20 @@ inline void choose(QComboBox* combo, const QString& text)
     emit combo->activated(index);
 }
 
-class PickerWindowTest : public ::testing::Test {
+class PickerWindowTest : public KitWindowTest {
 protected:
     PickerWindowTest()
         : zone("America/New_York")
         , clock(QDateTime(QDate(2025, 5, 14), QTime(10, 20), QTimeZone("America/New_York")))
-        , navigator(&window)
-        , snackBars(&window)
     {
-        window.resize(800, 700);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        AppKeys::install(&navigator, &snackBars);
     }
-    ~PickerWindowTest() override
+    void TearDown() override
     {
-        AppKeys::install(nullptr, nullptr);
         // Dialogs still open belong to the window; close them before it goes.
-        navigator.popUntilFirst();
+        navigator->popUntilFirst();
+        KitWindowTest::TearDown();
     }
+    QSize windowSize() const override { return {800, 700}; }
 
     // The visible dialog of type D, once it is shown.
     template <class D = QDialog>
@@ -70,7 +65,4 @@ protected:
     ZoneGuard zone;
     ClockGuard clock;
     TestHost host;
-    QWidget window;
-    Navigator navigator;
-    SnackBarHost snackBars;
 };
