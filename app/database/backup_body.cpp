@@ -151,6 +151,25 @@ int columnOf(const TableInfo& table, const char* field)
     return -1;
 }
 
+// The live rows of the table as the elements of a JSON array, each one `keep` takes (it sees the row
+// before it is written).
+template <class Keep>
+void writeLiveRows(StoreCore& core, const TableInfo& table, PieceBuffer& buffer, Keep&& keep)
+{
+    StoreCore::Lease lease = core.prepare(selectLive(table));
+    RowWriter writer(lease.handle(), table);
+    bool first = true;
+    while (lease.step()) {
+        if (!keep(lease.handle()))
+            continue;
+        if (!first)
+            buffer.text().append(',');
+        first = false;
+        writer.write(buffer.text());
+        buffer.maybeFlush();
+    }
+}
+
 } // namespace
 
 Json DatabaseJson::toJson() const
@@ -237,22 +256,14 @@ void writeDatabaseJson(StoreCore& core, const ByteSink& out, WorkProgress* progr
     const TableInfo& lists = taskListsTable();
     const int listIdColumn = columnOf(lists, "id");
     text.append("{\"taskLists\":[");
-    {
-        StoreCore::Lease lease = core.prepare(selectLive(lists));
-        RowWriter writer(lease.handle(), lists);
-        bool first = true;
-        while (lease.step()) {
-            if (!first)
-                text.append(',');
-            first = false;
-            writer.write(text);
-            const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(lease.handle(), listIdColumn));
-            const int size = sqlite3_column_bytes(lease.handle(), listIdColumn);
-            listIdBytes.emplace(id ? id : "", std::size_t(size));
-            listIds.insert(engine::utf8Text(QByteArrayView(id, size)));
-            anyIdRepaired |= !QByteArrayView(id, size).isValidUtf8();
-        }
-    }
+    writeLiveRows(core, lists, buffer, [&](sqlite3_stmt* row) {
+        const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(row, listIdColumn));
+        const int size = sqlite3_column_bytes(row, listIdColumn);
+        listIdBytes.emplace(id ? id : "", std::size_t(size));
+        listIds.insert(engine::utf8Text(QByteArrayView(id, size)));
+        anyIdRepaired |= !QByteArrayView(id, size).isValidUtf8();
+        return true;
+    });
 
     const TableInfo& tasks = tasksTable();
     const int taskListColumn = columnOf(tasks, "listId");
@@ -260,52 +271,30 @@ void writeDatabaseJson(StoreCore& core, const ByteSink& out, WorkProgress* progr
     if (progress)
         progress->setTotal(core.queryInt("SELECT max(rowid) FROM tasks").value_or(0));
     text.append("],\"tasks\":[");
-    {
-        StoreCore::Lease lease = core.prepare(selectLive(tasks));
-        RowWriter writer(lease.handle(), tasks);
-        bool first = true;
-        int sinceStep = 0;
-        qint64 counted = 0;
-        std::string listId;
-        while (lease.step()) {
-            sqlite3_stmt* row = lease.handle();
-            if (progress && ++sinceStep == kRowsPerStep) {
-                const qint64 rowid = sqlite3_column_int64(row, taskRowid);
-                progress->advance(rowid - counted);
-                counted = rowid;
-                sinceStep = 0;
-            }
-            const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(row, taskListColumn));
-            const int size = sqlite3_column_bytes(row, taskListColumn);
-            listId.assign(id ? id : "", std::size_t(size));
-            if (!listIdBytes.contains(listId)) {
-                const QByteArrayView bytes(listId.data(), qsizetype(listId.size()));
-                const bool compareAsText = anyIdRepaired || !bytes.isValidUtf8();
-                if (!compareAsText || !listIds.contains(engine::utf8Text(bytes)))
-                    continue; // an item of a deleted list
-            }
-            if (!first)
-                text.append(',');
-            first = false;
-            writer.write(text);
-            buffer.maybeFlush();
+    int sinceStep = 0;
+    qint64 counted = 0;
+    std::string listId;
+    writeLiveRows(core, tasks, buffer, [&](sqlite3_stmt* row) {
+        if (progress && ++sinceStep == kRowsPerStep) {
+            const qint64 rowid = sqlite3_column_int64(row, taskRowid);
+            progress->advance(rowid - counted);
+            counted = rowid;
+            sinceStep = 0;
         }
-    }
+        const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(row, taskListColumn));
+        const int size = sqlite3_column_bytes(row, taskListColumn);
+        listId.assign(id ? id : "", std::size_t(size));
+        if (listIdBytes.contains(listId))
+            return true;
+        // An item of a deleted list is left out.
+        const QByteArrayView bytes(listId.data(), qsizetype(listId.size()));
+        const bool compareAsText = anyIdRepaired || !bytes.isValidUtf8();
+        return compareAsText && listIds.contains(engine::utf8Text(bytes));
+    });
 
     const TableInfo& series = repeatSeriessTable();
     text.append("],\"seriess\":[");
-    {
-        StoreCore::Lease lease = core.prepare(selectLive(series));
-        RowWriter writer(lease.handle(), series);
-        bool first = true;
-        while (lease.step()) {
-            if (!first)
-                text.append(',');
-            first = false;
-            writer.write(text);
-            buffer.maybeFlush();
-        }
-    }
+    writeLiveRows(core, series, buffer, [](sqlite3_stmt*) { return true; });
     text.append("]}");
     buffer.flush();
 }

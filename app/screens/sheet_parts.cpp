@@ -97,15 +97,20 @@ void askUnsavedChanges(QObject* owner, std::function<void(UnsavedChoice)> answer
                        {.label = QStringLiteral("Don't save"), .result = int(UnsavedChoice::dontSave)},
                        {.label = QStringLiteral("Save"), .result = int(UnsavedChoice::save)}};
     request.dismissResult = int(UnsavedChoice::cancel);
-    runDetached(
-        [](QPointer<QObject> alive, PromptRequest r, std::function<void(UnsavedChoice)> then) -> QCoro::Task<void> {
-            int answer = r.dismissResult;
-            try {
-                answer = co_await Prompter::instance().ask(r);
-            } catch (const std::exception&) {
-                answer = r.dismissResult;
-            }
-            if (alive)
-                then(UnsavedChoice(answer));
-        }(QPointer<QObject>(owner), std::move(request), std::move(answered)));
+    askThen(owner, std::move(request),
+            [answered = std::move(answered)](int answer) { answered(UnsavedChoice(answer)); });
+}
+
+void askThen(QObject* owner, PromptRequest request, std::function<void(int answer)> answered)
+{
+    runDetached([](QPointer<QObject> alive, PromptRequest r, std::function<void(int)> then) -> QCoro::Task<void> {
+        int answer = r.dismissResult;
+        try {
+            answer = co_await Prompter::instance().ask(r);
+        } catch (const std::exception&) {
+            answer = r.dismissResult;
+        }
+        if (alive)
+            then(answer);
+    }(QPointer<QObject>(owner), std::move(request), std::move(answered)));
 }

@@ -3,6 +3,8 @@
 // Pieces shared by the editor sheets: the drag handle at their top, the scrolling area below their
 // button row, whose height follows the window, and how they close.
 
+#include "services/prompter.h"
+
 #include <QScrollArea>
 #include <QWidget>
 
@@ -41,6 +43,10 @@ private:
 // as the Close button does, so that nothing typed is lost unasked; once shown, focus gives the keyboard
 // to what should have it.
 void startEditorSheet(QWidget* content, std::function<void()> close, std::function<void()> focus);
+
+// Asks the question; its answer reaches `answered` only while `owner` is there. A question that fails
+// counts as dismissed.
+void askThen(QObject* owner, PromptRequest request, std::function<void(int answer)> answered);
 
 // The answer to an editor sheet's "Unsaved changes" question.
 enum class UnsavedChoice { cancel, dontSave, save };

@@ -683,16 +683,7 @@ void TaskEditorForm::operationFinished()
 
 void TaskEditorForm::ask(PromptRequest request, void (TaskEditorForm::*onAnswer)(int))
 {
-    [](QPointer<TaskEditorForm> form, PromptRequest r, void (TaskEditorForm::*answered)(int)) -> QCoro::Task<void> {
-        int answer = r.dismissResult;
-        try {
-            answer = co_await Prompter::instance().ask(r);
-        } catch (const std::exception&) {
-            answer = r.dismissResult;
-        }
-        if (form)
-            (form.data()->*answered)(answer);
-    }(QPointer<TaskEditorForm>(this), std::move(request), onAnswer);
+    askThen(this, std::move(request), [this, onAnswer](int answer) { (this->*onAnswer)(answer); });
 }
 
 void TaskEditorForm::handleClosePressed()

@@ -16,6 +16,7 @@
 #include "support/loopback_server.h"
 #include "support/queued_file_panels.h"
 #include "support/store_fixture.h"
+#include "support/temporary_home.h"
 #include "widgets/kit/app_switch.h"
 #include "widgets/kit/page_column.h"
 #include "widgets/pickers/date_time_spinner_dialog.h"
@@ -54,8 +55,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        m_savedHome = qgetenv("HOME");
-        qputenv("HOME", m_home.path().toUtf8());
         ListWidgetsFixture::SetUp();
         AppSnackBar::install([this](const QString& text, bool isError, int durationMs) {
             snacks.push_back({text, isError, durationMs});
@@ -67,7 +66,6 @@ protected:
         ListWidgetsFixture::TearDown();
         AppSnackBar::install({});
         PackageInfo::resetCache();
-        qputenv("HOME", m_savedHome);
     }
 
     SettingsPage* open()
@@ -116,8 +114,7 @@ protected:
     }
     QString autoBackupDir() const { return m_home.filePath(BackupManager::kAutoBackupFolderName); }
 
-    QTemporaryDir m_home;
-    QByteArray m_savedHome;
+    TemporaryHome m_home;
     LabelPrompter prompter;
     QueuedFilePanels panels;
     std::vector<Snack> snacks;

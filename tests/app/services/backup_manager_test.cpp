@@ -13,6 +13,7 @@
 #include "support/queued_file_panels.h"
 #include "support/queued_prompter.h"
 #include "support/store_fixture.h"
+#include "support/temporary_home.h"
 #include "support/test_host.h"
 
 #include <QDir>
@@ -30,8 +31,6 @@ protected:
     {
         StoreFixture::SetUp();
         ASSERT_TRUE(m_home.isValid());
-        m_savedHome = qgetenv("HOME");
-        qputenv("HOME", m_home.path().toUtf8());
         SettingsManager::reset();
         PackageInfo::resetCache();
         AppSnackBar::install([this](const QString& text, bool, int) { m_snackBars << text; });
@@ -43,7 +42,6 @@ protected:
         AppSnackBar::install({});
         BackupManager::setRemover({});
         SettingsManager::reset();
-        qputenv("HOME", m_savedHome);
         StoreFixture::TearDown();
     }
 
@@ -70,8 +68,7 @@ protected:
     QByteArray backupText() { return backupTextOf(db()); }
 
     TestHost m_host;
-    QTemporaryDir m_home;
-    QByteArray m_savedHome;
+    TemporaryHome m_home;
     QStringList m_snackBars;
 };
 

@@ -21,6 +21,7 @@
 #include "support/queued_file_panels.h"
 #include "support/queued_prompter.h"
 #include "support/store_fixture.h"
+#include "support/temporary_home.h"
 #include "support/test_host.h"
 
 #include <QDir>
@@ -93,8 +94,6 @@ protected:
     {
         StoreFixture::SetUp();
         ASSERT_TRUE(m_home.isValid());
-        m_savedHome = qgetenv("HOME");
-        qputenv("HOME", m_home.path().toUtf8());
         SettingsManager::reset();
         CredentialStore::reset();
         PackageInfo::resetCache();
@@ -112,7 +111,6 @@ protected:
         AppSnackBar::install({});
         SettingsManager::reset();
         CredentialStore::reset();
-        qputenv("HOME", m_savedHome);
         StoreFixture::TearDown();
     }
 
@@ -165,8 +163,7 @@ protected:
     }
 
     TestHost m_host;
-    QTemporaryDir m_home;
-    QByteArray m_savedHome;
+    TemporaryHome m_home;
     QStringList m_snackBars;
     std::unique_ptr<AppState> m_state;
 };
