@@ -27,7 +27,6 @@ Json rowsJson(const std::vector<Row>& rows)
 }
 
 // Pieces of about this size go to the sink.
-constexpr qsizetype kPieceBytes = 1 << 20;
 // Items between two counts of the progress.
 constexpr int kRowsPerStep = 1024;
 // Seconds whose milliseconds are exact and whose date is valid; any other value is read as the row does.
@@ -107,33 +106,6 @@ private:
     sqlite3_stmt* m_statement;
     const TableInfo& m_table;
     std::vector<QByteArray> m_keys;
-};
-
-// Buffers the text and hands it to the sink in pieces.
-class PieceBuffer {
-public:
-    explicit PieceBuffer(const ByteSink& sink)
-        : m_sink(sink)
-    {
-        m_text.reserve(kPieceBytes + kPieceBytes / 4);
-    }
-
-    QByteArray& text() { return m_text; }
-    void maybeFlush()
-    {
-        if (m_text.size() >= kPieceBytes)
-            flush();
-    }
-    void flush()
-    {
-        if (!m_text.isEmpty())
-            m_sink(m_text);
-        m_text.resize(0);
-    }
-
-private:
-    const ByteSink& m_sink;
-    QByteArray m_text;
 };
 
 std::string selectLive(const TableInfo& table)

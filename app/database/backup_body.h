@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/byte_pieces.h"
 #include "domain/rows.h"
 
 #include <QByteArrayView>
@@ -26,9 +27,6 @@ struct DatabaseJson {
 
 // Reads the three tables as one snapshot, so that the tasks always match the lists. Throws StoreError.
 DatabaseJson databaseAsJSONFromDb(AppDatabase& database);
-
-// Text as it is made, piece by piece, in order.
-using ByteSink = std::function<void(QByteArrayView bytes)>;
 
 // The same body as compact UTF-8 JSON, byte for byte what DatabaseJson::toJson() dumps, written straight
 // from the store's rows in pieces of about a megabyte: a store of a million items is never held in memory,

@@ -63,41 +63,33 @@ QCoro::Task<QByteArray> completedExportContent(AppDatabase& database, QString fo
 
 namespace {
 
-// Items between two counts of the progress, and bytes handed on at once.
+// Items between two counts of the progress.
 constexpr int kRowsPerStep = 1024;
-constexpr qsizetype kPieceBytes = 1 << 20;
 // Items whose texts are read together.
 constexpr std::size_t kBatchItems = 65536;
 
-// Collects the pieces as UTF-8 and hands them on about a megabyte at a time, in one buffer kept for all.
+// Collects the pieces as UTF-8 in a piece buffer.
 class Utf8Pieces {
 public:
     explicit Utf8Pieces(const ByteSink& out)
-        : m_out(out)
+        : m_buffer(out)
         , m_encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless)
     {
-        m_text.reserve(kPieceBytes * 2);
     }
     void add(const QString& piece)
     {
-        const qsizetype at = m_text.size();
-        m_text.resize(at + piece.size() * 3);
-        char* end = m_encoder.appendToBuffer(m_text.data() + at, piece);
-        m_text.resize(end - m_text.constData());
-        if (m_text.size() >= kPieceBytes)
-            flush();
+        QByteArray& text = m_buffer.text();
+        const qsizetype at = text.size();
+        text.resize(at + piece.size() * 3);
+        char* end = m_encoder.appendToBuffer(text.data() + at, piece);
+        text.resize(end - text.constData());
+        m_buffer.maybeFlush();
     }
-    void flush()
-    {
-        if (!m_text.isEmpty())
-            m_out(m_text);
-        m_text.resize(0);
-    }
+    void flush() { m_buffer.flush(); }
 
 private:
-    const ByteSink& m_out;
+    PieceBuffer m_buffer;
     QStringEncoder m_encoder;
-    QByteArray m_text;
 };
 
 // A text column's bytes as stored; a NULL fails as a row read does.
