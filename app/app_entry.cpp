@@ -28,6 +28,9 @@ public:
 
     ~AppRuntime()
     {
+        // What still waits on the host is answered while the objects waiting are there; nothing reaches
+        // the host from here on.
+        m_endpoint.close();
         // Widgets of this library must be gone before it can be unloaded.
         m_app.reset();
         engine::ChannelClient::install(nullptr);

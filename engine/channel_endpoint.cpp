@@ -7,6 +7,15 @@
 
 namespace engine {
 
+namespace {
+
+Reply closedReply()
+{
+    return Reply::error(QStringLiteral("channel-closed"), QStringLiteral("The channel was closed before it replied."));
+}
+
+} // namespace
+
 ChannelEndpoint::ChannelEndpoint(Transport transport, QObject* parent)
     : QObject(parent)
     , m_transport(std::move(transport))
@@ -16,10 +25,18 @@ ChannelEndpoint::ChannelEndpoint(Transport transport, QObject* parent)
 ChannelEndpoint::~ChannelEndpoint()
 {
     *m_alive = false;
-    const auto pending = std::exchange(m_pending, {});
-    for (const auto& onReply : pending)
-        onReply(Reply::error(QStringLiteral("channel-closed"),
-                             QStringLiteral("The channel was closed before it replied.")));
+    close();
+}
+
+void ChannelEndpoint::close()
+{
+    m_closed = true;
+    // A reply may start another call: it is refused, and the loop ends once nothing waits.
+    while (!m_pending.isEmpty()) {
+        const auto pending = std::exchange(m_pending, {});
+        for (const auto& onReply : pending)
+            onReply(closedReply());
+    }
 }
 
 void ChannelEndpoint::setHandler(const QString& channel, CallHandler handler)
@@ -44,6 +61,10 @@ void ChannelEndpoint::call(const QString& channel, const MethodCall& call, std::
             Qt::QueuedConnection);
         return;
     }
+    if (m_closed) {
+        onReply(closedReply());
+        return;
+    }
     const quint64 id = m_nextId++;
     m_pending.insert(id, std::move(onReply));
     m_transport(channel, BW_MESSAGE_CALL, id, bytes);
@@ -51,6 +72,8 @@ void ChannelEndpoint::call(const QString& channel, const MethodCall& call, std::
 
 void ChannelEndpoint::notify(const QString& channel, const MethodCall& call)
 {
+    if (m_closed)
+        return;
     m_transport(channel, BW_MESSAGE_CALL, 0, encodeCall(call));
 }
 

@@ -26,8 +26,13 @@ public:
         std::function<void(const QString& channel, BwMessageKind kind, quint64 id, const QByteArray& bytes)>;
 
     explicit ChannelEndpoint(Transport transport, QObject* parent = nullptr);
-    // Calls still waiting for a reply fail with the code "channel-closed".
+    // Closes it (below).
     ~ChannelEndpoint() override;
+
+    // Calls still waiting for a reply fail with the code "channel-closed", and so does every later call, at
+    // once. Closed before the objects that wait on its calls go, so that none of their waits resumes after
+    // them.
+    void close();
 
     // Registration order is kept; registering a channel again replaces its handler in place.
     void setHandler(const QString& channel, CallHandler handler);
@@ -53,6 +58,7 @@ private:
     QStringList m_order;
     QHash<quint64, std::function<void(Reply)>> m_pending;
     quint64 m_nextId = 1;
+    bool m_closed = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

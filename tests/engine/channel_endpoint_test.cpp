@@ -206,6 +206,22 @@ TEST(ChannelEndpoint, DestroyedEndpointFailsItsPendingCallsWithChannelClosed)
     }
 }
 
+TEST(ChannelEndpoint, AClosedEndpointAnswersWhatWaitsAndRefusesLaterCallsAtOnceSendingNothing)
+{
+    RecordingEndpoint app;
+    QStringList replies;
+    // What waits may call again when answered: that call is refused too, and the close ends.
+    app.endpoint->call(QStringLiteral("a"), MethodCall{"m", {}}, [&](Reply r) {
+        replies << r.code;
+        app.endpoint->call(QStringLiteral("b"), MethodCall{"m", {}}, [&](Reply again) { replies << again.code; });
+    });
+    const qsizetype sentBefore = app.sent->size();
+    app.endpoint->close();
+    EXPECT_EQ(replies, (QStringList{"channel-closed", "channel-closed"}));
+    app.endpoint->notify(QStringLiteral("c"), MethodCall{"m", {}});
+    EXPECT_EQ(app.sent->size(), sentBefore) << "nothing leaves a closed endpoint";
+}
+
 TEST(ChannelEndpoint, ResponderOfADeadEndpointDoesNothing)
 {
     RecordingEndpoint host;

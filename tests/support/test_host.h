@@ -35,6 +35,8 @@ public:
 
     engine::ChannelEndpoint& hostEndpoint() { return *m_endpoints.host; }
     engine::ChannelEndpoint& appEndpoint() { return *m_endpoints.app; }
+    // As the app closes its channel before its objects go.
+    void closeAppChannel() { m_endpoints.app->close(); }
     const engine::ServiceRegistry& registry() const { return *m_registry; }
 
     FakeAudio& audio() { return *m_audio; }

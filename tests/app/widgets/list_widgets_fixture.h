@@ -47,8 +47,10 @@ protected:
 
     void TearDown() override
     {
-        // Replies already queued reach the state's operations while it still exists.
+        // Replies already queued reach the state's operations while it still exists; what still waits is
+        // answered before it goes, as at the app's end.
         QCoreApplication::processEvents();
+        host.closeAppChannel();
         KitWindowTest::TearDown();
         state.reset();
         Clock::reset();
