@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
@@ -119,6 +121,11 @@ void AppStyle::polish(QWidget* widget)
         if (!qobject_cast<QStyledItemDelegate*>(combo->itemDelegate()))
             combo->setItemDelegate(new QStyledItemDelegate(combo));
     }
+    // A scroll area that frames a page's or a dialog's rows is no stop of its own on the Tab path: it
+    // showed no focus, and what was typed there went nowhere. The rows take the keyboard and scroll
+    // themselves into view.
+    if (auto* area = qobject_cast<QScrollArea*>(widget))
+        area->setFocusPolicy(Qt::NoFocus);
 }
 
 int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -161,6 +168,9 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
             painter->restore();
             return;
         }
+        // The style sheet's ring marks a focused button; a dotted frame round its text doubled it.
+        if (qobject_cast<const QPushButton*>(widget))
+            return;
         break;
     case PE_PanelButtonTool:
         if (qobject_cast<const QToolButton*>(widget) && static_cast<const QToolButton*>(widget)->autoRaise()) {

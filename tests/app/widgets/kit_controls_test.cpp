@@ -3,12 +3,16 @@
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/button_spinner.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,30 @@ TEST(KitButtonSpinner, InPlaceOfTheIconTheTextStays)
     EXPECT_FALSE(ButtonSpinner::isBusy(&button));
     EXPECT_EQ(button.icon().cacheKey(), before);
     EXPECT_EQ(button.text(), "Sync now");
+}
+
+TEST(KitStyle, TabGoesFromAFieldToTheNextInsideAScrollAreaNotToTheArea)
+{
+    AppStyle style;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QLineEdit;
+    layout->addWidget(first);
+    auto* area = new QScrollArea;
+    area->setStyle(&style);
+    auto* second = new QLineEdit;
+    area->setWidget(second);
+    layout->addWidget(area);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }, 2000));
+
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    QTest::keyClick(second, Qt::Key_A);
+    EXPECT_EQ(second->text(), QStringLiteral("a")) << "what is typed after the Tab lands in the field";
 }
 
 } // namespace
