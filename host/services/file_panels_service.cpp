@@ -44,8 +44,10 @@ FilePanelsService::FilePanelsService(QWidget* window)
 
 void FilePanelsService::openPanel(QFileDialog* dialog, const engine::Value& args, engine::Responder respond)
 {
-    // A dialog of the window, like the app's own: no minimize or maximize.
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A dialog of the window, like the app's own: without a frame, since a window manager gives every framed
+    // dialog minimize and maximize whatever it asks, and a minimized panel left the window blocked with nothing
+    // to answer. The app's style gives it its edge.
+    dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(args[u"title"].toString());
     const QString directory = args[u"directory"].toString();

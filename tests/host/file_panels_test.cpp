@@ -45,7 +45,7 @@ TEST_F(HostFixture, SavePanelAnswersTheChosenPath)
     EXPECT_EQ(panel->nameFilters(), QStringList{"Backup files (*.json)"});
     EXPECT_LE((panel->geometry().center() - window->geometry().center()).manhattanLength(), 2) << "over the window";
     EXPECT_TRUE(window->screen()->availableGeometry().contains(panel->geometry()));
-    EXPECT_FALSE(panel->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(panel->windowFlags() & Qt::FramelessWindowHint) << "no frame for minimize and maximize";
     EXPECT_FALSE(reply->has_value());
 
     // Accepting as offered: the suggested name in the given folder.

@@ -96,6 +96,10 @@ QCalendarWidget QToolButton:hover { background: @hover; }
 QCalendarWidget QToolButton::menu-indicator { image: none; width: 0px; }
 QCalendarWidget QAbstractItemView { background: @surface; outline: none;
                                     selection-background-color: @primary; selection-color: @onPrimary; }
+
+/* The file panels on the app's dialog surface: without a window manager nothing frames them, and on the
+   page's own colour they ran into the page behind. */
+QFileDialog { background: @surfaceContainerHigh; border: 1px solid @outlineVariant; }
 )";
 
 // The style sheet with its colour roles filled in.
@@ -119,6 +123,7 @@ QString styleSheet()
         {"@onPrimary", solid(AppColors::onPrimary)},
         {"@primary", solid(AppColors::primary)},
         {"@onSurface", solid(AppColors::onSurface)},
+        {"@surfaceContainerHigh", solid(AppColors::surfaceContainerHigh)},
         {"@surface", solid(AppColors::surface)},
         {"@outlineVariant", solid(AppColors::outlineVariant)},
         {"@outline", solid(AppColors::outline)},
