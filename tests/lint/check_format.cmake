@@ -1,17 +1,12 @@
 # Fails when a C++ file differs from what the repository's .clang-format makes of it.
 # Run: cmake -DCLANG_FORMAT=<program> -DSOURCE_DIRS=<dir>,<dir> -P check_format.cmake
 
-if(NOT SOURCE_DIRS OR NOT CLANG_FORMAT)
-  message(FATAL_ERROR "SOURCE_DIRS and CLANG_FORMAT are to be set")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/source_files.cmake)
 
-set(files)
-# Commas part the folders: a semicolon would not survive the way through ctest.
-string(REPLACE "," ";" dirs "${SOURCE_DIRS}")
-foreach(dir ${dirs})
-  file(GLOB_RECURSE found ${dir}/*.h ${dir}/*.cpp)
-  list(APPEND files ${found})
-endforeach()
+if(NOT CLANG_FORMAT)
+  message(FATAL_ERROR "CLANG_FORMAT is not set")
+endif()
+lint_source_files(files)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run -Werror ${files}
                 RESULT_VARIABLE result ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
