@@ -19,6 +19,7 @@
 #include "services/new_item_saver.h"
 #include "services/notification_manager.h"
 #include "services/settings_manager.h"
+#include "services/store_write_gate.h"
 #include "services/stored_item_saver.h"
 #include "services/sync_outcome.h"
 #include "services/sync_scheduler.h"
@@ -228,14 +229,20 @@ void AppState::setTimeFormat(const QString& format)
 
 QCoro::Task<void> AppState::resetDatabase()
 {
-    co_await m_database->tombstoneAllData();
-    co_await makeDefaultLists(*m_database);
+    {
+        const StoreWriteGate::WritePass pass = co_await StoreWriteGate::write();
+        co_await m_database->tombstoneAllData();
+        co_await makeDefaultLists(*m_database);
+    }
     notify();
 }
 
 QCoro::Task<void> AppState::deleteDatabaseContent()
 {
-    co_await m_database->tombstoneAllData();
+    {
+        const StoreWriteGate::WritePass pass = co_await StoreWriteGate::write();
+        co_await m_database->tombstoneAllData();
+    }
     co_await SettingsManager::deleteLastUsedListId();
     m_selectedList.reset();
     m_lists.clear();

@@ -105,7 +105,8 @@ public:
     void toggleAdminMode();
     void setTimeFormat(const QString& format);
 
-    // Tombstones everything (sent at the next sync) and makes the first lists again.
+    // Tombstones everything (sent at the next sync) and makes the first lists again. This and the next
+    // wait for a restore under way, then act on the restored store.
     QCoro::Task<void> resetDatabase();
     // Tombstones everything; no list is left.
     QCoro::Task<void> deleteDatabaseContent();

@@ -8,6 +8,7 @@
 #include "services/long_work_display.h"
 #include "services/package_info.h"
 #include "services/prompter.h"
+#include "services/store_write_gate.h"
 #include "services/sync_service.h"
 
 #include <QCoreApplication>
@@ -45,11 +46,13 @@ QCoro::Task<bool> importDatabaseFromJSON(QObject* context, AppDatabase& database
     const QString databasePath = store->core().path();
     const std::chrono::milliseconds busyTimeout = store->core().busyTimeout();
     bool ok = false;
-    // A sync run in between would push or pull against a store being replaced.
+    // A sync run in between would push or pull against a store being replaced. The writes under way end
+    // first; those asked for meanwhile wait until the app's readers know of the restored store.
     const std::function<QCoro::Task<void>()> restore = [&]() -> QCoro::Task<void> {
         auto progress = std::make_shared<WorkProgress>();
         const LongWorkDisplay::Showing shown =
             LongWorkDisplay::show({QStringLiteral("Restoring the backup…"), progress, true});
+        StoreWriteGate::RestoreHold hold = co_await StoreWriteGate::restore();
         const std::function<bool(WorkProgress&)> import = [databasePath, busyTimeout, backup,
                                                            package](WorkProgress& p) {
             // Each message is shown in turn, before what the awaiting code shows once the import is done.
@@ -72,9 +75,12 @@ QCoro::Task<bool> importDatabaseFromJSON(QObject* context, AppDatabase& database
             }
         };
         ok = co_await BackgroundWork::run(import, progress);
+        if (ok) {
+            hold.replacedStore();
+            if (store)
+                store->core().reportWrittenElsewhere();
+        }
     };
     co_await SyncService::exclusively(restore);
-    if (ok && store)
-        store->core().reportWrittenElsewhere();
     co_return ok;
 }

@@ -10,6 +10,8 @@ class AppDatabase;
 
 // The list writes the screens ask for: adding, renaming and deleting lists, and the order of a list's
 // memos. Owned by the application state; each write is one store operation and throws what it throws.
+// They do not wait: while a restore is under way they write nothing and throw RestoreUnderway (the
+// window takes no input then, so only a caller that does not come from the user meets it).
 class ListOperations : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "services/list_picker.h"
 #include "services/prompter.h"
+#include "services/store_write_gate.h"
 
 namespace {
 
@@ -40,11 +41,16 @@ QCoro::Task<std::optional<QString>> listToSaveInto(AppDatabase& database, QStrin
     const ListKind wantedType = listTypeFor(itemType);
     for (;;) {
         // Read again on every round: the row may have been removed for good meanwhile.
+        const int restoresNoted = StoreWriteGate::restoresDone();
         const std::optional<TaskList> row = database.core().selectFirst<TaskList>("id = ?", {listId});
         PromptRequest question = listDeletedQuestion(row);
         const int answer = co_await Prompter::instance().ask(std::move(question));
         if (answer == kRestore && row) {
-            co_await database.restoreTaskList(listId);
+            {
+                const StoreWriteGate::WritePass pass = co_await StoreWriteGate::write();
+                StoreWriteGate::requireNoRestoreSince(restoresNoted);
+                co_await database.restoreTaskList(listId);
+            }
             if (co_await database.getTaskListById(listId))
                 co_return listId;
             continue;

@@ -17,4 +17,6 @@ class AppDatabase;
 // - "Save to another list…" picks a live list of the item's kind ("todo" for tasks and appointments,
 //   otherwise the item type itself): its id; nothing picked asks "List deleted" again;
 // - "Discard changes": nothing (the editor closes without saving).
+// The un-deletion waits for a restore under way, and is not made once one has replaced the store since
+// the question was asked (RestoredMeanwhile).
 QCoro::Task<std::optional<QString>> listToSaveInto(AppDatabase& database, QString listId, ItemKind itemType);

@@ -9,6 +9,7 @@
 #include "services/list_picker.h"
 #include "services/notification_manager.h"
 #include "services/prompter.h"
+#include "services/store_write_gate.h"
 #include "services/task_animations.h"
 #include "services/task_operations.h"
 
@@ -73,6 +74,7 @@ QCoro::Task<MoveOutcome> MoveOperations::moveTask(Task row)
         co_await cannotMove(std::move(text));
         co_return MoveOutcome::refused;
     }
+    const int restoresNoted = StoreWriteGate::restoresDone();
     std::vector<TaskList> lists = liveListsInUserOrder(m_database.core(), m_listOrder());
     const std::optional<TaskList> target = co_await showMoveToListDialog(std::move(lists), row.listId);
     if (!target)
@@ -92,7 +94,7 @@ QCoro::Task<MoveOutcome> MoveOperations::moveTask(Task row)
     std::function<void()> write = [this, &result, id = row.id, listId] {
         result = moveTaskToList(m_database.core(), id, listId);
     };
-    co_await m_operations.fadeThenMove(row.id, std::move(write));
+    co_await m_operations.fadeThenMove(row.id, std::move(write), restoresNoted);
     if (result != MoveWriteResult::moved)
         m_fades.clear(row.id); // still in its list: shown again
 
@@ -119,6 +121,7 @@ QCoro::Task<MultiMoveOutcome> MoveOperations::moveMultipleTasks(QString currentL
                                                                 std::function<void()> clearSelection)
 {
     MultiMoveOutcome outcome;
+    const int restoresNoted = StoreWriteGate::restoresDone();
     StoreCore& core = m_database.core();
     std::vector<Task> movable;
     for (const QString& id : selectedIds) {
@@ -171,7 +174,12 @@ QCoro::Task<MultiMoveOutcome> MoveOperations::moveMultipleTasks(QString currentL
         if (dropsAlarms(row, *target))
             co_await NotificationManager::clearTaskAlarmsIfReady();
     }
-    const MoveWrites writes = moveTasksToList(core, order, target->id);
+    MoveWrites writes;
+    {
+        const StoreWriteGate::WritePass pass = co_await StoreWriteGate::write();
+        StoreWriteGate::requireNoRestoreSince(restoresNoted);
+        writes = moveTasksToList(core, order, target->id);
+    }
     outcome.moved = writes.moved;
     if (clearSelection)
         clearSelection();

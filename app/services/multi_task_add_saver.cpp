@@ -1,7 +1,9 @@
 #include "services/multi_task_add_saver.h"
 
 #include "database/app_database.h"
+#include "database/store_queries.h"
 #include "services/app_snack_bar.h"
+#include "services/store_write_gate.h"
 
 MultiTaskAddSaver::MultiTaskAddSaver(AppDatabase& database, QObject* parent)
     : QObject(parent)
@@ -30,7 +32,12 @@ QCoro::Task<MultiAddOutcome> MultiTaskAddSaver::save(QString listId, MultiAddCho
         ~Done() { saver->setSaving(false); }
     } done{this};
 
+    const int restoresNoted = StoreWriteGate::restoresDone();
     try {
+        // After a restore the items still go into their list when the restored store has it live.
+        const StoreWriteGate::WritePass pass = co_await StoreWriteGate::write();
+        if (StoreWriteGate::restoresDone() != restoresNoted && !getTaskListById(m_database.core(), listId))
+            throw RestoredMeanwhile();
         for (const QString& title : titles) {
             std::optional<qint64> sortOrder;
             if (multiAddNeedsSortOrder(choices))

@@ -31,7 +31,8 @@ struct MultiAddOutcome {
 // Each insert is its own write and is finished before the next starts; a memo reads the list's highest
 // sort order afresh, so the new memos follow each other at the end of the list. A failing insert stops
 // at its title and says "Adding items failed: " and the cause in an error snack bar; the titles stored
-// before it stay.
+// before it stay. The inserts wait for a restore under way and land after it, unless the restored store
+// no longer has the list live.
 class MultiTaskAddSaver : public QObject {
     Q_OBJECT
 public:

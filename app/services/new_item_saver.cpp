@@ -1,6 +1,7 @@
 #include "services/new_item_saver.h"
 
 #include "database/app_database.h"
+#include "database/store_queries.h"
 #include "domain/alert_offsets.h"
 #include "domain/item_fields.h"
 #include "domain/local_time.h"
@@ -11,6 +12,7 @@
 #include "services/list_to_save_into.h"
 #include "services/notification_manager.h"
 #include "services/settings_manager.h"
+#include "services/store_write_gate.h"
 
 #include <algorithm>
 
@@ -35,6 +37,16 @@ QString seriesRuleText(const TaskEditorData& working)
         rule = rule.copyWith(changes);
     }
     return rule.toJson();
+}
+
+// A pass for the new item's write. After a restore since the list was chosen (restoresNoted) the item
+// still goes into its list when the restored store has it live; otherwise nothing is written.
+QCoro::Task<StoreWriteGate::WritePass> passInto(AppDatabase& database, QString listId, int restoresNoted)
+{
+    StoreWriteGate::WritePass pass = co_await StoreWriteGate::write();
+    if (StoreWriteGate::restoresDone() != restoresNoted && !getTaskListById(database.core(), listId))
+        throw RestoredMeanwhile();
+    co_return pass;
 }
 
 } // namespace
@@ -66,6 +78,7 @@ QCoro::Task<NewItemSaveOutcome> NewItemSaver::save(TaskEditorData working)
         ~Done() { saver->setSaving(false); }
     } done{this};
 
+    const int restoresNoted = StoreWriteGate::restoresDone();
     const std::optional<QString> target = co_await listToSaveInto(m_database, working.listId, working.type);
     if (!target) {
         outcome.kind = NewItemSaveOutcome::Kind::discarded;
@@ -76,26 +89,31 @@ QCoro::Task<NewItemSaveOutcome> NewItemSaver::save(TaskEditorData working)
 
     if (isTimed(result.type) && result.recurrenceJson && !result.recurrenceJson->isEmpty()) {
         result.recurrenceJson = seriesRuleText(result);
-        co_await storeSeries(result);
+        co_await storeSeries(result, restoresNoted);
     } else {
-        co_await storeItem(result);
+        co_await storeItem(result, restoresNoted);
     }
     outcome.result = std::move(result);
     co_return outcome;
 }
 
-QCoro::Task<void> NewItemSaver::storeSeries(const TaskEditorData& result)
+QCoro::Task<void> NewItemSaver::storeSeries(const TaskEditorData& result, int restoresNoted)
 {
     const QString zone = co_await TimeZoneUtils::getLocalTimezone();
+    const StoreWriteGate::WritePass pass = co_await passInto(m_database, result.listId, restoresNoted);
     insertNewItemSeries(m_database.core(), *result.recurrenceJson, zone, seriesTemplateFromEditorData(result));
 }
 
-QCoro::Task<void> NewItemSaver::storeItem(const TaskEditorData& result)
+QCoro::Task<void> NewItemSaver::storeItem(const TaskEditorData& result, int restoresNoted)
 {
     TasksCompanion changes;
     copyItemFields(changes, result);
     changes.deadlineUtc = result.deadlineUtc;
-    const QString id = co_await m_database.insertTask(std::move(changes));
+    QString id;
+    {
+        const StoreWriteGate::WritePass pass = co_await passInto(m_database, result.listId, restoresNoted);
+        id = co_await m_database.insertTask(std::move(changes));
+    }
 
     const bool hasAlarm = std::any_of(result.alertOffsets.cbegin(), result.alertOffsets.cend(),
                                       [](const OptionalDuration& offset) { return offset.has_value(); });

@@ -32,7 +32,8 @@ struct NewItemSaveOutcome {
 // written in one transaction; no task row is written, the series' occurrences stand for the item.
 // Anything else becomes one new row with the column defaults for the rest (sort order 1000000000); its
 // alarms are scheduled when notifications are permitted and it has a deadline and an alarm offset.
-// Store errors propagate: the editor stays open.
+// The write waits for a restore under way and lands after it, unless the restored store no longer has
+// the item's list live (RestoredMeanwhile). Store errors propagate: the editor stays open.
 class NewItemSaver : public QObject {
     Q_OBJECT
 public:
@@ -47,8 +48,8 @@ signals:
 
 private:
     void setSaving(bool saving);
-    QCoro::Task<void> storeSeries(const TaskEditorData& result);
-    QCoro::Task<void> storeItem(const TaskEditorData& result);
+    QCoro::Task<void> storeSeries(const TaskEditorData& result, int restoresNoted);
+    QCoro::Task<void> storeItem(const TaskEditorData& result, int restoresNoted);
 
     AppDatabase& m_database;
     bool m_saving = false;

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "services/entry_fades.h"
+#include "services/store_write_gate.h"
 #include "services/task_animations.h"
 
 #include <exception>
@@ -10,6 +11,7 @@ QCoro::Task<QString> runSelectionAction(AppDatabase& database, QPointer<EntryFad
                                         SelectionAction action, QSet<QString> ids)
 {
     const bool complete = action == SelectionAction::complete;
+    const int restoresNoted = StoreWriteGate::restoresDone();
     try {
         if (complete)
             co_await showTaskAnimationCompleted(context.data());
@@ -21,6 +23,8 @@ QCoro::Task<QString> runSelectionAction(AppDatabase& database, QPointer<EntryFad
     co_await fadeOutTogether(fades, ids);
     QString failure;
     try {
+        const StoreWriteGate::WritePass pass = co_await StoreWriteGate::write();
+        StoreWriteGate::requireNoRestoreSince(restoresNoted);
         if (complete)
             co_await database.completeMultiSelected(ids);
         else

@@ -20,6 +20,7 @@
 #include "services/package_info.h"
 #include "services/prompter.h"
 #include "services/settings_manager.h"
+#include "services/store_write_gate.h"
 #include "services/task_animations.h"
 
 #include <QFile>
@@ -261,7 +262,14 @@ QCoro::Task<void> removeOldTasks(QObject* context, AppState* stateArg, QDate pic
     if (co_await Prompter::instance().ask(std::move(request)) != kYes || !state)
         co_return;
     try {
-        const int deleted = co_await state->database().deleteCompletedOlderThan(cutoff);
+        int deleted = 0;
+        {
+            // After a restore meanwhile, the restored store's old tasks go.
+            const StoreWriteGate::WritePass pass = co_await StoreWriteGate::write();
+            if (!state)
+                co_return;
+            deleted = co_await state->database().deleteCompletedOlderThan(cutoff);
+        }
         if (page)
             tell(QString::number(deleted) + QStringLiteral(" old completed tasks deleted."));
     } catch (const std::exception& e) {

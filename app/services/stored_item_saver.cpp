@@ -2,11 +2,11 @@
 
 #include "database/app_database.h"
 #include "domain/timezone_utils.h"
-#include "operations/series_edits.h"
 #include "operations/stored_item_save.h"
 #include "services/app_snack_bar.h"
 #include "services/list_to_save_into.h"
 #include "services/notification_manager.h"
+#include "services/store_write_gate.h"
 #include "services/stored_item_save_decision.h"
 #include "services/task_operations.h"
 
@@ -69,6 +69,7 @@ QCoro::Task<StoredItemSaveOutcome> StoredItemSaver::save(Task stored, TaskEditor
     if (isSaving(stored.id))
         co_return stayOpen();
     const SavingMark mark(m_saving, stored.id);
+    const int restoresNoted = StoreWriteGate::restoresDone();
 
     // The list: when it was deleted meanwhile, the user decides where the item goes (or discards it).
     const bool listMissing = !getTaskListById(m_database.core(), working.listId);
@@ -90,10 +91,16 @@ QCoro::Task<StoredItemSaveOutcome> StoredItemSaver::save(Task stored, TaskEditor
     StoredItemSavePlan& plan = decision.plan;
     if (plan.write == StoredItemSavePlan::Write::newSeries)
         plan.timeZoneName = co_await TimeZoneUtils::getLocalTimezone();
-    if (applyStoredItemSavePlan(m_database.core(), plan) == SeriesEditResult::gone)
+    SeriesEditResult written = SeriesEditResult::skipped;
+    {
+        const StoreWriteGate::WritePass pass = co_await StoreWriteGate::write();
+        StoreWriteGate::requireNoRestoreSince(restoresNoted);
+        written = applyStoredItemSavePlan(m_database.core(), plan);
+    }
+    if (written == SeriesEditResult::gone)
         co_return closeWith(decision.goneMessage, true);
     if (plan.write == StoredItemSavePlan::Write::detach)
-        startCullingSeriess(m_database);
+        m_operations.startCulling();
     if (decision.refreshAlarms) {
         co_await NotificationManager::clearTaskAlarmsIfReady();
         if (plan.row.deadlineUtc && plan.row.alertOffsets)

@@ -41,7 +41,9 @@ struct StoredItemSaveOutcome {
 // told. Only after the "List deleted" question, where the user chose to keep the item, is it stored even
 // if it was deleted along with its list.
 //
-// Store errors propagate: the editor stays open and reports them.
+// The write waits for a restore under way; once a restore has replaced the store since the save began,
+// nothing is written and RestoredMeanwhile propagates. Store errors propagate: the editor stays open and
+// reports them.
 class StoredItemSaver {
 public:
     StoredItemSaver(AppDatabase& database, TaskOperations& operations);

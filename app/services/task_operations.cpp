@@ -8,6 +8,7 @@
 #include "services/entry_fades.h"
 #include "services/notification_manager.h"
 #include "services/prompter.h"
+#include "services/store_write_gate.h"
 #include "services/task_animations.h"
 
 #include <QTimer>
@@ -164,7 +165,13 @@ QCoro::Task<OperationResult> TaskOperations::realiveTask(std::optional<Task> row
 {
     if (!row)
         co_return OperationResult::done;
-    const WriteResult result = ::realiveTask(m_database.core(), row->id, edited);
+    const int restoresNoted = StoreWriteGate::restoresDone();
+    WriteResult result = WriteResult::gone;
+    {
+        const StoreWriteGate::WritePass pass = co_await StoreWriteGate::write();
+        StoreWriteGate::requireNoRestoreSince(restoresNoted);
+        result = ::realiveTask(m_database.core(), row->id, edited);
+    }
     // The entry faded out when it was completed; it is shown again now.
     m_fades.clear(row->id);
     if (result == WriteResult::gone) {
@@ -179,6 +186,7 @@ QCoro::Task<OperationResult> TaskOperations::complete(Subject s)
     if (isRunning(s.opened.id))
         co_return OperationResult::busy;
     const RunningMark mark(m_running, s.opened.id);
+    const int restoresNoted = StoreWriteGate::restoresDone();
 
     TaskCompleteAction action = TaskCompleteAction::detachFromSeries;
     if (s.opened.seriesId()) {
@@ -199,7 +207,7 @@ QCoro::Task<OperationResult> TaskOperations::complete(Subject s)
             return completeVirtualOccurrence(core, s.opened, s.edited);
         return completeSingleMemberOfSeries(core, memberRow(s.opened), s.edited);
     };
-    const WriteResult result = co_await fadeThenWrite(s.opened.id, std::move(write));
+    const WriteResult result = co_await fadeThenWrite(s.opened.id, std::move(write), restoresNoted);
     if (result == WriteResult::gone)
         co_return reportGone(seriesWide);
 
@@ -219,6 +227,7 @@ QCoro::Task<OperationResult> TaskOperations::remove(Subject s)
     if (isRunning(s.opened.id))
         co_return OperationResult::busy;
     const RunningMark mark(m_running, s.opened.id);
+    const int restoresNoted = StoreWriteGate::restoresDone();
 
     DeleteTaskScopeAction action = DeleteTaskScopeAction::detachFromSeries;
     if (s.opened.seriesId()) {
@@ -239,7 +248,7 @@ QCoro::Task<OperationResult> TaskOperations::remove(Subject s)
             return deleteVirtualOccurrence(core, s.opened);
         return deleteSingleMemberOfSeries(core, memberRow(s.opened));
     };
-    const WriteResult result = co_await fadeThenWrite(s.opened.id, std::move(write));
+    const WriteResult result = co_await fadeThenWrite(s.opened.id, std::move(write), restoresNoted);
     if (result == WriteResult::gone)
         co_return reportGone(seriesWide);
 
@@ -255,25 +264,28 @@ QCoro::Task<OperationResult> TaskOperations::remove(Subject s)
     co_return OperationResult::done;
 }
 
-QCoro::Task<void> TaskOperations::fadeThenDelete(std::function<void()> write, QString entryId)
+QCoro::Task<void> TaskOperations::fadeThenDelete(std::function<void()> write, QString entryId, int restoresNoted)
 {
     std::function<WriteResult()> run = [write = std::move(write)]() {
         write();
         return WriteResult::written;
     };
-    co_await fadeThenWrite(std::move(entryId), std::move(run));
+    co_await fadeThenWrite(std::move(entryId), std::move(run), restoresNoted);
 }
 
-QCoro::Task<void> TaskOperations::fadeThenMove(QString entryId, std::function<void()> write)
+QCoro::Task<void> TaskOperations::fadeThenMove(QString entryId, std::function<void()> write, int restoresNoted)
 {
-    co_await fadeThenDelete(std::move(write), std::move(entryId));
+    co_await fadeThenDelete(std::move(write), std::move(entryId), restoresNoted);
 }
 
-QCoro::Task<WriteResult> TaskOperations::fadeThenWrite(QString entryId, std::function<WriteResult()> write)
+QCoro::Task<WriteResult> TaskOperations::fadeThenWrite(QString entryId, std::function<WriteResult()> write,
+                                                       int restoresNoted)
 {
     co_await m_fades.fadeOut(entryId);
     WriteResult result = WriteResult::gone;
     try {
+        const StoreWriteGate::WritePass pass = co_await StoreWriteGate::write();
+        StoreWriteGate::requireNoRestoreSince(restoresNoted);
         result = write();
     } catch (...) {
         // Nothing was written: the entry must not stay invisible.
@@ -301,6 +313,8 @@ void TaskOperations::launch(QCoro::Task<OperationResult> operation)
 void TaskOperations::startCulling()
 {
     QTimer::singleShot(0, this, [this] {
+        if (StoreWriteGate::restoring())
+            return;
         try {
             cullSeriess(m_database.core());
         } catch (const std::exception&) {

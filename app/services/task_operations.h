@@ -51,6 +51,9 @@ enum class OperationResult {
 // task_actions.h): an item deleted meanwhile is not brought back, the user is told it is gone (snack
 // bar) and the result is `gone`.
 //
+// Every write waits for a restore under way (StoreWriteGate); one whose item was read before a restore
+// replaced the store writes nothing and fails with RestoredMeanwhile.
+//
 // The operations let store errors propagate: the editor stays open on a failure. Callers that do not
 // wait for the result (cards) start them with launch(), which reports a failure in a snack bar.
 //
@@ -86,10 +89,16 @@ public:
     QCoro::Task<OperationResult> completeFromEditor(Task openedRow, Task edited);
     QCoro::Task<OperationResult> deleteFromEditor(Task openedRow, Task edited);
 
-    // Fades the entry, then runs the write (the moves use fadeThenMove). A write that throws shows the
-    // entry again and the error propagates.
-    QCoro::Task<void> fadeThenDelete(std::function<void()> write, QString entryId);
-    QCoro::Task<void> fadeThenMove(QString entryId, std::function<void()> write);
+    // Fades the entry, then runs the write (the moves use fadeThenMove) with a pass of the store's write
+    // gate. A write that throws shows the entry again and the error propagates; so does RestoredMeanwhile
+    // when a restore replaced the store since restoresNoted (StoreWriteGate::restoresDone() when the
+    // caller read what it writes), without writing.
+    QCoro::Task<void> fadeThenDelete(std::function<void()> write, QString entryId, int restoresNoted);
+    QCoro::Task<void> fadeThenMove(QString entryId, std::function<void()> write, int restoresNoted);
+
+    // Culls every series after the current event, unless a restore is under way (the next culling tries
+    // again): a single-member write does not wait for it.
+    void startCulling();
 
     // Runs an operation to its end without the caller waiting; a failure is shown in a red snack bar.
     void launch(QCoro::Task<OperationResult> operation);
@@ -107,9 +116,7 @@ private:
     QCoro::Task<OperationResult> remove(Subject subject);
     Occurrence openedEntry(const Task& openedRow);
     // Fades the entry and runs the write; the entry is shown again unless the write removed it.
-    QCoro::Task<WriteResult> fadeThenWrite(QString entryId, std::function<WriteResult()> write);
-    // Culls every series after the current event: a single-member write does not wait for it.
-    void startCulling();
+    QCoro::Task<WriteResult> fadeThenWrite(QString entryId, std::function<WriteResult()> write, int restoresNoted);
     // Tells the user that the item (or, for a series-wide write, its series) no longer exists.
     static OperationResult reportGone(bool seriesWrite);
 

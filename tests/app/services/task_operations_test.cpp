@@ -1,6 +1,7 @@
 #include "app/services/operations_fixture.h"
 
 #include "services/entry_fades.h"
+#include "services/store_write_gate.h"
 #include "services/task_operations.h"
 
 #include <gmock/gmock.h>
@@ -297,9 +298,11 @@ TEST_F(TaskOperationsTest, ReAliveClearsTheCompletionWithoutAQuestion)
 TEST_F(TaskOperationsTest, FadeThenWriteRunsTheWriteOnceTheEntryHasFaded)
 {
     double opacityAtWrite = -1;
-    auto move = m_ops->fadeThenMove(QStringLiteral("entry-1"), [&] { opacityAtWrite = m_fades.opacity("entry-1"); });
-    auto failing =
-        m_ops->fadeThenDelete([] { throw StoreError(QStringLiteral("disk full")); }, QStringLiteral("entry-2"));
+    const int restores = StoreWriteGate::restoresDone();
+    auto move = m_ops->fadeThenMove(
+        QStringLiteral("entry-1"), [&] { opacityAtWrite = m_fades.opacity("entry-1"); }, restores);
+    auto failing = m_ops->fadeThenDelete([] { throw StoreError(QStringLiteral("disk full")); },
+                                         QStringLiteral("entry-2"), restores);
     EXPECT_EQ(opacityAtWrite, -1);
     runTask(std::move(move));
     EXPECT_EQ(opacityAtWrite, 0.0);
