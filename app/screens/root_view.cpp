@@ -99,13 +99,17 @@ TheBrambleworx::TheBrambleworx(AppState* appState, AppLifecycle* lifecycle, QWid
     AppDialogs::install(&windowDialogs());
     AccountPrompts::install(&windowAccountPrompts());
     installAppSnackBarSink();
-    // Long work the user asked for shows over the pages while it runs.
+    // Long work the user asked for shows over the pages while it runs. Work that blocks input leaves no
+    // dialog open above the window: the window's scrim cannot cover one.
     auto* workIndicator = new WorkIndicator(this);
-    LongWorkDisplay::install([indicator = QPointer<WorkIndicator>(workIndicator)](
-                                 const LongWorkDisplay::Work& work) -> std::function<void()> {
+    LongWorkDisplay::install([indicator = QPointer<WorkIndicator>(workIndicator),
+                              navigator = m_navigator](const LongWorkDisplay::Work& work) -> std::function<void()> {
         if (!indicator)
             return {};
-        return indicator->show(work);
+        std::function<void()> end = indicator->show(work);
+        if (work.blocksInput)
+            navigator->closeDialogs();
+        return end;
     });
     AnimationStage::install(new AnimationOverlay(this));
     TaskEditorPickers::install(dialogTaskEditorPickers());

@@ -40,6 +40,11 @@ QCoro::Task<bool> importDatabaseFromJSON(QObject* context, AppDatabase& database
     if (answer != kOk || !screen || !store)
         co_return false;
 
+    // From the answer on the window takes no other input: nothing beneath starts a write or a second
+    // restore while this one waits for its turn and runs.
+    auto progress = std::make_shared<WorkProgress>();
+    const LongWorkDisplay::Showing shown =
+        LongWorkDisplay::show({QStringLiteral("Restoring the backup…"), progress, true});
     const PackageInfo package = co_await PackageInfo::fromPlatform();
     if (!screen || !store)
         co_return false;
@@ -49,9 +54,6 @@ QCoro::Task<bool> importDatabaseFromJSON(QObject* context, AppDatabase& database
     // A sync run in between would push or pull against a store being replaced. The writes under way end
     // first; those asked for meanwhile wait until the app's readers know of the restored store.
     const std::function<QCoro::Task<void>()> restore = [&]() -> QCoro::Task<void> {
-        auto progress = std::make_shared<WorkProgress>();
-        const LongWorkDisplay::Showing shown =
-            LongWorkDisplay::show({QStringLiteral("Restoring the backup…"), progress, true});
         StoreWriteGate::RestoreHold hold = co_await StoreWriteGate::restore();
         const std::function<bool(WorkProgress&)> import = [databasePath, busyTimeout, backup,
                                                            package](WorkProgress& p) {

@@ -59,15 +59,21 @@ void Navigator::removeTop()
     page->deleteLater();
 }
 
-void Navigator::popUntilFirst()
+void Navigator::closeDialogs()
 {
-    // Copies: closing emits signals whose handlers may open or close more; one closed (or deleted) by
+    // A copy: closing emits signals whose handlers may open or close more; one closed (or deleted) by
     // such a handler has left the list.
     const auto dialogs = m_dialogs;
     for (QDialog* dialog : dialogs) {
         if (m_dialogs.contains(dialog) && dialog->isVisible())
             dialog->reject();
     }
+}
+
+void Navigator::popUntilFirst()
+{
+    closeDialogs();
+    // A copy, as in closeDialogs.
     const auto sheets = m_sheets;
     for (BottomSheet* sheet : sheets) {
         if (m_sheets.contains(sheet))

@@ -37,6 +37,9 @@ public:
     bool pop();
     // Closes every dialog and sheet opened through the navigator and pops every page above the first one.
     void popUntilFirst();
+    // Closes every dialog opened through the navigator as Escape does (one that may not be dismissed
+    // stays).
+    void closeDialogs();
     QWidget* currentPage() const;
     int depth() const;
 

@@ -2,8 +2,8 @@
 
 #include "widgets/kit/app_theme.h"
 
+#include <QApplication>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -22,6 +22,41 @@ constexpr int kTopOffset = 72;
 constexpr int kRefreshMs = 100;
 constexpr int kSteps = 1000;
 constexpr QRgb kScrim = 0x52000000;
+
+// What no widget of the app but the scrim receives while blocking work runs.
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDrag(QEvent::Type type)
+{
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+}
 
 } // namespace
 
@@ -50,7 +85,6 @@ WorkIndicator::WorkIndicator(QWidget* host)
     layout->setSpacing(10);
     layout->addWidget(m_text);
     layout->addWidget(m_bar);
-    setFocusPolicy(Qt::StrongFocus);
     m_timer->setInterval(kRefreshMs);
     connect(m_timer, &QTimer::timeout, this, &WorkIndicator::refresh);
     hide();
@@ -64,8 +98,7 @@ std::function<void()> WorkIndicator::show(const LongWorkDisplay::Work& work)
     relayout();
     QWidget::show();
     raise();
-    if (blocks())
-        setFocus();
+    followBlocking();
     m_timer->start();
     return [self = QPointer<WorkIndicator>(this), id] {
         if (self)
@@ -81,6 +114,8 @@ QString WorkIndicator::text() const
 void WorkIndicator::end(int id)
 {
     std::erase_if(m_works, [id](const Shown& shown) { return shown.id == id; });
+    // The keyboard goes back before the scrim hides: hiding it with the focus would hand the focus on.
+    followBlocking();
     if (m_works.empty()) {
         m_timer->stop();
         hide();
@@ -88,6 +123,40 @@ void WorkIndicator::end(int id)
     }
     refresh();
     relayout();
+}
+
+void WorkIndicator::followBlocking()
+{
+    const bool blocking = blocks();
+    if (blocking == m_blocking)
+        return;
+    m_blocking = blocking;
+    if (blocking) {
+        // The widget of this window that has the keyboard, or had it last (a dialog above has it now).
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || focused->window() != window())
+            focused = window()->focusWidget();
+        m_returnFocus = isElsewhere(focused) ? focused : nullptr;
+        setFocusPolicy(Qt::StrongFocus);
+        qApp->installEventFilter(this);
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    qApp->removeEventFilter(this);
+    setFocusPolicy(Qt::NoFocus);
+    const QPointer<QWidget> target = std::exchange(m_returnFocus, nullptr);
+    if (target && target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
+    else if (hasFocus())
+        clearFocus();
+}
+
+bool WorkIndicator::isElsewhere(const QObject* object) const
+{
+    if (!object || !object->isWidgetType())
+        return false;
+    const auto* widget = static_cast<const QWidget*>(object);
+    return widget != this && !isAncestorOf(widget);
 }
 
 bool WorkIndicator::blocks() const
@@ -138,17 +207,45 @@ void WorkIndicator::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), QColor::fromRgba(kScrim));
 }
 
-void WorkIndicator::mousePressEvent(QMouseEvent* event)
+bool WorkIndicator::event(QEvent* event)
 {
-    event->accept(); // nothing below takes input meanwhile
+    if (m_blocking && isInput(event->type())) {
+        // Taken here, so that nothing beneath gets it: an accepted shortcut override keeps a shortcut's
+        // key here too, and Tab moves the focus nowhere.
+        if (isDrag(event->type()))
+            event->ignore(); // nothing is dropped here either
+        else
+            event->accept();
+        return true;
+    }
+    return OverlayWidget::event(event);
 }
 
-void WorkIndicator::wheelEvent(QWheelEvent* event)
+bool WorkIndicator::eventFilter(QObject* watched, QEvent* event)
 {
-    event->accept();
+    if (m_blocking) {
+        const QEvent::Type type = event->type();
+        // A shortcut goes to its QShortcut or QAction, not to a widget.
+        if (type == QEvent::Shortcut)
+            return true;
+        if (type == QEvent::FocusIn && isElsewhere(watched) && static_cast<QWidget*>(watched)->window() == window()) {
+            // It gets the keyboard once the work has ended, not before.
+            m_returnFocus = static_cast<QWidget*>(watched);
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (isInput(type) && isElsewhere(watched)) {
+            if (isDrag(type))
+                event->ignore();
+            return true;
+        }
+    }
+    return OverlayWidget::eventFilter(watched, event);
 }
 
-void WorkIndicator::keyPressEvent(QKeyEvent* event)
+bool WorkIndicator::focusNextPrevChild(bool next)
 {
-    event->accept();
+    if (m_blocking)
+        return true; // the keyboard stays here
+    return OverlayWidget::focusNextPrevChild(next);
 }

@@ -69,4 +69,28 @@ TEST_F(WorkIndicatorTest, WorkThatBlocksInputCoversTheWindowAndTakesItsClicksAnd
     EXPECT_EQ(clicked.count(), 1);
 }
 
+TEST_F(WorkIndicatorTest, TheKeyboardStaysOnTheScrimAndGoesBackToTheWidgetLastGivenItBeneath)
+{
+    below->setGeometry(0, 0, 400, 600);
+    auto* other = new QPushButton("other", window.get());
+    other->setGeometry(400, 0, 400, 600);
+    other->show();
+    below->setFocus(Qt::TabFocusReason);
+    QSignalSpy clicked(other, &QPushButton::clicked);
+
+    std::function<void()> end = indicator->show({QStringLiteral("Restoring the backup…"), {}, true});
+    EXPECT_EQ(QApplication::focusWidget(), indicator);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), indicator) << "Tab stays";
+    other->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), indicator) << "given to a widget beneath, it stays";
+    QTest::keyClick(other, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 0);
+
+    end();
+    EXPECT_EQ(QApplication::focusWidget(), other);
+    QTest::keyClick(other, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
 } // namespace
