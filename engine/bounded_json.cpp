@@ -395,6 +395,9 @@ bool parseBoundedJsonFile(QIODevice& file, JsonSax& sax, QString* error, JsonLim
 QString byteCountText(qint64 bytes)
 {
     constexpr qint64 mebibyte = 1024 * 1024;
+    constexpr qint64 gibibyte = 1024 * mebibyte;
+    if (bytes > 0 && bytes % gibibyte == 0)
+        return QStringLiteral("%1 GB").arg(bytes / gibibyte);
     if (bytes > 0 && bytes % mebibyte == 0)
         return QStringLiteral("%1 MB").arg(bytes / mebibyte);
     return QStringLiteral("%1 bytes").arg(bytes);

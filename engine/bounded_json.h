@@ -84,7 +84,7 @@ bool parseBoundedJsonFile(QIODevice& file, JsonSax& sax, QString* error, JsonLim
 // The same over a text held in memory.
 bool parseBoundedJsonEvents(std::string_view text, JsonSax& sax, QString* error, JsonLimits limits);
 
-// "64 MB" for whole mebibytes, else the number of bytes.
+// "1 GB" for whole gibibytes, "64 MB" for whole mebibytes, else the number of bytes.
 QString byteCountText(qint64 bytes);
 
 } // namespace engine

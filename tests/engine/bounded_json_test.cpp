@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 using engine::JsonLimits;
 using engine::parseBoundedJson;
@@ -97,6 +98,17 @@ TEST(BoundedJson, SizeLimitComesBeforeParsingAndCanBeChosen)
     EXPECT_TRUE(parseBoundedJson(nestedArrays(3), &error, JsonLimits{.maxDepth = 3}));
     EXPECT_FALSE(parseBoundedJson(nestedArrays(4), &error, JsonLimits{.maxDepth = 3}));
     EXPECT_EQ(error, "it nests deeper than 3 levels");
+}
+
+TEST(BoundedJson, ByteCountsNameTheLargestWholeUnit)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    const std::pair<qint64, const char*> cases[] = {
+        {1024 * mebibyte, "1 GB"}, {3072 * mebibyte, "3 GB"}, {1536 * mebibyte, "1536 MB"},
+        {64 * mebibyte, "64 MB"},  {10, "10 bytes"},          {0, "0 bytes"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(engine::byteCountText(bytes), QString::fromLatin1(text)) << bytes;
 }
 
 TEST(BoundedJson, ErrorStaysShortForAHugeBrokenText)
