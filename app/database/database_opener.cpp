@@ -8,8 +8,6 @@
 #include "domain/series_template.h"
 #include "engine/private_files.h"
 
-#include <sqlite3.h>
-
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -51,15 +49,12 @@ void addTemplateJsonColumn(StoreCore& core)
 
 // A backup or an export reads one snapshot of the store on a connection of its own, for seconds on a large
 // store: with the write-ahead log the user's edits are still written meanwhile, where the rollback journal
-// would lock them out until the read ends. Each commit is copied into the file at once (unless a reader
-// still needs the pages it replaces), so that a copy of the file alone, by a backup tool or by hand,
-// holds everything but what is written during such a read; the log shrinks again after a large write.
-// A file system that cannot keep the log leaves the file in its journal mode.
+// would lock them out until the read ends. Each commit is copied into the file at once (StoreCore::open), so
+// that a copy of the file alone, by a backup tool or by hand, holds everything but what is written during
+// such a read. A file system that cannot keep the log leaves the file in its journal mode.
 void useWriteAheadLog(StoreCore& core)
 {
     core.execute("PRAGMA journal_mode = WAL");
-    core.execute("PRAGMA journal_size_limit = 4194304");
-    sqlite3_wal_autocheckpoint(core.handle(), 1);
 }
 
 void renameImported(const QString& path)

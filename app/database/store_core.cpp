@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -52,6 +53,40 @@ void StoreCore::open(const QString& path)
     m_path = path;
     setBusyTimeout(m_busyTimeout);
     sqlite3_update_hook(db, &StoreCore::onRowWritten, this);
+    // Settings of this connection, not of the file: every connection that writes needs them (a restore
+    // on its own connection left its rows in the log, and the file alone held the store from before).
+    // The limit applies where the log cannot be emptied at once (a reader in it): the next commit that
+    // starts the log afresh cuts it back.
+    sqlite3_wal_hook(db, &StoreCore::onLogCommitted, this);
+    sqlite3_exec(db, ("PRAGMA journal_size_limit = " + std::to_string(kLogSizeLimit)).c_str(), nullptr, nullptr,
+                 nullptr);
+}
+
+int StoreCore::onLogCommitted(void* self, sqlite3*, const char*, int)
+{
+    static_cast<StoreCore*>(self)->copyLogIntoFile();
+    return SQLITE_OK; // the commit stands whatever the copy did
+}
+
+void StoreCore::copyLogIntoFile()
+{
+    if (!m_db)
+        return;
+    int logFrames = 0;
+    int copied = 0;
+    if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) != SQLITE_OK
+        || logFrames <= 0 || copied < logFrames)
+        return;
+    sqlite3_file* log = nullptr;
+    sqlite3_int64 logBytes = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods
+        || log->pMethods->xFileSize(log, &logBytes) != SQLITE_OK || logBytes <= kLogSizeLimit)
+        return;
+    // Emptying it waits for every reader to leave the log: here nobody is waited for, and a reader still
+    // in it keeps it until a later commit.
+    sqlite3_busy_handler(m_db, nullptr, nullptr);
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    setBusyTimeout(m_busyTimeout);
 }
 
 StoreCore::RowLog::RowLog(StoreCore& core, const TableInfo& table)

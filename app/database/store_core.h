@@ -56,7 +56,10 @@ public:
     explicit StoreCore(QObject* parent = nullptr);
     ~StoreCore() override;
 
-    // Opens the file for reading and writing, creating it when missing. Throws StoreError.
+    // Opens the file for reading and writing, creating it when missing. Throws StoreError. Every
+    // connection keeps the file whole for a copy of it alone: in the write-ahead log's journal mode each
+    // of its commits is copied into the file at once, and a log that has grown past its limit is emptied
+    // again as soon as nobody reads from it.
     void open(const QString& path);
     bool isOpen() const { return m_db != nullptr; }
     // How long a statement waits while another connection holds a lock it needs (0: it fails at once).
@@ -108,6 +111,11 @@ public:
     // Reports every table as changed (tablesChanged), after another connection (a restore on its own
     // thread) has committed to the file: readers read it again.
     void reportWrittenElsewhere();
+    // Copies what the write-ahead log holds into the file, as far as no reader still needs it, and
+    // empties a log larger than kLogSizeLimit once all of it is in the file. Never waits for anybody.
+    // Runs after every commit of this connection; a reader runs it when it lets go of its snapshot.
+    void copyLogIntoFile();
+    static constexpr qint64 kLogSizeLimit = 4 * 1024 * 1024;
 
     // The rows of a table written since the last look, for a reader that keeps something derived from
     // them current without reading the whole table again. Every statement that inserts, updates or
@@ -201,6 +209,7 @@ private:
 
     void reportChanged(const TableInfo& table);
     static void onRowWritten(void* self, int operation, const char* database, const char* table, qint64 rowid);
+    static int onLogCommitted(void* self, sqlite3* db, const char* database, int frames);
     void markAllRowsChanged(const TableInfo& table);
     template <class Row>
     std::vector<Row> selectRows(std::string_view condition, const SqlParams& params, std::vector<qint64>* rowids);

@@ -14,8 +14,7 @@ StoreSnapshot::StoreSnapshot(const QString& databasePath)
 
 StoreSnapshot::~StoreSnapshot()
 {
-    sqlite3* db = m_core.handle();
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    // Never waits: what another connection still reads stays in the log.
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_exec(m_core.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    // What was committed while the snapshot was read could not be copied into the file until now.
+    m_core.copyLogIntoFile();
 }

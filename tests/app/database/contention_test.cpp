@@ -3,6 +3,7 @@
 
 #include "support/store_fixture.h"
 
+#include "database/backup_reader.h"
 #include "database/series_maintenance.h"
 #include "database/store_queries.h"
 #include "database/store_snapshot.h"
@@ -11,6 +12,7 @@
 #include "support/series_rows.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -56,6 +58,25 @@ protected:
         m_db = std::make_unique<AppDatabase>(std::move(connection));
         m_db->core();
         return *m_db;
+    }
+
+    // The first column of a query's first row in a copy of the database file alone, as a backup tool or the
+    // sqlite3 shell would read it.
+    qint64 countInACopyOfTheFileAlone(const char* sql)
+    {
+        const QString copy = m_dir.filePath(QStringLiteral("copy.sqlite"));
+        QFile::remove(copy);
+        if (!QFile::copy(databasePath(), copy))
+            return -1;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        qint64 value = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return value;
     }
 };
 
@@ -134,18 +155,54 @@ TEST_F(ContentionTest, EditsAreSavedWhileABackupReadsItsSnapshotAndTheFileAloneH
         EXPECT_NO_THROW(runTask(store.insertTaskList(newList(QStringLiteral("Written meanwhile")))));
         EXPECT_EQ(snapshot.core().queryInt("SELECT count(*) FROM task_lists"), before) << "one moment's view";
     }
-    // A copy of the database file alone, as a backup tool or the sqlite3 shell would read it.
-    const QString copy = m_dir.filePath(QStringLiteral("copy.sqlite"));
-    ASSERT_TRUE(QFile::copy(databasePath(), copy));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* count = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM task_lists", -1, &count, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int64(count, 0), before + 1);
-    sqlite3_finalize(count);
-    sqlite3_close(db);
+    EXPECT_EQ(countInACopyOfTheFileAlone("SELECT count(*) FROM task_lists"), before + 1);
 }
+
+struct Restore {
+    const char* name;
+    int tasks;
+    friend void PrintTo(const Restore& restore, std::ostream* os) { *os << restore.name; }
+};
+
+class ARestoreOnItsOwnConnection : public ContentionTest, public ::testing::WithParamInterface<Restore> {};
+
+TEST_P(ARestoreOnItsOwnConnection, LeavesTheFileAloneHoldingItAndTheLogSmall)
+{
+    // The app's connection is open, idle, as the window's while a restore runs.
+    AppDatabase& store = dbWith(2000ms, 1h);
+    ASSERT_GT(store.core().queryInt("SELECT count(*) FROM task_lists WHERE deleted = 0"), 0);
+    std::string tasks;
+    for (int i = 0; i < GetParam().tasks; ++i)
+        tasks += (i ? "," : "")
+                 + QStringLiteral(R"({"id":"t%1","listId":"restored","title":"item %1","note":"%2"})")
+                       .arg(i)
+                       .arg(QString(400, u'n'))
+                       .toStdString();
+    const std::string backup = R"({"version":"2.1.0","build":"1","appName":"TheBrambleworx","data":{"taskLists":)"
+                               R"([{"id":"restored","title":"Restored"}],"tasks":[)"
+                               + tasks + R"(],"seriess":[]}})";
+    QString why;
+    const std::shared_ptr<ParsedBackup> parsed =
+        parseBackupText(QByteArrayView(backup.data(), qsizetype(backup.size())), &why);
+    ASSERT_TRUE(parsed) << qPrintable(why);
+    {
+        // As the restore opens its own.
+        StoreCore restoring;
+        restoring.setBusyTimeout(2000ms);
+        restoring.open(databasePath());
+        QStringList messages;
+        ASSERT_TRUE(importParsedBackup(
+            restoring, *parsed, QStringLiteral("1"), [&](const QString& m) { messages << m; }, QStringLiteral("2.1.0")))
+            << qPrintable(messages.join(u'|'));
+    }
+    EXPECT_EQ(countInACopyOfTheFileAlone("SELECT count(*) FROM task_lists WHERE deleted = 0"), 1);
+    EXPECT_EQ(countInACopyOfTheFileAlone("SELECT count(*) FROM tasks WHERE deleted = 0"), GetParam().tasks);
+    EXPECT_LE(QFileInfo(databasePath() + QStringLiteral("-wal")).size(), StoreCore::kLogSizeLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ARestoreOnItsOwnConnection,
+                         ::testing::Values(Restore{"Small", 3}, Restore{"LargerThanTheLogsLimit", 20000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- watched queries
 
