@@ -8,6 +8,7 @@
 #include "operations/app_connection.h"
 #include "screens/root_view.h"
 #include "services/app_lifecycle.h"
+#include "services/app_snack_bar.h"
 #include "services/app_state.h"
 #include "services/auto_backup_service.h"
 #include "services/background_work.h"
@@ -168,9 +169,12 @@ QCoro::Task<void> AppComposition::main()
         state->syncScheduler().start();
         AutoBackupService::instance().start(state->database());
     });
-    QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_rootView, [brokenSettings] {
-        // Settings writes that failed before there was a window to say so.
+    const std::optional<QString> diskFull = m_appState->database().diskFullAtOpen();
+    QObject::connect(m_rootView, &TheBrambleworx::firstFrame, m_rootView, [brokenSettings, diskFull] {
+        // Settings writes that failed before there was a window to say so, and a store read on a full disk.
         SettingsWriteStatus::showUntold();
+        if (diskFull)
+            AppSnackBar::show(*diskFull, true, AppSnackBar::kScreenDurationMs);
         if (brokenSettings)
             runDetached(showAppDialog(QStringLiteral("Settings file could not be used"), brokenSettings->message()));
     });

@@ -46,6 +46,8 @@ public:
     StoreCore& core();
     // After opening: the import failure the user should be told about, if any.
     std::optional<QString> importProblem() const { return m_outcome.importProblem; }
+    // After opening: what to tell the user when the disk was too full for the write-ahead log.
+    std::optional<QString> diskFullAtOpen() const { return m_outcome.diskFull; }
     // Every list's stored item counts, kept current from the rows written (opens the file like core()).
     StoredItemCountsKeeper& storedItemCounts();
     // The database file's full path (its folder is created when missing).

@@ -47,14 +47,50 @@ void addTemplateJsonColumn(StoreCore& core)
     }
 }
 
+const QString kDiskFull = QStringLiteral("The disk is full: your lists are shown, but changes cannot be saved until "
+                                         "there is room on the disk again.");
+
+// Reads the file in the rollback journal, the journal mode it had before the log, on a disk too full for the
+// log's shared-memory file. The connection is opened afresh: the mode of locking must be chosen before the
+// file is first read. While the file is held exclusively a log is read without shared memory, and the file
+// is turned back to the rollback journal; the journal of that change is kept in memory (there is no room for
+// one on the disk) and the change writes only the file's header, in place. A log holding commits that need
+// room in the file keeps the file in the log, held by this connection alone, for this run.
+void readInRollbackJournal(StoreCore& core)
+{
+    const QString path = core.path();
+    core.close();
+    core.open(path);
+    core.execute("PRAGMA locking_mode = EXCLUSIVE");
+    try {
+        core.execute("PRAGMA journal_mode = MEMORY");
+        core.execute("PRAGMA journal_mode = DELETE");
+        core.execute("PRAGMA locking_mode = NORMAL");
+    } catch (const StoreError& e) {
+        if (!e.isDiskFull())
+            throw;
+    }
+    // The first read; in the normal mode of locking it lets go of the file at its end.
+    core.queryInt("SELECT count(*) FROM sqlite_schema");
+}
+
 // A backup or an export reads one snapshot of the store on a connection of its own, for seconds on a large
 // store: with the write-ahead log the user's edits are still written meanwhile, where the rollback journal
 // would lock them out until the read ends. Each commit is copied into the file at once (StoreCore::open), so
 // that a copy of the file alone, by a backup tool or by hand, holds everything but what is written during
-// such a read. A file system that cannot keep the log leaves the file in its journal mode.
-void useWriteAheadLog(StoreCore& core)
+// such a read. A file system that cannot keep the log leaves the file in its journal mode; a full disk
+// leaves it in the rollback journal until a later start finds room (then true).
+bool useWriteAheadLog(StoreCore& core)
 {
-    core.execute("PRAGMA journal_mode = WAL");
+    try {
+        core.execute("PRAGMA journal_mode = WAL");
+        return false;
+    } catch (const StoreError& e) {
+        if (!e.isDiskFull())
+            throw;
+    }
+    readInRollbackJournal(core);
+    return true;
 }
 
 void renameImported(const QString& path)
@@ -97,7 +133,8 @@ OpenOutcome openDatabase(StoreCore& core, const DatabaseConnection& connection)
             throw StoreError(QStringLiteral("Could not create the database file: ") + fileError);
         core.setBusyTimeout(connection.busyTimeout);
         core.open(path);
-        useWriteAheadLog(core);
+        if (useWriteAheadLog(core))
+            outcome.diskFull = kDiskFull;
         const int version = int(core.queryInt("PRAGMA user_version").value_or(0));
         if (version == kSchemaVersion)
             return outcome;

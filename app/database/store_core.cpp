@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -29,10 +31,18 @@ StoreCore::StoreCore(QObject* parent)
 
 StoreCore::~StoreCore()
 {
+    close();
+}
+
+void StoreCore::close()
+{
     for (auto& [sql, cached] : m_cache)
         sqlite3_finalize(cached->statement);
+    m_cache.clear();
+    m_insertCache.clear();
+    m_pending.clear();
     if (m_db)
-        sqlite3_close_v2(m_db);
+        sqlite3_close_v2(std::exchange(m_db, nullptr));
 }
 
 void StoreCore::open(const QString& path)
@@ -155,8 +165,16 @@ void StoreCore::requireOpen() const
 
 void StoreCore::fail(const QString& doing, std::string_view sql) const
 {
-    throw StoreError(QStringLiteral("Database error while %1 (%2): %3")
-                         .arg(doing, shortSql(sql), QString::fromUtf8(sqlite3_errmsg(m_db))));
+    // SQLite tells a full disk as "database or disk is full", or, where the shared memory of the log could
+    // not grow, as "disk I/O error": say which it is.
+    const int code = sqlite3_extended_errcode(m_db) & 0xff;
+    const int systemError = sqlite3_system_errno(m_db);
+    const bool diskFull =
+        code == SQLITE_FULL || (code == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT));
+    QString cause = QString::fromUtf8(sqlite3_errmsg(m_db));
+    if (diskFull)
+        cause = QStringLiteral("the disk is full (%1)").arg(cause);
+    throw StoreError(QStringLiteral("Database error while %1 (%2): %3").arg(doing, shortSql(sql), cause), diskFull);
 }
 
 StoreCore::CachedStatement& StoreCore::cachedFor(std::string_view sql)

@@ -61,6 +61,8 @@ public:
     // of its commits is copied into the file at once, and a log that has grown past its limit is emptied
     // again as soon as nobody reads from it.
     void open(const QString& path);
+    // Closes the file; open() may be called again.
+    void close();
     bool isOpen() const { return m_db != nullptr; }
     // How long a statement waits while another connection holds a lock it needs (0: it fails at once).
     // Applies from the next statement; kept across open().

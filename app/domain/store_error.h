@@ -8,11 +8,17 @@
 // Every failure of the store: a database error, a failed opening, or a refused write.
 class StoreError : public std::runtime_error {
 public:
-    explicit StoreError(const QString& message)
+    explicit StoreError(const QString& message, bool diskFull = false)
         : std::runtime_error(message.toStdString())
+        , m_diskFull(diskFull)
     {
     }
     QString message() const { return QString::fromStdString(what()); }
+    // The disk had no room for what the store had to write (the message says so too).
+    bool isDiskFull() const { return m_diskFull; }
+
+private:
+    bool m_diskFull;
 };
 
 // A write refused before it reached SQLite: required columns missing or nulls where none are allowed.

@@ -7,6 +7,7 @@
 #include "services/credential_store.h"
 #include "services/settings_manager.h"
 #include "services/sync_scheduler.h"
+#include "support/full_disk_vfs.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
 #include "widgets/kit/app_keys.h"
@@ -183,6 +184,25 @@ TEST_F(AppStartupTest, SettingsFileMovedAsideIsToldAfterTheFirstFrame)
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->text().contains(movedTo)) << text->text().toStdString();
     EXPECT_TRUE(text->text().contains(QStringLiteral("it is larger than 64 MB"))) << text->text().toStdString();
+}
+
+TEST_F(AppStartupTest, ADiskTooFullForTheStoresLogShowsTheListsAndSaysSoAfterTheFirstFrame)
+{
+    FullDiskVfs disk;
+    start();
+    m_app.reset();
+    disk.setFull(true);
+    AppComposition& app = start();
+    EXPECT_EQ(app.appState()->lists().size(), 3u);
+    m_window.show();
+    QLabel* text = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            text = m_window.findChild<QLabel*>(QStringLiteral("snackBarText"));
+            return text && text->isVisible() && text->text().startsWith(QStringLiteral("The disk is full"));
+        },
+        5000));
+    m_app.reset();
 }
 
 TEST_F(AppStartupTest, UnknownZoneNameGivesUtc)

@@ -1,5 +1,7 @@
 #include "support/store_fixture.h"
 
+#include "support/full_disk_vfs.h"
+
 #include "domain/series_template.h"
 #include "operations/app_connection.h"
 
@@ -476,6 +478,106 @@ TEST_F(OpeningTest, UnreadableFileGivesAClearErrorAtEveryOperation)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watchError.isEmpty(); }, 5000));
     EXPECT_TRUE(watchError.contains(QStringLiteral("not a database")));
+}
+
+// ---- a full disk at the start
+
+enum class FileState { InTheLog, InTheRollbackJournal, LogLeftWithCommits };
+
+struct FullDiskCase {
+    const char* name;
+    FileState state;
+    friend void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FullDiskAtTheStart : public OpeningTest, public ::testing::WithParamInterface<FullDiskCase> {
+protected:
+    void TearDown() override
+    {
+        restart();
+        OpeningTest::TearDown();
+    }
+
+    FullDiskVfs m_disk;
+};
+
+// Commits a crash left in the log: written with the log kept from the file, then the file and its log put
+// back as they were before the writer's end copied them in.
+void leaveCommitsInTheLog(const QString& path, int lists)
+{
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+    std::string sql = "PRAGMA wal_autocheckpoint = 0; BEGIN;";
+    for (int i = 0; i < lists; ++i)
+        sql += "INSERT INTO task_lists (id, title, type, modified_at_utc) VALUES ('logged-" + std::to_string(i) + "', '"
+               + std::string(200, 'x') + "', 'todo', 0);";
+    ASSERT_EQ(sqlite3_exec(raw, (sql + "COMMIT;").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile::remove(path + suffix + QStringLiteral(".crash"));
+        ASSERT_TRUE(QFile::copy(path + suffix, path + suffix + QStringLiteral(".crash")));
+    }
+    sqlite3_close(raw);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile::remove(path + suffix);
+        ASSERT_TRUE(QFile::rename(path + suffix + QStringLiteral(".crash"), path + suffix));
+    }
+}
+
+TEST_P(FullDiskAtTheStart, ShowsTheListsSaysTheDiskIsFullAndUsesTheLogAgainOnceThereIsRoom)
+{
+    runTask(db().insertTaskList(newList(QStringLiteral("Kept"))));
+    if (GetParam().state == FileState::InTheRollbackJournal)
+        core().execute("PRAGMA journal_mode = DELETE");
+    restart();
+    if (GetParam().state == FileState::LogLeftWithCommits)
+        leaveCommitsInTheLog(databasePath(), 500);
+    const std::size_t lists = GetParam().state == FileState::LogLeftWithCommits ? 504 : 4;
+
+    m_disk.setFull(true);
+    ASSERT_NO_THROW(core());
+    ASSERT_TRUE(db().diskFullAtOpen());
+    EXPECT_TRUE(db().diskFullAtOpen()->startsWith(QStringLiteral("The disk is full")))
+        << qPrintable(*db().diskFullAtOpen());
+    EXPECT_EQ(listTitles().size(), lists);
+    try {
+        runTask(db().insertTaskList(newList(QStringLiteral("Not saved"))));
+        ADD_FAILURE() << "written on a full disk";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.isDiskFull());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("the disk is full"))) << qPrintable(e.message());
+    }
+    EXPECT_EQ(listTitles().size(), lists);
+
+    restart();
+    m_disk.setFull(false);
+    EXPECT_FALSE(db().diskFullAtOpen());
+    QString mode;
+    core().query("PRAGMA journal_mode", {}, [&](const Statement& row) { mode = row.text(0); });
+    EXPECT_EQ(mode, QStringLiteral("wal"));
+    runTask(db().insertTaskList(newList(QStringLiteral("Saved"))));
+    const std::vector<QString> titles = listTitles();
+    EXPECT_EQ(titles.size(), lists + 1);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), QStringLiteral("Kept")), 1);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), QStringLiteral("Not saved")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FullDiskAtTheStart,
+                         ::testing::Values(FullDiskCase{"InTheLog", FileState::InTheLog},
+                                           FullDiskCase{"InTheRollbackJournal", FileState::InTheRollbackJournal},
+                                           FullDiskCase{"LogLeftWithCommits", FileState::LogLeftWithCommits}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OpeningTest, ANewStoreOnAFullDiskCannotStartAndSaysTheDiskIsFull)
+{
+    FullDiskVfs disk;
+    disk.setFull(true);
+    try {
+        core();
+        FAIL() << "opened";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("the disk is full"))) << qPrintable(e.message());
+    }
+    restart();
 }
 
 TEST_F(OpeningTest, FileWhereTheDatabaseFolderShouldBeIsAClearError)
