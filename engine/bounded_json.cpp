@@ -147,7 +147,9 @@ QString parserMessage(const char* what)
 
 // A file's text in pieces for the parser, each piece valid UTF-8: a character cut by the end of a piece
 // waits for the next one, and a piece with malformed bytes is decoded and encoded again, which replaces
-// them as a QString would.
+// them as a QString would. White space between tokens is cut to kLongestSpace characters: the parser keeps
+// every character it reads between two texts or numbers, so a file padded with spaces would otherwise be
+// held whole. The pieces are small, so that onRead (which may stop the parse) is called often.
 class Utf8FileBuffer final : public std::streambuf {
 public:
     Utf8FileBuffer(QIODevice& file, const std::function<void(qint64)>& onRead)
@@ -169,7 +171,8 @@ protected:
     }
 
 private:
-    static constexpr qint64 kPiece = 1 << 20;
+    static constexpr qint64 kPiece = 64 * 1024;
+    static constexpr int kLongestSpace = 64;
 
     void fill()
     {
@@ -186,17 +189,42 @@ private:
         if (!m_ended)
             complete = size - incompleteTail(m_raw);
         const QByteArrayView piece(m_raw.constData(), complete);
-        if (piece.isValidUtf8()) {
-            m_text.assign(piece.begin(), piece.end());
-        } else {
-            const QByteArray repaired = utf8Text(piece).toUtf8();
-            m_text.assign(repaired.begin(), repaired.end());
-        }
+        m_text.clear();
+        if (piece.isValidUtf8())
+            keepText(piece);
+        else
+            keepText(utf8Text(piece).toUtf8());
         m_carried = size - complete;
         std::memmove(m_raw.data(), m_raw.constData() + complete, std::size_t(m_carried));
         setg(m_text.data(), m_text.data(), m_text.data() + m_text.size());
         if (m_onRead)
             m_onRead(m_total);
+    }
+
+    // Appends the piece to m_text, white space outside texts cut (texts are followed across pieces).
+    void keepText(QByteArrayView piece)
+    {
+        const std::size_t start = m_text.size();
+        m_text.resize(start + std::size_t(piece.size()));
+        char* out = m_text.data() + start;
+        for (const char c : piece) {
+            if (m_inText) {
+                if (m_escaped)
+                    m_escaped = false;
+                else if (c == '\\')
+                    m_escaped = true;
+                else if (c == '"')
+                    m_inText = false;
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (++m_spaces > kLongestSpace)
+                    continue;
+            } else {
+                m_spaces = 0;
+                m_inText = c == '"';
+            }
+            *out++ = c;
+        }
+        m_text.resize(std::size_t(out - m_text.data()));
     }
 
     // The bytes at the end of `bytes` that begin a character without finishing it.
@@ -220,6 +248,9 @@ private:
     std::vector<char> m_text;
     qint64 m_total = 0;
     bool m_ended = false;
+    bool m_inText = false;
+    bool m_escaped = false;
+    int m_spaces = 0; // white space read since the last other character outside a text
 };
 
 template <class Input, class Target>

@@ -74,8 +74,9 @@ private:
 };
 
 // Parses a file's text under the limits, handing every event to `sax`, without ever holding the whole
-// text: it is read in pieces, malformed UTF-8 replaced as QString::fromUtf8 replaces it, and onRead gets
-// the number of bytes read so far after each piece (an exception from it ends the parse and propagates).
+// text: it is read in pieces of 64 KB, malformed UTF-8 replaced as QString::fromUtf8 replaces it, long runs
+// of white space between tokens cut short (a parse error's column may then differ), and onRead gets the
+// number of bytes read so far after each piece (an exception from it ends the parse and propagates).
 // False when the file is larger than the limit, nests deeper, is not JSON or cannot be read; *error then
 // says which, as a clause that follows "because". Errors that `sax` reports through its own exceptions
 // propagate.

@@ -3,6 +3,8 @@
 
 #include "engine/bounded_json.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +100,30 @@ TEST(BoundedJson, SizeLimitComesBeforeParsingAndCanBeChosen)
     EXPECT_TRUE(parseBoundedJson(nestedArrays(3), &error, JsonLimits{.maxDepth = 3}));
     EXPECT_FALSE(parseBoundedJson(nestedArrays(4), &error, JsonLimits{.maxDepth = 3}));
     EXPECT_EQ(error, "it nests deeper than 3 levels");
+}
+
+// A file read in pieces: white space between tokens is cut short (the parser would keep all of it), never
+// inside a text, across the ends of pieces too.
+TEST(BoundedJson, AFileReadInPiecesKeepsItsTextsAndCutsLongWhiteSpace)
+{
+    const std::string spaces(300000, ' ');
+    const std::string text = R"({"a":")" + std::string(100, ' ') + R"(\" )" + spaces + R"(x",)" + spaces + "\n\t"
+                             + spaces + R"("b":[1,)" + spaces + "2]}";
+    QByteArray bytes = QByteArray::fromStdString(text);
+    QBuffer file(&bytes);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    engine::JsonValueBuilder builder;
+    QString error;
+    ASSERT_TRUE(engine::parseBoundedJsonFile(file, builder, &error, JsonLimits{.maxBytes = 1 << 30}))
+        << qPrintable(error);
+    EXPECT_EQ(builder.value().dump(), nlohmann::ordered_json::parse(text).dump());
+
+    // The parser counts what it kept of a line: a token after a long run of spaces stands near its start.
+    bytes = QByteArray::fromStdString("[1," + spaces + "x]");
+    QBuffer broken(&bytes);
+    ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(engine::parseBoundedJsonFile(broken, builder, &error, JsonLimits{.maxBytes = 1 << 30}));
+    EXPECT_TRUE(error.contains(QStringLiteral("line 1, column 68"))) << qPrintable(error);
 }
 
 TEST(BoundedJson, ByteCountsNameTheLargestWholeUnit)
