@@ -19,6 +19,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -97,8 +98,16 @@ constexpr const char* kArrayKeys[3] = {"taskLists", "tasks", "seriess"};
 // Rows between two counts of the progress of an import.
 constexpr int kRowsPerStep = 1024;
 
-// A parse stopped because the data must be kept as parsed JSON and the file is too large for that.
-struct KeptJsonTooLarge {};
+// A parse stopped because the file holds more than a read may keep: why.
+class TooLargeToKeep : public std::runtime_error {
+public:
+    explicit TooLargeToKeep(const QString& reason)
+        : std::runtime_error(reason.toStdString())
+        , why(reason)
+    {
+    }
+    QString why;
+};
 
 // Texts that repeat from one element to the next (a list id, a series id) share one copy, as the store's
 // reads share them.
@@ -128,6 +137,8 @@ public:
     {
         ParsedBackup::Array& info = backup.arrays[std::size_t(array)];
         ++info.elements;
+        if (++m_rows > kBackupMaxRows)
+            throw TooLargeToKeep(QStringLiteral("it holds more than %1 lists, items and series").arg(kBackupMaxRows));
         if (!element.is_object()) {
             info.hasNonObject = true;
             return;
@@ -151,6 +162,7 @@ public:
 
     void clear(ParsedBackup& backup, int array)
     {
+        m_rows -= backup.arrays[std::size_t(array)].elements;
         backup.arrays[std::size_t(array)] = ParsedBackup::Array{};
         if (array == 0)
             backup.lists.clear();
@@ -163,6 +175,7 @@ public:
 private:
     SharedTexts m_listIds;
     SharedTexts m_seriesIds;
+    qint64 m_rows = 0; // the elements of the three arrays held
 };
 
 int arrayIndex(const std::string& key)
@@ -174,9 +187,176 @@ int arrayIndex(const std::string& key)
     return -1;
 }
 
-// Reads a backup from the parser's events. The envelope's members are kept as JSON (they are small).
-// The data of a backup whose version (2 or later) came before it is read element by element into rows,
-// each element parsed on its own and dropped once read; any other data is kept as parsed JSON.
+// The members of a row the import reads: the field names of the three row types.
+bool isRowField(const std::string& key)
+{
+    static const std::unordered_set<std::string> fields = [] {
+        std::unordered_set<std::string> names;
+        for (const TableInfo* table : allTables()) {
+            for (const ColumnInfo& column : table->columns())
+                names.insert(column.field);
+        }
+        return names;
+    }();
+    return fields.contains(key);
+}
+
+// Hands one value on to a builder with only what the import reads of it, so that what a read holds is
+// bounded by what it keeps, whatever the shape of the file: of a data object its three arrays, of a row
+// the members that name a column, of a member given as {"value": …} its "value". A member the import reads
+// whose value has no shape it reads is built as null (so that a key given twice still takes its last
+// value), a container in the place of an envelope member is built empty; nothing else is built at all.
+class ReadShape final : public JsonSax {
+public:
+    // What a value is to the import.
+    enum class Role {
+        EnvelopeMember, // "version", "build", "appName": only a text or a number counts
+        Data, // the data kept as JSON: an object of arrays
+        Rows, // one of its arrays
+        Row, // an element of such an array
+        RowMember,
+        WrappedValue, // the "value" of a member given as {"value": …}
+        Skipped,
+    };
+
+    // Starts a value of the given role, built into builder (reset first). At most maxRows elements of the
+    // arrays of a data object are kept; one more throws TooLargeToKeep.
+    void start(Role role, engine::JsonValueBuilder& builder, qint64 maxRows = 0)
+    {
+        builder.reset();
+        m_builder = &builder;
+        m_next = role;
+        m_open.clear();
+        m_skipDepth = 0;
+        m_rows = 0;
+        m_maxRows = maxRows;
+    }
+
+    bool null() override
+    {
+        return scalar([](JsonSax& b) { return b.null(); });
+    }
+    bool boolean(bool value) override
+    {
+        return scalar([&](JsonSax& b) { return b.boolean(value); });
+    }
+    bool number_integer(number_integer_t value) override
+    {
+        return scalar([&](JsonSax& b) { return b.number_integer(value); });
+    }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        return scalar([&](JsonSax& b) { return b.number_unsigned(value); });
+    }
+    bool number_float(number_float_t value, const string_t& text) override
+    {
+        return scalar([&](JsonSax& b) { return b.number_float(value, text); });
+    }
+    bool string(string_t& value) override
+    {
+        return scalar([&](JsonSax& b) { return b.string(value); });
+    }
+    bool binary(binary_t& value) override
+    {
+        return scalar([&](JsonSax& b) { return b.binary(value); });
+    }
+    bool start_object(std::size_t elements) override { return open(true, elements); }
+    bool start_array(std::size_t elements) override { return open(false, elements); }
+    bool end_object() override { return close(true); }
+    bool end_array() override { return close(false); }
+    bool key(string_t& key) override
+    {
+        if (m_skipDepth > 0)
+            return true;
+        switch (m_open.back()) {
+        case Role::Data:
+            m_next = arrayIndex(key) >= 0 ? Role::Rows : Role::Skipped;
+            break;
+        case Role::Row:
+            m_next = isRowField(key) ? Role::RowMember : Role::Skipped;
+            break;
+        case Role::RowMember:
+            m_next = key == "value" ? Role::WrappedValue : Role::Skipped;
+            break;
+        default:
+            m_next = Role::Skipped;
+        }
+        if (m_next != Role::Skipped)
+            m_builder->key(key);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // The role of a value that starts now.
+    Role arriving()
+    {
+        if (m_open.empty() || m_open.back() != Role::Rows)
+            return m_next;
+        if (m_maxRows > 0 && ++m_rows > m_maxRows)
+            throw TooLargeToKeep{
+                QStringLiteral("it holds more than %1 lists, items and series and was not written by this "
+                               "version of the app")
+                    .arg(m_maxRows)};
+        return Role::Row;
+    }
+
+    template <class Forward>
+    bool scalar(Forward forward)
+    {
+        if (m_skipDepth == 0 && arriving() != Role::Skipped)
+            forward(*m_builder);
+        return true;
+    }
+
+    bool open(bool object, std::size_t elements)
+    {
+        if (m_skipDepth > 0) {
+            ++m_skipDepth;
+            return true;
+        }
+        const Role role = arriving();
+        // The containers whose content the import reads.
+        if ((object && (role == Role::Data || role == Role::Row || role == Role::RowMember))
+            || (!object && role == Role::Rows)) {
+            object ? m_builder->start_object(elements) : m_builder->start_array(elements);
+            m_open.push_back(role);
+            return true;
+        }
+        if (role == Role::EnvelopeMember || role == Role::Data || role == Role::Rows) {
+            // Of the wrong kind all the same: kept empty.
+            object ? m_builder->start_object(0) : m_builder->start_array(0);
+            object ? m_builder->end_object() : m_builder->end_array();
+        } else if (role != Role::Skipped) {
+            m_builder->null();
+        }
+        m_skipDepth = 1;
+        return true;
+    }
+
+    bool close(bool object)
+    {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
+        m_open.pop_back();
+        object ? m_builder->end_object() : m_builder->end_array();
+        return true;
+    }
+
+    engine::JsonValueBuilder* m_builder = nullptr;
+    Role m_next = Role::Skipped;
+    std::vector<Role> m_open;
+    int m_skipDepth = 0;
+    qint64 m_rows = 0;
+    qint64 m_maxRows = 0;
+};
+
+// Reads a backup from the parser's events, keeping only what the import reads (ReadShape). Of the envelope
+// that is "appName", "version" and "build". The data of a backup whose version (2 or later) came before it
+// is read element by element into rows, each element parsed on its own and dropped once read; any other
+// data is kept as parsed JSON, at most kBackupKeptJsonMaxRows rows of it.
 class BackupSax final : public engine::JsonSax {
 public:
     BackupSax(ParsedBackup& out, qint64 textBytes)
@@ -288,7 +468,7 @@ private:
                 return true;
             }
         }
-        startValue(true);
+        startValue(object);
         m_routeDepth = 1;
         if (m_route)
             object ? m_route->start_object(elements) : m_route->start_array(elements);
@@ -320,7 +500,7 @@ private:
     }
 
     // Decides where a value that starts here goes.
-    void startValue(bool isContainer)
+    void startValue(bool isObject)
     {
         const auto& [level, array] = m_levels.back();
         m_route = nullptr;
@@ -333,27 +513,32 @@ private:
             }
             if (m_key == "data") {
                 if (m_textBytes > kBackupKeptJsonMaxBytes)
-                    throw KeptJsonTooLarge{};
+                    throw TooLargeToKeep{QStringLiteral("it is larger than %1 and was not written by this version "
+                                                        "of the app")
+                                             .arg(engine::byteCountText(kBackupKeptJsonMaxBytes))};
                 for (int i = 0; i < 3; ++i)
                     m_elements.clear(m_out, i);
                 m_target = Target::KeptData;
-            } else {
+                m_shape.start(ReadShape::Role::Data, m_builder, kBackupKeptJsonMaxRows);
+            } else if (m_key == "version" || m_key == "build" || m_key == "appName") {
                 m_target = Target::Member;
+                m_shape.start(ReadShape::Role::EnvelopeMember, m_builder);
+            } else {
+                return;
             }
         } else if (level == Level::Data) {
             if (const int index = arrayIndex(m_key); index >= 0)
                 m_elements.clear(m_out, index); // present, and not an array
             return;
         } else {
-            m_target = Target::Element;
-            if (!isContainer) {
-                m_elements.add(m_out, array, Json()); // a scalar element: counted, not an object
-                m_target = Target::Skip;
+            if (!isObject) {
+                m_elements.add(m_out, array, Json()); // counted, not an object, never built
                 return;
             }
+            m_target = Target::Element;
+            m_shape.start(ReadShape::Role::Row, m_builder);
         }
-        m_builder.reset();
-        m_route = &m_builder;
+        m_route = &m_shape;
     }
 
     void finishValue()
@@ -386,17 +571,12 @@ private:
     std::vector<Open> m_levels;
     std::string m_key;
     engine::JsonValueBuilder m_builder;
+    ReadShape m_shape;
     ElementReader m_elements;
-    JsonSax* m_route = nullptr; // the builder of the value under way, or nullptr to skip it
+    JsonSax* m_route = nullptr; // the shape of the value under way, or nullptr to skip it
     Target m_target = Target::Skip;
     int m_routeDepth = 0; // containers open in the value under way
 };
-
-QString keptJsonTooLarge()
-{
-    return QStringLiteral("it is larger than %1 and was not written by this version of the app")
-        .arg(engine::byteCountText(kBackupKeptJsonMaxBytes));
-}
 
 // Reads the arrays of data kept as JSON into rows, as the parse reads them.
 void readKeptData(ParsedBackup& backup, const Json& data)
@@ -476,8 +656,8 @@ std::shared_ptr<ParsedBackup> readBackupFile(const QString& path, WorkProgress* 
                     progress->advance(read - counted);
                 counted = read;
             });
-    } catch (const KeptJsonTooLarge&) {
-        why = keptJsonTooLarge();
+    } catch (const TooLargeToKeep& tooLarge) {
+        why = tooLarge.why;
     }
     if (!parsed)
         throw std::runtime_error((name + " cannot be read because " + why).toStdString());
@@ -492,9 +672,9 @@ std::shared_ptr<ParsedBackup> parseBackupText(QByteArrayView utf8, QString* erro
         if (!engine::parseBoundedJsonEvents(std::string_view(utf8.data(), size_t(utf8.size())), sax, error,
                                             engine::JsonLimits{64, kBackupMaxBytes}))
             return nullptr;
-    } catch (const KeptJsonTooLarge&) {
+    } catch (const TooLargeToKeep& tooLarge) {
         if (error)
-            *error = keptJsonTooLarge();
+            *error = tooLarge.why;
         return nullptr;
     }
     return backup;

@@ -18,11 +18,15 @@ class WorkProgress;
 
 // The "appName" of every backup of this app.
 inline constexpr const char* kBackupAppName = "TheBrambleworx";
-// The largest backup read: about two million items. Its rows are kept as rows, never as a tree of JSON.
+// The largest backup read: about two million items. Its rows are kept as rows, never as a tree of JSON;
+// and the most rows it may hold (a file of empty rows would otherwise need gigabytes of them).
 inline constexpr qint64 kBackupMaxBytes = qint64(1024) * 1024 * 1024;
+inline constexpr qint64 kBackupMaxRows = 4000000;
 // The largest backup whose "data" is kept as parsed JSON until the import: one of the first version
-// (integer ids), or one whose "data" does not follow a "version" of 2 or later (not written by this app).
+// (integer ids), or one whose "data" does not follow a "version" of 2 or later (not written by this app);
+// and the most rows such data may hold.
 inline constexpr qint64 kBackupKeptJsonMaxBytes = qint64(256) * 1024 * 1024;
+inline constexpr qint64 kBackupKeptJsonMaxRows = 1000000;
 
 // Whether a decoded backup envelope is one of ours.
 bool isOurBackup(const nlohmann::ordered_json& envelope);
@@ -33,9 +37,10 @@ bool isOurBackup(const nlohmann::ordered_json& envelope);
 // the arrays is not an object.
 nlohmann::ordered_json v1BackupToV2Shape(const nlohmann::ordered_json& data);
 
-// A backup read and parsed once, holding what the import needs: the envelope's members and the data's
-// rows, each element read as the import reads it, or, for a backup whose data cannot be read that way
-// before its version is known, the data as parsed JSON. Checked only by the import.
+// A backup read and parsed once, holding what the import needs and nothing else: the envelope's members
+// that it reads and the data's rows, each element read as the import reads it, or, for a backup whose data
+// cannot be read that way before its version is known, the data as parsed JSON (its three arrays, of each
+// row the members that name a column). Checked only by the import.
 struct ParsedBackup {
     // What one of the data's arrays held.
     struct Array {
@@ -46,7 +51,8 @@ struct ParsedBackup {
     enum class Data { Missing, NotObject, Rows, Json };
 
     bool isObject = false;
-    nlohmann::ordered_json envelope = nlohmann::ordered_json::object(); // every member but "data"
+    // "appName", "version" and "build" where present (a container in their place is kept empty).
+    nlohmann::ordered_json envelope = nlohmann::ordered_json::object();
     Data data = Data::Missing;
     nlohmann::ordered_json dataJson; // Data::Json
     std::array<Array, 3> arrays; // "taskLists", "tasks", "seriess"
@@ -55,8 +61,9 @@ struct ParsedBackup {
     std::vector<RepeatSeries> seriess;
 };
 
-// Reads and parses the backup file once, in pieces: its text is never held whole. Malformed UTF-8 is
-// replaced. progress (optional) counts the bytes read against the file's size. Throws std::runtime_error
+// Reads and parses the backup file once, in pieces: its text is never held whole, and what is held is
+// bounded by what is kept. Malformed UTF-8 is replaced. progress (optional) counts the bytes read against
+// the file's size, and a stop asked for is honoured within a piece of 64 KB. Throws std::runtime_error
 // naming the file and why it cannot be read ("x.json cannot be read because it is not valid JSON (...)"),
 // WorkProgress::Stopped once stopping was asked for.
 std::shared_ptr<ParsedBackup> readBackupFile(const QString& path, WorkProgress* progress = nullptr);

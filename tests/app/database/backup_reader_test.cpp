@@ -4,6 +4,7 @@
 #include "domain/backup_rows.h"
 #include "domain/local_time.h"
 #include "domain/semantic_version.h"
+#include "domain/work_progress.h"
 
 #include "support/store_fixture.h"
 
@@ -205,6 +206,86 @@ TEST_F(BackupReaderTest, ALargeFileWhoseDataMustBeKeptWholeIsRefusedUnread)
     }
 }
 
+TEST_F(BackupReaderTest, AFirstVersionBackupOfMoreRowsThanMayBeKeptAsJsonIsRefusedNamingTheLimit)
+{
+    std::string text = R"({"version":"1.0.0","appName":"TheBrambleworx","data":{"taskLists":[{"id":1}],"tasks":[)";
+    for (qint64 i = 0; i < kBackupKeptJsonMaxRows; ++i)
+        text += "{},";
+    text += "{}]}}";
+    QString why;
+    EXPECT_FALSE(parseBackupText(QByteArrayView(text.data(), qsizetype(text.size())), &why));
+    EXPECT_EQ(why, QStringLiteral("it holds more than 1000000 lists, items and series and was not written by this "
+                                  "version of the app"));
+}
+
+// Whatever a file holds beside them, the reader keeps the envelope's members and the rows' members that the
+// import reads, and reads them as a parse of the whole text would.
+TEST_F(BackupReaderTest, OnlyWhatTheImportReadsIsKeptAndItReadsAsTheWholeText)
+{
+    const std::string noise = R"([1,[2,{"x":[3]}],{"y":{"z":null}},"text"])";
+    std::string extraMembers;
+    for (int i = 0; i < 20000; ++i)
+        extraMembers += ",\"member" + std::to_string(i) + "\":" + (i % 2 ? noise : std::to_string(i));
+    // Members of a wrong shape, unknown ones, wrapped values with company, keys given twice.
+    const std::string odd[] = {
+        R"({"id":"a","listId":"l","title":"kept","junk":)" + noise + R"(,"note":)" + noise + "}",
+        R"({"id":"b","listId":"l","title":"first","title":["last wins"],"importance":{"value":4,"other":)" + noise
+            + R"(},"sortOrder":{"value":[7]},"deadlineUtc":{"value":"2026-01-01T00:00:00Z","value":5}})",
+        R"({"id":"c","listId":"l","titleBold":{"value":false},"isAllDay":{"x":true,"value":true},"type":{},)"
+        R"("deadlineUtc":1767225600000,"dateTimeCompleted":[1767225600000],"alertOffsets":"0,600","alertOffsets":7})",
+    };
+    std::string tasks;
+    for (const std::string& task : odd)
+        tasks += (tasks.empty() ? "" : ",") + task;
+    const std::string lists = R"([{"id":"l","title":"L","type":{"value":"bucket"},"junk":)" + noise + "}]";
+    const std::string seriess =
+        R"([{"id":"s","repeatRule":"{}","deadlineTODMinutesLocal":{"value":9},"x":)" + noise + "}]";
+    const std::string data = R"({"junk":)" + noise + R"(,"taskLists":)" + lists + R"(,"tasks":[)" + tasks
+                             + R"(],"seriess":)" + seriess + "}";
+    const std::string head = R"({"version":"9.9.9","version":"2.1.0","build":"42","appName":"TheBrambleworx")";
+    for (const std::string& text : {head + extraMembers + R"(,"data":)" + data + "}",
+                                    R"({"data":)" + data + "," + head.substr(1) + extraMembers + "}"}) {
+        QString why;
+        const std::shared_ptr<ParsedBackup> parsed =
+            parseBackupText(QByteArrayView(text.data(), qsizetype(text.size())), &why);
+        ASSERT_TRUE(parsed) << qPrintable(why);
+        EXPECT_EQ(parsed->envelope.dump(), R"({"version":"2.1.0","build":"42","appName":"TheBrambleworx"})");
+        ASSERT_TRUE(import(QString::fromStdString(text))) << qPrintable(m_messages.join(u'|'));
+
+        const Json whole = Json::parse(data);
+        const QDateTime instant = utc("2026-04-02T10:00:00Z");
+        EXPECT_EQ(getTaskListById(core(), QStringLiteral("l")), BackupRows::list(whole["taskLists"][0], instant));
+        for (const Json& task : whole["tasks"]) {
+            const QString id = QString::fromStdString(task["id"].get<std::string>());
+            EXPECT_EQ(getTaskById(core(), id), BackupRows::task(task, instant)) << id.toStdString();
+        }
+        const std::vector<RepeatSeries> series = getAllSeriess(core());
+        ASSERT_EQ(series.size(), 1u);
+        EXPECT_EQ(series[0], BackupRows::series(whole["seriess"][0], instant));
+    }
+}
+
+// An envelope of many members was read in time quadratic in their number, and a quit waited for the read.
+TEST_F(BackupReaderTest, AStopAskedForWhileReadingIsHonouredWithinAPieceOf64KB)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"version":"2.1.0","appName":"TheBrambleworx")");
+    for (int i = 0; i < 100000; ++i)
+        file.write((",\"member" + std::to_string(i) + "\":" + std::to_string(i)).c_str());
+    file.write(R"(,"data":{"taskLists":[{"id":"l"}],"tasks":[],"seriess":[]}})");
+    file.close();
+
+    WorkProgress progress;
+    WorkProgress::setStepHook([&](const WorkProgress&) { progress.requestStop(); });
+    EXPECT_THROW(readBackupFile(path, &progress), WorkProgress::Stopped);
+    WorkProgress::setStepHook({});
+    EXPECT_LE(progress.done(), 64 * 1024);
+    EXPECT_EQ(readBackupFile(path)->envelope.size(), 2u);
+}
+
 TEST_F(BackupReaderTest, ReplacesEverythingAndStampsEveryRowUnsentAtTheImportInstant)
 {
     const std::vector<TaskList> before = getAllTaskLists(core());
@@ -247,6 +328,8 @@ TEST_F(BackupReaderTest, RefusedBackupsSayWhyAndChangeNothing)
     Json noVersion = envelope(good);
     noVersion.erase("version");
     Json elementNotObject = envelope(data(Json::array({listRow("l")}), Json::array({1})));
+    Json elementAnArray =
+        envelope(data(Json::array({listRow("l")}), Json::array(), Json::array({Json::array({1, 2, 3})})));
     Json arrayMissing = envelope(good);
     arrayMissing["data"].erase("seriess");
     std::string deep = R"({"version":"2.1.0","build":"42","appName":"TheBrambleworx","data":)";
@@ -266,6 +349,9 @@ TEST_F(BackupReaderTest, RefusedBackupsSayWhyAndChangeNothing)
         {"data not object", envelope(Json::array()).dump(), "Import failed: the backup's \"data\" is not an object"},
         {"array missing", arrayMissing.dump(), "Import failed: the backup's \"seriess\" is not a list"},
         {"element not object", elementNotObject.dump(), "Import failed: an element of \"tasks\" is not an object"},
+        {"element an array", elementAnArray.dump(), "Import failed: an element of \"seriess\" is not an object"},
+        {"data an array, first", R"({"data":[{"x":1}],"version":"2.1.0","build":"42","appName":"TheBrambleworx"})",
+         "Import failed: the backup's \"data\" is not an object"},
         {"no list", envelope(data(Json::array())).dump(), "Import file contains no lists - not imported."},
         {"too deep", deep, "Import failed: the backup cannot be read because it nests deeper than 64 levels"},
     };
