@@ -5,6 +5,8 @@
 //   bench_hostile_backup_bench --make DIR       writes the files below into DIR (about 1.6 GB)
 //   bench_hostile_backup_bench --read FILE      reads one, prints wall and CPU time and the peak memory
 //   bench_hostile_backup_bench --all DIR        runs --read for every file of DIR in a process of its own
+//   bench_hostile_backup_bench --stop FILE      asks a read of FILE to stop after 300 ms, prints how long
+//                                              the read took to end (the wait of a quit)
 //
 // Files: a 50 MB envelope member that is an array of numbers; a 50 MB element of "tasks" that is an array;
 // a first-version backup of 16 M empty objects (and one of the current version); 256 MB and 1 GiB of spaces between two
@@ -12,6 +14,7 @@
 // about 50 MB (the yardstick of a file as the app writes it).
 
 #include "database/backup_reader.h"
+#include "domain/work_progress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,10 +25,12 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -157,6 +162,30 @@ int readOne(const QString& path)
     return 0;
 }
 
+int stopOne(const QString& path)
+{
+    WorkProgress progress;
+    std::string outcome = "read to its end";
+    std::thread reader([&] {
+        try {
+            readBackupFile(path, &progress);
+        } catch (const WorkProgress::Stopped&) {
+            outcome = "stopped";
+        } catch (const std::exception& e) {
+            outcome = std::string("refused: ") + e.what();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QElapsedTimer timer;
+    timer.start();
+    progress.requestStop();
+    reader.join();
+    std::printf("%-28s stop asked after 300 ms (%.0f of %.0f MB read): ended %.1f ms later, %s\n",
+                qPrintable(QFileInfo(path).fileName()), double(progress.done()) / double(kMiB),
+                double(QFileInfo(path).size()) / double(kMiB), double(timer.nsecsElapsed()) / 1e6, outcome.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,6 +203,8 @@ int main(int argc, char** argv)
         }
         if (const QString file = argument("--read"); !file.isEmpty())
             return readOne(file);
+        if (const QString file = argument("--stop"); !file.isEmpty())
+            return stopOne(file);
         if (const QString dir = argument("--all"); !dir.isEmpty()) {
             for (const QString& name : QDir(dir).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
                 QProcess child;
@@ -187,6 +218,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: %s --make DIR | --read FILE | --all DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --make DIR | --read FILE | --all DIR | --stop FILE\n", argv[0]);
     return 2;
 }
