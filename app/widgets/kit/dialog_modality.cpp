@@ -1,6 +1,7 @@
 #include "widgets/kit/dialog_modality.h"
 
 #include "widgets/kit/app_dialog.h"
+#include "widgets/kit/dialog_scrim.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -72,6 +73,19 @@ void DialogModality::push(QDialog* dialog)
         qApp->installEventFilter(this);
         m_filtering = true;
     }
+    showScrim();
+}
+
+void DialogModality::showScrim()
+{
+    if (!m_host)
+        return;
+    if (!m_scrim)
+        m_scrim = new DialogScrim(m_host);
+    m_scrim->relayout();
+    m_scrim->show();
+    // Over the page and whatever is laid over it (a sheet, a drawer).
+    m_scrim->raise();
 }
 
 QDialog* DialogModality::top() const
@@ -97,6 +111,8 @@ void DialogModality::released()
         qApp->removeEventFilter(this);
         m_filtering = false;
     }
+    if (m_dialogs.isEmpty() && m_scrim)
+        m_scrim->hide();
 }
 
 bool DialogModality::isBlocked(const QWidget* window, const QDialog* top) const

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class DialogScrim;
 class QDialog;
 class QWidget;
 
@@ -12,7 +13,7 @@ class QWidget;
 // inside the app's windows) dismisses the top dialog as Escape does (QDialog::reject, which a dialog
 // that may not be dismissed ignores), unless it is an AppDialog that stays on such a click. Qt's own
 // window modality would drop such a click unseen, so the dialogs are shown without it and this filter
-// blocks the input instead.
+// blocks the input instead. While a dialog is open the window's page is dimmed behind it.
 class DialogModality : public QObject {
     Q_OBJECT
 public:
@@ -35,13 +36,15 @@ private:
     bool isBlocked(const QWidget* window, const QDialog* top) const;
     // Forgets the dialogs hidden meanwhile.
     void prune();
-    // After a dialog left: no press outside pending, and no filter once none is left.
+    // After a dialog left: no press outside pending, and no filter (nor dimmed page) once none is left.
     void released();
+    void showScrim();
 
     QPointer<QWidget> m_host;
     // A dialog leaves this list when it finishes (or, hidden, when another one does) and when it is
     // destroyed: the pointers here are always alive.
     QList<QDialog*> m_dialogs;
+    QPointer<DialogScrim> m_scrim;
     bool m_filtering = false;
     bool m_pressOutside = false;
 };

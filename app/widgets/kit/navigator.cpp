@@ -107,6 +107,8 @@ void Navigator::openDialog(QDialog* dialog)
     else
         dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     dialog->installEventFilter(this);
+    // Its dialogs go where the window goes (a window manager moves the window, never its frameless dialogs).
+    window->installEventFilter(this);
     // Modal through the navigator's own filter: Qt's modality would swallow a click outside unseen.
     dialog->setWindowModality(Qt::NonModal);
     // A dialog that follows one just closed sends the keyboard where that one would have.
@@ -182,6 +184,11 @@ bool Navigator::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize) {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (dialog && m_dialogs.contains(dialog))
+            centre(dialog);
+    }
+    // The window moved or was resized: its dialogs stay centred on it.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == m_host->window()) {
+        for (QDialog* dialog : std::as_const(m_dialogs))
             centre(dialog);
     }
     return QObject::eventFilter(watched, event);

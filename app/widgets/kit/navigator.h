@@ -45,7 +45,8 @@ public:
 
     // Shows dialog modal over the main window (never exec()): the window below takes no input, and a
     // click on it dismisses the dialog as Escape does. It is a dialog of the main window: kept above it,
-    // centred on it, without the window manager's frame (no minimize or maximize). Once it has closed the
+    // centred on it wherever the window moves, without the window manager's frame (no minimize or
+    // maximize). Once it has closed the
     // keyboard goes back to the widget that had it (or to the dialog below), whether or not a window
     // manager activates the window again. The navigator owns it and deletes it after its finished signal.
     void openDialog(QDialog* dialog);

@@ -99,6 +99,50 @@ TEST_F(NavigatorTest, ADialogIsADialogOfTheWindowCentredOnIt)
     dialog->reject();
 }
 
+// A window manager moves the window, never its frameless dialogs: they go with it.
+TEST_F(NavigatorTest, DialogsStayCentredOnTheirWindowWhereverItMoves)
+{
+    // Small enough that the window and its dialogs stay on the screen wherever it goes here.
+    window->setGeometry(40, 30, 420, 320);
+    auto* below = AppDialog::message("Question", "text", {{"Cancel", QDialog::Rejected}});
+    navigator->openDialog(below);
+    auto* above = AppDialog::message("Another", "text", {{"OK", QDialog::Accepted}});
+    navigator->openDialog(above);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(above));
+
+    const QRect before = window->geometry();
+    window->move(300, 240);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() != before; }, 5000));
+    for (QDialog* dialog : {static_cast<QDialog*>(below), static_cast<QDialog*>(above)}) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (dialog->geometry().center() - window->geometry().center()).manhattanLength() <= 2; }, 5000))
+            << dialog->windowTitle().toStdString() << " stayed behind";
+    }
+    window->resize(460, 340);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (above->geometry().center() - window->geometry().center()).manhattanLength() <= 2; }, 5000));
+    above->reject();
+    below->reject();
+}
+
+TEST_F(NavigatorTest, ThePageIsDimmedBehindOpenDialogs)
+{
+    const auto scrim = [&] { return window->findChild<QWidget*>("dialogScrim"); };
+    auto* first = AppDialog::message("Question", "text", {{"Cancel", QDialog::Rejected}});
+    navigator->openDialog(first);
+    ASSERT_TRUE(scrim() && scrim()->isVisible());
+    EXPECT_EQ(scrim()->geometry(), window->rect());
+    const QRgb page = window->grab().toImage().pixel(10, 10) | 0xFF000000u;
+    EXPECT_LT(qGray(page), qGray(window->palette().color(QPalette::Window).rgb()) - 20) << "darker than the page";
+
+    auto* second = AppDialog::message("Another", "text", {{"OK", QDialog::Accepted}});
+    navigator->openDialog(second);
+    second->accept();
+    EXPECT_TRUE(scrim()->isVisible()) << "a dialog is still open";
+    first->reject();
+    EXPECT_FALSE(scrim()->isVisible());
+}
+
 TEST_F(NavigatorTest, ADialogFitsASmallWindowAndItsTextScrolls)
 {
     window->resize(400, 300);
