@@ -20,6 +20,8 @@
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/overlay_widget.h"
 #include "widgets/kit/page_states.h"
+#include "widgets/kit/tab_order.h"
+#include "widgets/kit/widget_lookup.h"
 #include "widgets/list_select_drawer.h"
 #include "widgets/list_select_panel.h"
 #include "widgets/main_app_bar.h"
@@ -74,12 +76,15 @@ QToolButton* fab(const QIcon& icon, const QString& toolTip, const QString& objec
     button->setIconSize(QSize(24, 24));
     button->setToolTip(toolTip);
     button->setFixedSize(kFabSize, kFabSize);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 16px; }"
+    // Its own shape, so the kit's ring too: a focused button is edged in the primary colour.
+    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid transparent; "
+                                         "border-radius: 16px; }"
                                          "QToolButton:hover { background: %2; }"
+                                         "QToolButton:focus { border-color: %4; }"
                                          "QToolButton:disabled { background: %3; }")
                               .arg(QColor(AppColors::primaryContainer).name(),
                                    QColor(AppColors::secondaryContainer).name(),
-                                   QColor(AppColors::surfaceContainerHigh).name()));
+                                   QColor(AppColors::surfaceContainerHigh).name(), QColor(AppColors::primary).name()));
     return button;
 }
 
@@ -143,7 +148,9 @@ AppHomePage::AppHomePage(AppState* state, EditorKey* editorKey, QWidget* parent)
     , m_menuDrawer(new Drawer(this, Drawer::Side::Start))
 {
     setObjectName(QStringLiteral("homePage"));
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the keyboard when shown or clicked, so that its shortcuts work with nothing else focused;
+    // on the Tab path it would be a stop that shows nothing.
+    setFocusPolicy(Qt::ClickFocus);
 
     auto* barLayout = new QVBoxLayout(m_appBarHolder);
     barLayout->setContentsMargins(0, 0, 0, 0);
@@ -222,6 +229,7 @@ void AppHomePage::rebuild()
         m_body->setCurrentWidget(m_emptyText);
         rebuildAppBar();
         updateLayout();
+        orderTabPath();
         emit contentRebuilt();
         return;
     }
@@ -254,7 +262,28 @@ void AppHomePage::rebuild()
     }
     rebuildAppBar();
     updateLayout();
+    orderTabPath();
     emit contentRebuilt();
+}
+
+void AppHomePage::orderTabPath()
+{
+    QList<QWidget*> top{this};
+    if (m_appBar) {
+        top << m_appBar->leading();
+        top << m_appBar->actions();
+    }
+    chainTabOrder(top);
+    // The page's last stop before the add buttons: of the page, neither an add button nor in a drawer.
+    QWidget* last = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || m_addButtons->isAncestorOf(w)
+            || enclosingWidget<ModalOverlay>(w))
+            continue;
+        last = w;
+    }
+    if (last)
+        chainTabOrder(QList<QWidget*>{last} + m_addButtons->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 bool AppHomePage::isWaiting() const
@@ -390,8 +419,10 @@ void AppHomePage::onFilterChanged(std::optional<QString> filter)
 void AppHomePage::onSelectionChanged(bool mode, int count)
 {
     const SelectionTracker::Outcome outcome = m_selection.report(mode, count);
-    if (outcome.modeChanged)
+    if (outcome.modeChanged) {
         rebuildAppBar();
+        orderTabPath();
+    }
     if (outcome.snackBarText)
         showAppSnackBar(*outcome.snackBarText);
 }

@@ -91,6 +91,9 @@ private:
     void rebuild();
     void rebuildAppBar();
     void updateLayout();
+    // The Tab path reads the page from the top, whenever its parts were made: the app bar first, the add
+    // buttons last.
+    void orderTabPath();
     void ensureListArea(const TaskList& list);
     void dropListArea();
     void reopenSavedDraft();

@@ -6,6 +6,7 @@
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/drawer.h"
 #include "widgets/kit/modal_overlay.h"
+#include "widgets/kit/tab_order.h"
 #include "widgets/main_app_bar.h"
 #include "widgets/manage_lists.h"
 
@@ -20,9 +21,14 @@ namespace {
 constexpr int kHeaderFontSize = 28;
 constexpr int kEntryHeight = 48;
 
-const QString kEntryStyle = QStringLiteral("QPushButton, QToolButton { text-align: left; padding-left: 16px; "
-                                           "border: none; }"
-                                           "QPushButton:disabled, QToolButton:disabled { color: palette(dark); }");
+// Inset, so that the kit's ring round a focused entry stays inside the drawer; the text stands where it
+// would without (inset, edge and padding: 16 pixels).
+const QString kEntryStyle =
+    QStringLiteral("QPushButton, QToolButton { text-align: left; margin: 0px 8px; padding-left: 6px; "
+                   "border: 2px solid transparent; border-radius: 12px; }"
+                   "QPushButton:focus, QToolButton:focus { border-color: %1; }"
+                   "QPushButton:disabled, QToolButton:disabled { color: palette(dark); }")
+        .arg(QColor(AppColors::primary).name());
 
 // Entries read as text, not as the primary-coloured buttons of the theme.
 void useTextColour(QWidget* entry)
@@ -49,16 +55,16 @@ MainMenuDrawer::MainMenuDrawer(AppState* state, QWidget* parent)
     column->addSpacing(8);
 
     // The help page opens over the menu, which stays open beneath it.
-    QPushButton* help = addEntry(QStringLiteral("Help && Info"), QStringLiteral("menuHelpEntry"));
-    connect(help, &QPushButton::clicked, this, [] { openHelpPage(); });
-    QPushButton* settings = addEntry(QStringLiteral("Settings"), QStringLiteral("menuSettingsEntry"));
-    connect(settings, &QPushButton::clicked, this, [this, state] {
+    m_help = addEntry(QStringLiteral("Help && Info"), QStringLiteral("menuHelpEntry"));
+    connect(m_help, &QPushButton::clicked, this, [] { openHelpPage(); });
+    m_settings = addEntry(QStringLiteral("Settings"), QStringLiteral("menuSettingsEntry"));
+    connect(m_settings, &QPushButton::clicked, this, [this, state] {
         if (Drawer* drawer = Drawer::containing(this))
             drawer->dismiss();
         openSettingsPage(state);
     });
-    QPushButton* account = addEntry(QStringLiteral("Account"), QStringLiteral("menuAccountEntry"));
-    connect(account, &QPushButton::clicked, this, [this, state] {
+    m_account = addEntry(QStringLiteral("Account"), QStringLiteral("menuAccountEntry"));
+    connect(m_account, &QPushButton::clicked, this, [this, state] {
         // The menu closes first: the page takes the whole window.
         for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
             if (auto* drawer = qobject_cast<ModalOverlay*>(w)) {
@@ -84,6 +90,8 @@ MainMenuDrawer::MainMenuDrawer(AppState* state, QWidget* parent)
     column->addStretch(1);
     setManageListsExpanded(false);
 
+    connect(m_manageLists, &ManageListsSection::tabStopsChanged, this, &MainMenuDrawer::orderTabStops);
+
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("mainMenuScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -105,6 +113,19 @@ QPushButton* MainMenuDrawer::addEntry(const QString& text, const QString& object
     useTextColour(entry);
     m_column->layout()->addWidget(entry);
     return entry;
+}
+
+void MainMenuDrawer::orderTabStops()
+{
+    chainTabOrder(QList<QWidget*>{m_help, m_settings, m_account, m_manageToggle} + m_manageLists->tabStops());
+}
+
+void MainMenuDrawer::showEvent(QShowEvent* event)
+{
+    // Set again in the window the menu is shown in: moving widgets into another window can turn the path
+    // round.
+    orderTabStops();
+    QWidget::showEvent(event);
 }
 
 bool MainMenuDrawer::isManageListsExpanded() const

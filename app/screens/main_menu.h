@@ -22,10 +22,18 @@ public:
     bool isManageListsExpanded() const;
     void setManageListsExpanded(bool expanded);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QPushButton* addEntry(const QString& text, const QString& objectName);
+    // The Tab path reads as the menu does, top to bottom, whatever order its parts were made in.
+    void orderTabStops();
 
     QWidget* m_column;
+    QPushButton* m_help = nullptr;
+    QPushButton* m_settings = nullptr;
+    QPushButton* m_account = nullptr;
     QToolButton* m_manageToggle;
     ManageListsSection* m_manageLists;
 };

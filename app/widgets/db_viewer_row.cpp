@@ -1,5 +1,6 @@
 #include "widgets/db_viewer_row.h"
 
+#include "widgets/kit/app_style.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"
 
@@ -147,7 +148,7 @@ void DbViewerRowWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     if (m_style == Style::header && hasFocus())
-        painter.fillRect(rect(), QColor(AppColors::surfaceContainer));
+        drawFocusRing(&painter, QRectF(rect()).adjusted(2, 1, -2, -1), 8);
     const int left = textLeft(m_style, m_indent);
     const int width = qMax(1, this->width() - left - kSide);
     const int titleHeight = textHeight(titleMetrics(m_style), m_title, width);

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "widgets/app_messages.h"
+#include "widgets/kit/app_style.h"
 #include "widgets/kit/app_theme.h"
 
 #include <QHBoxLayout>
@@ -192,9 +193,6 @@ void ListLabelRow::paintEvent(QPaintEvent*)
         painter.setBrush(ground);
         painter.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 12, 12);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor(AppColors::primary), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(4.5, 2.5, -4.5, -2.5), 12, 12);
-    }
+    if (hasFocus())
+        drawFocusRing(&painter, QRectF(rect()).adjusted(4, 2, -4, -2), 12);
 }

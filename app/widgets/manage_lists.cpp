@@ -111,8 +111,10 @@ ManageListsSection::ManageListsSection(AppState* state, QWidget* parent)
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setDelegate(this);
     m_list->setDropCallback([this](int from, int to) { onDrop(from, to); });
+    connect(m_list, &VirtualList::laidOut, this, &ManageListsSection::tabStopsChanged);
 
     m_addButton->setObjectName(QStringLiteral("addNewListButton"));
     m_addButton->setFlat(true);
@@ -138,6 +140,8 @@ ManageListsSection::ManageListsSection(AppState* state, QWidget* parent)
 
 ManageListsSection::~ManageListsSection()
 {
+    // The list lays out once more as it lets go of its rows: the menu around is being taken down.
+    m_list->disconnect(this);
     m_list->setDelegate(nullptr);
 }
 
@@ -148,6 +152,21 @@ ListLabelRow* ManageListsSection::rowFor(const QString& listId) const
             return qobject_cast<ListLabelRow*>(m_list->widgetFor(i));
     }
     return nullptr;
+}
+
+QList<QWidget*> ManageListsSection::tabStops() const
+{
+    QList<QWidget*> stops;
+    for (int i = 0; i < count(); ++i) {
+        QWidget* row = m_list->widgetFor(i);
+        if (!row)
+            continue;
+        stops << row;
+        if (auto* more = row->findChild<QToolButton*>(QStringLiteral("manageListMenuButton")))
+            stops << more;
+    }
+    stops << m_addButton;
+    return stops;
 }
 
 void ManageListsSection::rebuild()

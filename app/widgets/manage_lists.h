@@ -31,7 +31,7 @@ QCoro::Task<void> pickListFromMenu(QPointer<AppState> state, TaskList list, QPoi
 // The body of the menu's "Manage Lists" section: one row per list in the user's order, with a drag
 // handle, the list's icon and label, and a menu with "Rename" and "Delete"; dropping a dragged row
 // stores the new order. Below the rows, "Add New List". The rows do not scroll themselves: the section
-// is as tall as all of them.
+// is as tall as all of them; the rows take the keyboard themselves, their list does not.
 class ManageListsSection : public QWidget, private VirtualListDelegate {
     Q_OBJECT
 public:
@@ -42,12 +42,18 @@ public:
     // The realized row of a list (objectName "manageListRow"), or null.
     ListLabelRow* rowFor(const QString& listId) const;
     QPushButton* addButton() const { return m_addButton; }
+    // Its stops on the Tab path in reading order: each row and its menu button, then "Add New List".
+    QList<QWidget*> tabStops() const;
 
     // The row menu's actions, as the menu runs them.
     void renameList(const TaskList& list);
     void deleteList(const TaskList& list);
     void pickList(const TaskList& list);
     void addList();
+
+signals:
+    // The rows were placed again: their order on the Tab path is to be set again (tabStops).
+    void tabStopsChanged();
 
 private:
     // VirtualListDelegate

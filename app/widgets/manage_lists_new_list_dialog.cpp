@@ -2,7 +2,9 @@
 
 #include "services/list_operations.h"
 #include "widgets/app_messages.h"
+#include "widgets/kit/app_style.h"
 #include "widgets/kit/app_theme.h"
+#include "widgets/kit/tab_order.h"
 #include "widgets/list_labels.h"
 
 #include <QHBoxLayout>
@@ -72,11 +74,9 @@ void ListTypeTile::paintEvent(QPaintEvent*)
     painter.setPen(QPen(QColor(m_selected ? AppColors::choiceBorder : AppColors::outlineVariant), pen));
     painter.setBrush(m_selected ? QColor(AppColors::choiceGround) : QColor(Qt::transparent));
     painter.drawRoundedRect(r, kTileRadius, kTileRadius);
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor(AppColors::primary), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(r.adjusted(3, 3, -3, -3), kTileRadius - 2, kTileRadius - 2);
-    }
+    // The kit's ring, over the tile's own border.
+    if (hasFocus())
+        drawFocusRing(&painter, rect(), kTileRadius);
 }
 
 void ListTypeTile::mouseReleaseEvent(QMouseEvent* event)
@@ -117,6 +117,12 @@ NewListDialog::NewListDialog(ListOperations* lists, QWidget* parent)
     addBodyWidget(tiles);
     selectType(m_type);
     setMinimumWidth(420);
+    // As the dialog reads: the title, its type, then the button that adds it.
+    QList<QWidget*> stops{field()};
+    for (ListTypeTile* tile : m_tiles)
+        stops << tile;
+    stops << acceptButton();
+    chainTabOrder(stops);
     field()->setFocus();
 }
 

@@ -82,12 +82,14 @@ QPushButton* MoveListPicker::addChoice(const QString& listTitle, const std::opti
     row->setIconSize(QSize(24, 24));
     row->setMinimumHeight(kRowHeight);
     row->setCursor(Qt::PointingHandCursor);
-    // The row's own height, also in the sheet: the app's style sheet gives buttons a smaller one.
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0px 12px; border: none; color: %1;"
-                                      " min-height: %3px; }"
-                                      "QPushButton:hover, QPushButton:focus { background: %2; border-radius: 8px; }")
+    // The row's own height, also in the sheet: the app's style sheet gives buttons a smaller one. A
+    // focused row shows the kit's ring.
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0px 10px; color: %1;"
+                                      " border: 2px solid transparent; border-radius: 8px; min-height: %3px; }"
+                                      "QPushButton:hover { background: %2; }"
+                                      "QPushButton:focus { border-color: %4; }")
                            .arg(QColor(AppColors::onSurface).name(), QColor(AppColors::surfaceContainerHigh).name(),
-                                QString::number(kRowHeight)));
+                                QString::number(kRowHeight - 4), QColor(AppColors::primary).name()));
     connect(row, &QPushButton::clicked, this, [this, result] { done(result); });
     m_rows->addWidget(row);
     return row;

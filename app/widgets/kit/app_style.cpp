@@ -4,6 +4,8 @@
 #include "widgets/kit/kit_icons.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -105,10 +107,43 @@ void drawCheckBox(QPainter* painter, const QStyleOption* option)
     painter->restore();
 }
 
+// Enter and Return on a button become Space's press and release: a keyboard user who reached a button
+// expects Enter to press it, outside dialogs too, and Space already does what a click does (a menu button
+// opens its menu, a checkable one toggles).
+class EnterPresses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        QKeyEvent space(key->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat());
+        QCoreApplication::sendEvent(watched, &space);
+        return true;
+    }
+};
+
 } // namespace
+
+void drawFocusRing(QPainter* painter, const QRectF& bounds, qreal radius)
+{
+    constexpr qreal kWidth = 2.0;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(QColor(AppColors::primary), kWidth));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(bounds.adjusted(kWidth / 2, kWidth / 2, -kWidth / 2, -kWidth / 2), radius, radius);
+    painter->restore();
+}
 
 AppStyle::AppStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    , m_enterPresses(new EnterPresses(this))
 {
 }
 
@@ -126,6 +161,14 @@ void AppStyle::polish(QWidget* widget)
     // themselves into view.
     if (auto* area = qobject_cast<QScrollArea*>(widget))
         area->setFocusPolicy(Qt::NoFocus);
+    if (qobject_cast<QToolButton*>(widget) || qobject_cast<QPushButton*>(widget))
+        widget->installEventFilter(m_enterPresses);
+}
+
+void AppStyle::unpolish(QWidget* widget)
+{
+    widget->removeEventFilter(m_enterPresses);
+    QProxyStyle::unpolish(widget);
 }
 
 int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -159,13 +202,8 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     }
     case PE_FrameFocusRect:
         if (qobject_cast<const QToolButton*>(widget)) {
-            const QRectF r = QRectF(widget->rect()).adjusted(1, 1, -1, -1);
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(QPen(QColor(AppColors::primary), 2));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(r, cornerRadius(r), cornerRadius(r));
-            painter->restore();
+            const QRectF r(widget->rect());
+            drawFocusRing(painter, r, cornerRadius(r.adjusted(1, 1, -1, -1)));
             return;
         }
         // The style sheet's ring marks a focused button; a dotted frame round its text doubled it.

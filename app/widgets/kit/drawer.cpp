@@ -1,5 +1,6 @@
 #include "widgets/kit/drawer.h"
 
+#include "widgets/kit/row_arrow_keys.h"
 #include "widgets/kit/widget_lookup.h"
 
 #include <QFrame>
@@ -21,6 +22,8 @@ Drawer::Drawer(QWidget* host, Side side)
     auto* layout = new QVBoxLayout(panel());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    auto* arrows = new RowArrowKeys(panel(), this);
+    connect(this, &ModalOverlay::openChanged, arrows, &RowArrowKeys::setActive);
     relayout();
 }
 

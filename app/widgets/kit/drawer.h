@@ -4,7 +4,8 @@
 
 // A drawer that slides in from the start or end side of the main window over a scrim. It stays alive
 // while closed; open it with openOverlay(), close it with dismiss() (a scrim tap or Escape also closes
-// it). Content that closes its own drawer finds it with Drawer::containing(this).
+// it). Content that closes its own drawer finds it with Drawer::containing(this). Up and Down move the
+// keyboard between its rows.
 class Drawer : public ModalOverlay {
     Q_OBJECT
 public:

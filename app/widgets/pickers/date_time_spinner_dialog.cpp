@@ -28,9 +28,12 @@ QString chipStyle(bool selected)
 {
     const QColor background(selected ? AppColors::primary : AppColors::surfaceContainerHigh);
     const QColor text(selected ? AppColors::onPrimary : AppColors::onSurfaceVariant);
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                          " padding: 6px 12px; }")
-        .arg(background.name(), text.name());
+    // The kit's ring round a focused chip; on the chosen chip's primary ground, in the darker shade.
+    const QColor ring(selected ? AppColors::onPrimaryContainer : AppColors::primary);
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid transparent;"
+                          " border-radius: 8px; padding: 4px 10px; }"
+                          "QPushButton:focus { border-color: %3; }")
+        .arg(background.name(), text.name(), ring.name());
 }
 
 } // namespace

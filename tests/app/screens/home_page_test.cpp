@@ -1,3 +1,4 @@
+#include "app/widgets/app_style_in_use.h"
 #include "app/widgets/list_widgets_fixture.h"
 
 #include "domain/ids.h"
@@ -19,6 +20,7 @@
 #include "widgets/list_select_drawer.h"
 #include "widgets/list_select_panel.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -142,6 +144,30 @@ TEST_F(HomePageTest, TheMainAppBarHasTheMenuSearchAndDoneButtons)
     EXPECT_TRUE(home->menuDrawer()->isOpen());
     EXPECT_EQ(home->menuDrawer()->side(), Drawer::Side::Start);
     EXPECT_TRUE(navigator->hasModalOpen());
+}
+
+// From the top: the app bar, the lists beside the list, the list, then the add buttons; the page itself
+// is no stop (it showed nothing, and Space there did nothing).
+class HomePageKeyboardTest : public HomePageTest {
+protected:
+    // The app's style, which keeps the scroll area that frames the side panel's rows off the Tab path.
+    AppStyleInUse style;
+};
+
+TEST_F(HomePageKeyboardTest, TabGoesThroughThePageAsItReads)
+{
+    makePage();
+    waitForContent();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child("taskList") && child("taskList")->isVisible(); }, 5000));
+    home->setFocus();
+    QStringList path;
+    for (int i = 0; i < 11; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        path << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(path, QStringList({"menuButton", "searchButton", "donePageButton", "sidePanelHideButton", "listSelectRow",
+                                 "listSelectRow", "listSelectRow", "taskList", "addItemButton", "addManyButton",
+                                 "menuButton"}));
 }
 
 TEST_F(HomePageTest, WithoutASelectedListOnlyTheHintTheBarAndTheMenuRemain)

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,42 @@ TEST(KitStyle, TabGoesFromAFieldToTheNextInsideAScrollAreaNotToTheArea)
     EXPECT_EQ(QApplication::focusWidget(), second);
     QTest::keyClick(second, Qt::Key_A);
     EXPECT_EQ(second->text(), QStringLiteral("a")) << "what is typed after the Tab lands in the field";
+}
+
+// A keyboard user who reached a button presses it with Enter as with Space, a tool button (Back) and a
+// button outside a dialog too; a checkable one toggles, a button with a menu opens it.
+TEST(KitStyle, EnterOnAFocusedButtonPressesItAsSpaceDoes)
+{
+    AppStyle style;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* back = new QToolButton;
+    auto* toggle = new QToolButton;
+    toggle->setCheckable(true);
+    auto* entry = new QPushButton("Settings");
+    for (QWidget* button : {static_cast<QWidget*>(back), static_cast<QWidget*>(toggle), static_cast<QWidget*>(entry)}) {
+        button->setStyle(&style);
+        layout->addWidget(button);
+    }
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy backClicks(back, &QToolButton::clicked);
+    QSignalSpy entryClicks(entry, &QPushButton::clicked);
+
+    back->setFocus();
+    QTest::keyClick(back, Qt::Key_Return);
+    EXPECT_EQ(backClicks.size(), 1);
+    QTest::keyClick(back, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(backClicks.size(), 2);
+    QTest::keyClick(back, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(backClicks.size(), 2) << "a chord is no press";
+    toggle->setFocus();
+    QTest::keyClick(toggle, Qt::Key_Return);
+    EXPECT_TRUE(toggle->isChecked());
+    entry->setFocus();
+    QTest::keyClick(entry, Qt::Key_Return);
+    EXPECT_EQ(entryClicks.size(), 1);
 }
 
 } // namespace

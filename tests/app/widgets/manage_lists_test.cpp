@@ -1,3 +1,4 @@
+#include "app_style_in_use.h"
 #include "list_widgets_fixture.h"
 
 #include "presentation/list_order.h"
@@ -12,6 +13,7 @@
 #include "widgets/manage_lists_new_list_dialog.h"
 #include "widgets/rename_list_dialog.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -224,6 +226,24 @@ TEST_F(ManageListsTest, TheNewListDialogIsLeftByAClickOutsideIt)
     EXPECT_EQ(storedLists().size(), 3u) << "nothing added";
 }
 
+TEST_F(ManageListsTest, TabGoesThroughTheNewListDialogAsItReads)
+{
+    QTest::mouseClick(section->addButton(), Qt::LeftButton);
+    NewListDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog<NewListDialog>()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->field()->hasFocus(); }, 5000));
+    QTest::keyClicks(dialog->field(), QStringLiteral("Trips"));
+    QStringList path;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        path << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(path, QStringList({"listTypeTile_todo", "listTypeTile_bucket", "listTypeTile_memo", "newListAddButton",
+                                 "newListTitleField"}))
+        << "the title, its type, then the button that adds it";
+    dialog->reject();
+}
+
 TEST_F(ManageListsTest, EnterOnTheDeleteQuestionAnswersCancel)
 {
     DialogPrompter dialogs;
@@ -327,6 +347,8 @@ protected:
 
     ListLabelRow* rowOf(const QString& id) const { return menu->manageLists()->rowFor(id); }
 
+    // The app's style, which keeps the scroll area that frames the menu off the Tab path.
+    AppStyleInUse style;
     Drawer* drawer = nullptr;
     MainMenuDrawer* menu = nullptr;
 };
@@ -338,6 +360,47 @@ TEST_F(ManageListsInDrawerTest, TappingAnotherListClosesTheDrawerAndSelectsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !drawer->isOpen(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->selectedList()->id == target.id; }, 5000));
     EXPECT_EQ(storedSetting("lastUsedListId").toString(), target.id);
+}
+
+// The keyboard reads the menu from the top: Tab through every stop, Up and Down from row to row.
+TEST_F(ManageListsInDrawerTest, TabAndTheArrowsGoThroughTheMenuAsItReads)
+{
+    const auto focusName = [] {
+        QWidget* focused = QApplication::focusWidget();
+        auto* row = qobject_cast<ListLabelRow*>(focused);
+        return row ? row->list().title : focused ? focused->objectName() : QString();
+    };
+    const QStringList titles{state->lists()[0].title, state->lists()[1].title, state->lists()[2].title};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == "menuHelpEntry"; }, 5000))
+        << "the first entry first, not " << focusName().toStdString();
+
+    QStringList path{focusName()};
+    for (int i = 0; i < 11; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        path << focusName();
+    }
+    EXPECT_EQ(path, QStringList({"menuHelpEntry", "menuSettingsEntry", "menuAccountEntry", "manageListsToggle",
+                                 titles[0], "manageListMenuButton", titles[1], "manageListMenuButton", titles[2],
+                                 "manageListMenuButton", "addNewListButton", "menuHelpEntry"}));
+
+    const auto press = [&](Qt::Key key, int times) {
+        QStringList reached;
+        for (int i = 0; i < times; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            reached << focusName();
+        }
+        return reached;
+    };
+    EXPECT_EQ(press(Qt::Key_Down, 8),
+              QStringList({"menuSettingsEntry", "menuAccountEntry", "manageListsToggle", titles[0], titles[1],
+                           titles[2], "addNewListButton", "addNewListButton"}))
+        << "row by row, a list's menu button with its row; the last row keeps the keyboard";
+    EXPECT_EQ(press(Qt::Key_Up, 3), QStringList({titles[2], titles[1], titles[0]}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(focusName(), "manageListMenuButton");
+    EXPECT_EQ(press(Qt::Key_Down, 1), QStringList({titles[1]})) << "from a row's menu button to the next row";
+    EXPECT_EQ(press(Qt::Key_Up, 6), QStringList({titles[0], "manageListsToggle", "menuAccountEntry",
+                                                 "menuSettingsEntry", "menuHelpEntry", "menuHelpEntry"}));
 }
 
 TEST_F(ManageListsInDrawerTest, TappingTheSelectedListOnlyClosesTheDrawer)
