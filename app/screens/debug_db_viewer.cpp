@@ -8,6 +8,7 @@
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"
 #include "widgets/kit/navigator.h"
+#include "widgets/kit/page_escape.h"
 #include "widgets/kit/page_states.h"
 #include "widgets/kit/virtual_list.h"
 
@@ -163,6 +164,7 @@ DebugDbViewer::DebugDbViewer(AppState* state, QWidget* parent)
         AppBar::iconButton(kitIcon(KitIcon::Back), QStringLiteral("Back"), QStringLiteral("dbViewerBackButton"));
     connect(back, &QToolButton::clicked, this, &DebugDbViewer::goBack);
     m_appBar->setLeading(back);
+    leavePageOnEscape(this, [this] { goBack(); });
     layout->addWidget(m_appBar);
     layout->addWidget(m_body, 1);
 

@@ -18,7 +18,7 @@ class VirtualList;
 // The read-only page "Debug DB Viewer", for diagnosis: the live lists, each a collapsed group of its live
 // tasks field by field, then every stored repeat series (tombstones included) with its rule and exception
 // days. The store is read once, when the page opens; later changes do not show. Rows are made only for
-// what is on screen, so a list of many thousand tasks opens at once.
+// what is on screen, so a list of many thousand tasks opens at once. Back and Escape leave it.
 class DebugDbViewer : public QWidget {
     Q_OBJECT
 public:

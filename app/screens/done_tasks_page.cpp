@@ -15,6 +15,7 @@
 #include "widgets/kit/kit_icons.h"
 #include "widgets/kit/list_keyboard_cursor.h"
 #include "widgets/kit/navigator.h"
+#include "widgets/kit/page_escape.h"
 #include "widgets/kit/page_states.h"
 #include "widgets/kit/virtual_list.h"
 #include "widgets/main_app_bar.h"
@@ -158,6 +159,7 @@ DoneTasksPage::DoneTasksPage(AppState* state, TaskList list, EditorKey* editorKe
         AppBar::iconButton(kitIcon(KitIcon::Back), QStringLiteral("Back"), QStringLiteral("doneBackButton"));
     connect(back, &QToolButton::clicked, this, &DoneTasksPage::goBack);
     m_appBar->setLeading(back);
+    leavePageOnEscape(this, [this] { goBack(); });
     layout->addWidget(m_appBar);
     layout->addWidget(m_body, 1);
 

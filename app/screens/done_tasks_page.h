@@ -28,7 +28,7 @@ template <class T>
 class Watch;
 
 // A list's completed items, grouped by the local day they were completed, newest day first and newest
-// completion first within a day. A full page with a back button; it follows the store, so an item
+// completion first within a day. A full page with a back button (Escape too); it follows the store, so an item
 // completed, brought back or deleted anywhere comes or goes at once. The cards are the list's own in
 // their done look: a tap opens the item in the editor, the swipe panes delete it or bring it back
 // ("Re-alive"), a long press does nothing (a series member says it cannot be multi-selected).

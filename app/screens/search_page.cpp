@@ -10,10 +10,12 @@
 #include "widgets/kit/kit_icons.h"
 #include "widgets/kit/list_keyboard_cursor.h"
 #include "widgets/kit/navigator.h"
+#include "widgets/kit/page_escape.h"
 #include "widgets/kit/page_states.h"
 #include "widgets/kit/virtual_list.h"
 #include "widgets/search_rows.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -130,16 +132,16 @@ SearchPage::SearchPage(AppState* state, QWidget* parent)
     m_results->setDelegate(m_delegate.get());
     // Tab from the field into the matches, the arrows from match to match, Enter opens one.
     const auto result = [this](int index) { return std::get_if<SearchResultRow>(&m_content.rows[std::size_t(index)]); };
-    new ListKeyboardCursor(m_results, {[this] { return int(m_content.rows.size()); },
-                                       [result](int index) { return result(index) != nullptr; },
-                                       [result](int index) {
-                                           const SearchResultRow* row = result(index);
-                                           return row ? row->entry.id : QString();
-                                       },
-                                       [this, result](int index) {
-                                           if (const SearchResultRow* row = result(index))
-                                               choose(row->entry);
-                                       }});
+    m_cursor = new ListKeyboardCursor(m_results, {[this] { return int(m_content.rows.size()); },
+                                                  [result](int index) { return result(index) != nullptr; },
+                                                  [result](int index) {
+                                                      const SearchResultRow* row = result(index);
+                                                      return row ? row->entry.id : QString();
+                                                  },
+                                                  [this, result](int index) {
+                                                      if (const SearchResultRow* row = result(index))
+                                                          choose(row->entry);
+                                                  }});
     m_body->addWidget(m_progress);
     m_body->addWidget(m_message);
     m_body->addWidget(m_results);
@@ -147,6 +149,9 @@ SearchPage::SearchPage(AppState* state, QWidget* parent)
     layout->addWidget(m_body, 1);
     setTabOrder(m_field, m_clear);
     setTabOrder(m_clear, m_results);
+
+    m_field->installEventFilter(this);
+    leavePageOnEscape(this, [this] { goBack(); });
 
     if (m_state)
         connect(m_state, &AppState::changed, this, &SearchPage::redraw);
@@ -223,6 +228,43 @@ void SearchPage::redraw()
         break;
     }
     emit redrawn();
+}
+
+const SearchResultRow* SearchPage::firstMatch() const
+{
+    if (m_content.kind != SearchPageContent::Kind::results)
+        return nullptr;
+    for (const SearchPageRow& row : m_content.rows) {
+        if (const auto* result = std::get_if<SearchResultRow>(&row))
+            return result;
+    }
+    return nullptr;
+}
+
+bool SearchPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_field || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Down:
+        if (!firstMatch())
+            return false;
+        m_cursor->setCurrentToFirst();
+        m_results->setFocus(Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (const SearchResultRow* match = firstMatch()) {
+            choose(match->entry);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 void SearchPage::choose(const Occurrence& match)

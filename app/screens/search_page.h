@@ -14,6 +14,7 @@
 class AppBar;
 class AppState;
 class EditorKey;
+class ListKeyboardCursor;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -24,8 +25,8 @@ class VirtualList;
 // bar holds the search field, which starts with the query typed last in this run, all of it selected.
 // The items are read once when the page opens; every edit of the field, and every change of the
 // application state (a list renamed or deleted), shows the matches again, grouped by list. A tap on a
-// match leaves the page and hands the match on (matchChosen); the back button leaves it without one.
-// The page only reads.
+// match leaves the page and hands the match on (matchChosen); the back button and Escape leave it without
+// one. From the field, Down goes to the first match and Enter opens it. The page only reads.
 class SearchPage : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +49,9 @@ public:
     // Leaves the page with the match.
     void choose(const Occurrence& match);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The page was left by a tap on this match.
     void matchChosen(const Occurrence& match);
@@ -61,6 +65,8 @@ private:
     void redraw();
     void goBack();
     void leave();
+    // The first match shown, or null.
+    const SearchResultRow* firstMatch() const;
 
     QPointer<AppState> m_state;
     std::optional<std::vector<Occurrence>> m_items;
@@ -76,6 +82,7 @@ private:
     QWidget* m_progress;
     QLabel* m_message;
     VirtualList* m_results;
+    ListKeyboardCursor* m_cursor;
 };
 
 // Pushes the search page on the app's navigator; null without one. The chosen match is read again from

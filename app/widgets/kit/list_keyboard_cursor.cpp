@@ -77,6 +77,13 @@ int ListKeyboardCursor::resolve()
     return m_index;
 }
 
+void ListKeyboardCursor::setCurrentToFirst()
+{
+    setCurrent(focusableFrom(0, 1));
+    scrollIntoView(m_index);
+    placeRing();
+}
+
 void ListKeyboardCursor::setCurrent(int index)
 {
     m_index = index;

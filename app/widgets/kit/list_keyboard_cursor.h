@@ -30,6 +30,9 @@ public:
 
     // The current item; -1 without one.
     int currentIndex();
+    // Makes the first item that takes focus the current one and scrolls it into view (for a field above
+    // the list that hands the keyboard down to it).
+    void setCurrentToFirst();
     // The ring, shown while the list has the focus and its current item is on screen.
     QWidget* ring() const { return m_ring; }
 

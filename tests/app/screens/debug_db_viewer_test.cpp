@@ -8,6 +8,7 @@
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/virtual_list.h"
 
+#include <QApplication>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,21 @@ TEST_F(DebugDbViewerTest, TenThousandTasksOpenWithRowsOnlyForWhatShows)
     EXPECT_LT(viewer->rowList()->realizedCount(), 60);
     const VirtualList::Range range = viewer->rowList()->visibleRange();
     EXPECT_EQ(range.last, int(viewer->rows().size()) - 1);
+}
+
+TEST_F(DebugDbViewerTest, EscapeLeavesItAsBackDoes)
+{
+    DebugDbViewer* viewer = open();
+    ASSERT_EQ(navigator->currentPage(), viewer);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget* focused = QApplication::focusWidget();
+            return focused && (focused == viewer || viewer->isAncestorOf(focused));
+        },
+        5000))
+        << "the page has the keyboard";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(navigator->depth(), 1);
 }
 
 TEST_F(DebugDbViewerTest, AFailedReadShowsItsText)

@@ -12,6 +12,7 @@
 #include "widgets/task_card.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -208,6 +209,20 @@ TEST_F(DoneTasksPageTest, TheAppBarsDoneButtonOpensThePageAndBackReturnsHome)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownBody() == QStringLiteral("doneEmptyText"); }, 5000));
 
     QTest::mouseClick(donePage->findChild<QToolButton*>(QStringLiteral("doneBackButton")), Qt::LeftButton);
+    EXPECT_EQ(navigator->currentPage(), home);
+
+    // Escape leaves it too, wherever the keyboard is on the page.
+    QTest::mouseClick(doneButton, Qt::LeftButton);
+    donePage = qobject_cast<DoneTasksPage*>(navigator->currentPage());
+    ASSERT_NE(donePage, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget* focused = QApplication::focusWidget();
+            return focused && (focused == donePage || donePage->isAncestorOf(focused));
+        },
+        5000))
+        << "the page has the keyboard";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(navigator->currentPage(), home);
 }
 

@@ -181,6 +181,56 @@ TEST_F(SearchPageTest, TheKeyboardReachesTheMatchesAndTheEditorOpensAtItsTitle)
         << "the stored item's editor opens with its title focused";
 }
 
+TEST_F(SearchPageTest, DownInTheFieldGoesToTheFirstMatchAndEnterThereOpensIt)
+{
+    addItem(state->lists().at(0), QStringLiteral("Buy milk"));
+    addItem(state->lists().at(1), QStringLiteral("Milk the goat"));
+    SearchPage* page = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->field()->hasFocus(); }, 5000));
+    QTest::keyClicks(page->field(), QStringLiteral("milk"));
+    auto* ring = page->resultList()->viewport()->findChild<QWidget*>(QStringLiteral("listFocusRing"));
+    ASSERT_NE(ring, nullptr);
+
+    QTest::keyClick(page->field(), Qt::Key_Down);
+    ASSERT_TRUE(page->resultList()->hasFocus());
+    ASSERT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->geometry(), row(page, "Buy milk")->geometry());
+
+    // Back in the field after another match: Down goes to the first one again.
+    QTest::keyClick(page->resultList(), Qt::Key_Down);
+    EXPECT_EQ(ring->geometry(), row(page, "Milk the goat")->geometry());
+    page->field()->setFocus();
+    QTest::keyClick(page->field(), Qt::Key_Down);
+    EXPECT_EQ(ring->geometry(), row(page, "Buy milk")->geometry());
+}
+
+TEST_F(SearchPageTest, EnterInTheFieldOpensTheFirstMatchAndWithoutOneDoesNothing)
+{
+    const QString first = addItem(state->lists().at(0), QStringLiteral("Buy milk"));
+    addItem(state->lists().at(1), QStringLiteral("Milk the goat"));
+    SearchPage* page = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->field()->hasFocus(); }, 5000));
+    QTest::keyClicks(page->field(), QStringLiteral("nothing like it"));
+    QTest::keyClick(page->field(), Qt::Key_Return);
+    EXPECT_EQ(navigator->currentPage(), page);
+
+    page->field()->clear();
+    QTest::keyClicks(page->field(), QStringLiteral("milk"));
+    QTest::keyClick(page->field(), Qt::Key_Return);
+    EXPECT_NE(navigator->currentPage(), page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingTaskId() == first; }, 5000));
+}
+
+TEST_F(SearchPageTest, EscapeLeavesThePageAsBackDoes)
+{
+    SearchPage* page = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->field()->hasFocus(); }, 5000));
+    QTest::keyClicks(page->field(), QStringLiteral("milk"));
+    QTest::keyClick(page->field(), Qt::Key_Escape);
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(SearchPage::lastQuery(), QStringLiteral("milk")) << "the query stays for the next search";
+}
+
 TEST_F(SearchPageTest, AMatchDeletedMeanwhileOpensNothing)
 {
     const QString id = addItem(state->lists().at(0), QStringLiteral("Old idea"));
