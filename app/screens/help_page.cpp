@@ -6,6 +6,7 @@
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/kit_icons.h"
 #include "widgets/kit/navigator.h"
+#include "widgets/kit/page_column.h"
 #include "widgets/kit/snack_bar_host.h"
 #include "widgets/main_app_bar.h"
 
@@ -14,6 +15,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -108,6 +110,7 @@ HelpPage::HelpPage(VersionSource versionSource, QWidget* parent)
     font.setPixelSize(kParagraphSize);
     m_browser->document()->setDefaultFont(font);
     connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpPage::onLinkClicked);
+    m_browser->viewport()->installEventFilter(this);
     layout->addWidget(m_browser, 1);
 
     showMarkdown(QStringLiteral("Loading..."));
@@ -136,9 +139,31 @@ void HelpPage::showMarkdown(const QString& markdown)
     // Markdown without HTML: nothing in the text is read as markup beyond Markdown's own.
     m_browser->document()->setMarkdown(markdown, QTextDocument::MarkdownNoHTML);
     applyTextLook(m_browser->document());
+    fitTextColumn();
     // The text went in through the document, which left the browser's cursor after its end: the page
     // opens at its title.
     m_browser->moveCursor(QTextCursor::Start);
+}
+
+void HelpPage::fitTextColumn()
+{
+    // The lines read as the settings page's column does: at most as wide as it, centred in a wider page.
+    // The margins go into the document, so the browser still fills the page and scrolls at its edge.
+    const int side = kMargin + qMax(0, (m_browser->viewport()->width() - kPageColumnMaxWidth) / 2);
+    QTextFrame* root = m_browser->document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    if (format.leftMargin() == side && format.rightMargin() == side)
+        return;
+    format.setLeftMargin(side);
+    format.setRightMargin(side);
+    root->setFrameFormat(format);
+}
+
+bool HelpPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_browser->viewport() && event->type() == QEvent::Resize)
+        fitTextColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 void HelpPage::onLinkClicked(const QUrl& url)

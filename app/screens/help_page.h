@@ -16,7 +16,8 @@ class QUrl;
 
 // The full page "Help & Info": the built-in help, followed by a rule and the running application's
 // version and build number. It shows "Loading..." until the text has been put together. Web links open
-// in the default browser; the page itself never follows a link. The back button leaves it.
+// in the default browser; the page itself never follows a link. The back button leaves it. Its lines are
+// no wider than the settings page's column.
 class HelpPage : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +40,13 @@ signals:
     // The text has been put together and shown.
     void loaded();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showMarkdown(const QString& markdown);
+    // Side margins that cap the text column's width at the page's width now.
+    void fitTextColumn();
     void onLinkClicked(const QUrl& url);
     void goBack();
 

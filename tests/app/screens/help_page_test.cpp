@@ -6,11 +6,13 @@
 #include "screens/main_menu.h"
 #include "services/package_info.h"
 #include "widgets/kit/app_bar.h"
+#include "widgets/kit/page_column.h"
 
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextFrame>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,28 @@ TEST_F(HelpPageTest, OpensAtItsTitle)
     EXPECT_EQ(browser->textCursor().position(), 0);
     EXPECT_TRUE(browser->viewport()->rect().contains(browser->cursorRect(QTextCursor(browser->document()))))
         << "the title is in view";
+}
+
+// Lines as long as the settings page's column allows, whatever the width of the window.
+TEST_F(HelpPageTest, ItsTextColumnIsCappedAsTheSettingsColumnIs)
+{
+    window->resize(1400, 700);
+    HelpPage* help = openFromMenu();
+    ASSERT_NE(help, nullptr);
+    QCoreApplication::processEvents();
+    QTextBrowser* browser = help->browser();
+    const auto column = [&] {
+        const QTextFrameFormat format = browser->document()->rootFrame()->frameFormat();
+        return std::make_pair(format.leftMargin(),
+                              browser->viewport()->width() - format.leftMargin() - format.rightMargin());
+    };
+    EXPECT_NEAR(column().second, kPageColumnMaxWidth - 32, 1) << "the column's width less its margins";
+    EXPECT_NEAR(column().first, (browser->viewport()->width() - column().second) / 2.0, 1) << "centred";
+
+    window->resize(500, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column().first, 16) << "a narrow page gives the text its whole width";
+    EXPECT_EQ(column().second, browser->viewport()->width() - 32);
 }
 
 TEST_F(HelpPageTest, WithoutAVersionTheHelpIsShownAlone)
