@@ -44,7 +44,9 @@ void placeCentred(QWidget* window, QScreen* screen)
 
 QRect panelRect(QSize preferred, QSize minimum, QRect window, QRect available)
 {
-    const QSize size = preferred.boundedTo(available.size()).expandedTo(minimum);
+    constexpr int kMargin = 16;
+    const QSize room = window.size().shrunkBy(QMargins(kMargin, kMargin, kMargin, kMargin));
+    const QSize size = preferred.boundedTo(room).boundedTo(available.size()).expandedTo(minimum);
     QRect placed(QPoint(), size);
     placed.moveCenter(window.center());
     placed.moveLeft(

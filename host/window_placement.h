@@ -20,5 +20,6 @@ QScreen* screenWithPointer();
 void placeCentred(QWidget* window, QScreen* screen);
 
 // Where a panel of the window (a file panel) stands: centred on the window, its preferred size where
-// the screen's available area has room for it, never smaller than its minimum, and kept on that area.
+// the window (less a margin) and the screen's available area have room for it, never smaller than its
+// minimum, and kept on that area.
 QRect panelRect(QSize preferred, QSize minimum, QRect window, QRect available);

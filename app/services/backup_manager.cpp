@@ -86,20 +86,33 @@ std::vector<FilePanels::FileGroup> jsonGroups()
     return {FilePanels::FileGroup{kBackupLabel, {kJsonExtension}}};
 }
 
-// What a panel calls the files of a type: the kinds of file the app writes in words, others by their type.
-QString fileTypeLabel(const QString& mimeType)
+// A kind of file the app saves: what a save panel calls its files, and the panel's title, the action
+// it takes (the only backups it saves are backups exported, or copies of automatic ones).
+struct SavedKind {
+    QString mimeType;
+    QString label;
+    QString panelTitle;
+};
+
+const QList<SavedKind>& savedKinds()
 {
-    static const QList<std::pair<QString, QString>> labels{
-        {QStringLiteral("application/json"), kBackupLabel},
-        {QStringLiteral("text/calendar"), QStringLiteral("Calendar")},
-        {QStringLiteral("application/rtf"), QStringLiteral("Rich text")},
-        {QStringLiteral("text/plain"), QStringLiteral("Text")},
+    static const QList<SavedKind> kinds{
+        {QStringLiteral("application/json"), kBackupLabel, QStringLiteral("Export backup")},
+        {QStringLiteral("text/calendar"), QStringLiteral("Calendar"), QStringLiteral("Export as calendar")},
+        {QStringLiteral("application/rtf"), QStringLiteral("Rich text"), QStringLiteral("Export as rich text")},
+        {QStringLiteral("text/plain"), QStringLiteral("Text"), QStringLiteral("Export as text")},
     };
-    for (const auto& [type, label] : labels) {
-        if (type == mimeType)
-            return label;
+    return kinds;
+}
+
+// Other types by their type, in a panel titled for saving as such.
+SavedKind savedKind(const QString& mimeType)
+{
+    for (const SavedKind& kind : savedKinds()) {
+        if (kind.mimeType == mimeType)
+            return kind;
     }
-    return mimeType;
+    return {mimeType, mimeType, kSaveTitle};
 }
 
 // Where the panels start: the downloads folder the settings page names; without a home, the platform's
@@ -249,11 +262,12 @@ QCoro::Task<std::shared_ptr<ParsedBackup>> BackupManager::readBackup(QString pat
 QCoro::Task<std::optional<QString>> BackupManager::askSavePath(QString mimeType, QString suggestedName)
 {
     const QString extension = QFileInfo(suggestedName).suffix();
+    const SavedKind kind = savedKind(mimeType);
     std::vector<FilePanels::FileGroup> groups(1);
-    groups[0].label = fileTypeLabel(mimeType);
+    groups[0].label = kind.label;
     if (!extension.isEmpty())
         groups[0].extensions << extension;
-    co_return co_await FilePanels::instance().saveFile(kSaveTitle, panelFolder(), suggestedName, groups);
+    co_return co_await FilePanels::instance().saveFile(kind.panelTitle, panelFolder(), suggestedName, groups);
 }
 
 QCoro::Task<std::optional<QString>> BackupManager::saveFileWithDialog(QByteArray content, QString mimeType,

@@ -60,8 +60,8 @@ public:
     // A backup file read and parsed once, off the window's thread, showing that it reads. Throws
     // std::runtime_error naming the file and why it cannot be read.
     static QCoro::Task<std::shared_ptr<ParsedBackup>> readBackup(QString path);
-    // Save panel for a file of the MIME type, suggesting the name; the path chosen, or nothing when
-    // cancelled.
+    // Save panel for a file of the MIME type, suggesting the name and titled with what saving it does
+    // ("Export backup", "Export as calendar" ...); the path chosen, or nothing when cancelled.
     static QCoro::Task<std::optional<QString>> askSavePath(QString mimeType, QString suggestedName);
     // askSavePath, then content written there; the path written, or nothing when cancelled. Throws
     // std::runtime_error naming the path when the file cannot be written.

@@ -1,9 +1,12 @@
 #include "file_panels_service.h"
 
+#include "file_panel_look.h"
 #include "window_placement.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -17,6 +20,64 @@ QStringList textList(const engine::Value& value)
     return texts;
 }
 
+// Keeps an open panel with its window, as the app's own dialogs are kept: over the window wherever it
+// moves and whatever its size (a window manager moves the window, never its frameless panel), and in
+// charge of the keyboard when the window behind it is clicked (the window manager activates the
+// blocked window, and typing went nowhere until the panel itself was clicked).
+class PanelKeeper : public QObject {
+public:
+    PanelKeeper(QFileDialog* panel, QWidget* window)
+        : QObject(panel)
+        , m_panel(panel)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            place();
+            break;
+        case QEvent::WindowActivate:
+            // A turn later: the window manager's activation of the window is over by then.
+            QTimer::singleShot(0, m_panel, [panel = m_panel] {
+                if (panel->isVisible()) {
+                    panel->raise();
+                    panel->activateWindow();
+                }
+            });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // Centred on the window, no larger than the room the window gives it, never smaller than it can be,
+    // and on the window's screen.
+    void place()
+    {
+        const QScreen* screen = m_window->screen();
+        const QRect available = screen ? screen->availableGeometry() : m_window->geometry();
+        const QRect window = m_window->geometry();
+        const QSize preferred = filePanelPreferredSize();
+        fitFilePanelColumns(m_panel, panelRect(preferred, QSize(), window, available).width());
+        m_panel->ensurePolished();
+        m_panel->setGeometry(panelRect(preferred, m_panel->minimumSizeHint(), window, available));
+    }
+
+    QFileDialog* m_panel;
+    QWidget* m_window;
+};
+
 } // namespace
 
 FilePanelsService::FilePanelsService(QWidget* window)
@@ -24,6 +85,8 @@ FilePanelsService::FilePanelsService(QWidget* window)
 {
     addMethod(QStringLiteral("openFile"), [this](const engine::Value& args, engine::Responder respond) {
         auto* dialog = new QFileDialog(m_window);
+        // The app dresses and places the widgets itself: never a platform's panel.
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setObjectName(QStringLiteral("openFilePanel"));
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
@@ -32,6 +95,7 @@ FilePanelsService::FilePanelsService(QWidget* window)
 
     addMethod(QStringLiteral("saveFile"), [this](const engine::Value& args, engine::Responder respond) {
         auto* dialog = new QFileDialog(m_window);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setObjectName(QStringLiteral("saveFilePanel"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
@@ -49,7 +113,7 @@ void FilePanelsService::openPanel(QFileDialog* dialog, const engine::Value& args
     // to answer. The app's style gives it its edge.
     dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(args[u"title"].toString());
+    dressFilePanel(dialog, args[u"title"].toString());
     const QString directory = args[u"directory"].toString();
     if (!directory.isEmpty())
         dialog->setDirectory(directory);
@@ -70,15 +134,9 @@ void FilePanelsService::openPanel(QFileDialog* dialog, const engine::Value& args
         else
             respond(engine::Reply::success());
     });
-    if (m_window) {
-        // Over the window, and no larger than its screen: by itself it opened at the screen's corner,
-        // wider than a small screen.
-        const QScreen* screen = m_window->screen();
-        const QRect available = screen ? screen->availableGeometry() : m_window->geometry();
-        dialog->ensurePolished();
-        const QRect placed = panelRect(dialog->sizeHint(), dialog->minimumSizeHint(), m_window->geometry(), available);
-        dialog->setGeometry(placed);
-    }
+    // By itself it opened at the screen's corner, wider than a small window.
+    if (m_window)
+        new PanelKeeper(dialog, m_window);
     dialog->open();
     // Without a window manager nobody gives a new window the keyboard.
     dialog->activateWindow();

@@ -45,7 +45,7 @@ struct PanelCase {
 
 class PanelPlacement : public ::testing::TestWithParam<PanelCase> {};
 
-TEST_P(PanelPlacement, IsCentredOnTheWindowAndKeptOnTheScreen)
+TEST_P(PanelPlacement, IsCentredOnTheWindowWithinItAndKeptOnTheScreen)
 {
     const PanelCase& c = GetParam();
     EXPECT_EQ(panelRect(QSize(624, 448), QSize(300, 300), c.window, c.available), c.expected);
@@ -55,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PanelPlacement,
                          ::testing::Values(PanelCase{"OverTheWindow", QRect(100, 50, 1200, 800), QRect(0, 0, 1400, 900),
                                                      QRect(388, 226, 624, 448)},
                                            PanelCase{"NarrowedToASmallScreen", QRect(0, 0, 400, 500),
-                                                     QRect(0, 0, 400, 500), QRect(0, 26, 400, 448)},
+                                                     QRect(0, 0, 400, 500), QRect(16, 26, 368, 448)},
+                                           PanelCase{"NoWiderThanANarrowWindow", QRect(500, 100, 420, 640),
+                                                     QRect(0, 0, 1400, 900), QRect(516, 196, 388, 448)},
+                                           PanelCase{"NeverBelowItsMinimum", QRect(500, 100, 250, 250),
+                                                     QRect(0, 0, 1400, 900), QRect(475, 75, 300, 300)},
                                            PanelCase{"KeptOnTheScreenBesideTheWindow", QRect(1000, 0, 800, 600),
                                                      QRect(0, 0, 1400, 900), QRect(776, 76, 624, 448)}),
                          [](const auto& info) { return std::string(info.param.name); });

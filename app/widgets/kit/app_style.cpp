@@ -252,6 +252,19 @@ QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, co
         return kitIcon(KitIcon::ChevronStart);
     case SP_ArrowRight:
         return kitIcon(KitIcon::ChevronEnd);
+    // The file panels' toolbar, in the app's line icons.
+    case SP_ArrowBack:
+        return kitIcon(KitIcon::Back);
+    case SP_ArrowForward:
+        return kitIcon(KitIcon::Forward);
+    case SP_FileDialogToParent:
+        return kitIcon(KitIcon::Up);
+    case SP_FileDialogNewFolder:
+        return kitIcon(KitIcon::NewFolder);
+    case SP_FileDialogListView:
+        return kitIcon(KitIcon::ListView);
+    case SP_FileDialogDetailedView:
+        return kitIcon(KitIcon::DetailView);
     default:
         return QProxyStyle::standardIcon(icon, option, widget);
     }

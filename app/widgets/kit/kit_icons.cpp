@@ -64,6 +64,50 @@ QPainterPath iconPath(KitIcon which)
         p.moveTo(5, 12);
         p.lineTo(19, 12);
         break;
+    case KitIcon::Forward:
+        p.moveTo(4, 12);
+        p.lineTo(19, 12);
+        p.moveTo(13, 6);
+        p.lineTo(19, 12);
+        p.lineTo(13, 18);
+        break;
+    case KitIcon::Up:
+        p.moveTo(12, 20);
+        p.lineTo(12, 5);
+        p.moveTo(6, 11);
+        p.lineTo(12, 5);
+        p.lineTo(18, 11);
+        break;
+    case KitIcon::NewFolder:
+        p.moveTo(3, 6);
+        p.lineTo(3, 19);
+        p.lineTo(21, 19);
+        p.lineTo(21, 8);
+        p.lineTo(11.5, 8);
+        p.lineTo(9.5, 5);
+        p.lineTo(3, 5);
+        p.closeSubpath();
+        p.moveTo(12, 11);
+        p.lineTo(12, 16);
+        p.moveTo(9.5, 13.5);
+        p.lineTo(14.5, 13.5);
+        break;
+    case KitIcon::ListView:
+        for (int y : {7, 12, 17}) {
+            for (int x : {4, 14}) {
+                p.addEllipse(QPointF(x, y), 0.6, 0.6);
+                p.moveTo(x + 3, y);
+                p.lineTo(x + 6, y);
+            }
+        }
+        break;
+    case KitIcon::DetailView:
+        for (int y : {7, 12, 17}) {
+            p.addEllipse(QPointF(4, y), 0.6, 0.6);
+            p.moveTo(8, y);
+            p.lineTo(20, y);
+        }
+        break;
     }
     return p;
 }

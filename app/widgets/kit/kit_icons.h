@@ -17,6 +17,12 @@ enum class KitIcon {
     MoreVertical,
     Search,
     Add,
+    // The file panels' toolbar.
+    Forward,
+    Up,
+    NewFolder,
+    ListView,
+    DetailView,
 };
 
 QIcon kitIcon(KitIcon which, QColor color = QColor(AppColors::onSurfaceVariant));

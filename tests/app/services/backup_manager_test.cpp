@@ -284,6 +284,7 @@ TEST_F(BackupManagerTest, RestoringAPickedFileAsksAndReplacesTheStore)
     // Nothing chosen: nothing asked.
     EXPECT_FALSE(runTask(BackupManager::restoreBackupFile(&page, db())));
     ASSERT_EQ(panels.asked().size(), 1u);
+    EXPECT_EQ(panels.asked()[0].title, QStringLiteral("Restore backup"));
     EXPECT_EQ(panels.asked()[0].groups[0].filter(), QStringLiteral("Backup (*.json)"));
     EXPECT_EQ(panels.asked()[0].folder, getCrossPlatformDownloadsDirectory());
     EXPECT_TRUE(prompter.asked().empty());
@@ -375,18 +376,21 @@ TEST_F(BackupManagerTest, SavingWritesWhereTheUserChose)
     EXPECT_TRUE(panels.asked()[0].save);
     EXPECT_EQ(panels.asked()[0].suggestedName, QStringLiteral("b.json"));
     EXPECT_EQ(panels.asked()[0].groups[0].filter(), QStringLiteral("Backup (*.json)"));
+    EXPECT_EQ(panels.asked()[0].title, QStringLiteral("Export backup")) << "the panel names its action";
     // Every panel starts in the downloads folder, once there is one.
     ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("Downloads")));
     const struct {
         const char* type;
         const char* name;
         const char* filter;
-    } readable[] = {{"text/calendar", "e.ics", "Calendar (*.ics)"},
-                    {"application/rtf", "e.rtf", "Rich text (*.rtf)"},
-                    {"text/plain", "e.txt", "Text (*.txt)"}};
-    for (const auto& [type, name, filter] : readable) {
+        const char* title;
+    } readable[] = {{"text/calendar", "e.ics", "Calendar (*.ics)", "Export as calendar"},
+                    {"application/rtf", "e.rtf", "Rich text (*.rtf)", "Export as rich text"},
+                    {"text/plain", "e.txt", "Text (*.txt)", "Export as text"}};
+    for (const auto& [type, name, filter, title] : readable) {
         runTask(BackupManager::saveFileWithDialog("x", QString::fromLatin1(type), QString::fromLatin1(name)));
         EXPECT_EQ(panels.asked().back().groups[0].filter(), QString::fromLatin1(filter));
+        EXPECT_EQ(panels.asked().back().title, QString::fromLatin1(title));
         EXPECT_EQ(panels.asked().back().folder, m_home.filePath(QStringLiteral("Downloads")));
     }
 
