@@ -274,16 +274,19 @@ void AppHomePage::orderTabPath()
         top << m_appBar->actions();
     }
     chainTabOrder(top);
-    // The page's last stop before the add buttons: of the page, neither an add button nor in a drawer.
+    // The page's last stop in the list: of the page, not laid over it (the edge tab at the list's edge, the
+    // add buttons below it, the drawers), which follow it.
     QWidget* last = nullptr;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || m_addButtons->isAncestorOf(w)
+        if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || w == m_edgeTab || m_addButtons->isAncestorOf(w)
             || enclosingWidget<ModalOverlay>(w))
             continue;
         last = w;
     }
-    if (last)
-        chainTabOrder(QList<QWidget*>{last} + m_addButtons->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    if (last) {
+        chainTabOrder(QList<QWidget*>{last, m_edgeTab}
+                      + m_addButtons->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    }
 }
 
 bool AppHomePage::isWaiting() const

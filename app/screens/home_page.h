@@ -91,8 +91,8 @@ private:
     void rebuild();
     void rebuildAppBar();
     void updateLayout();
-    // The Tab path reads the page from the top, whenever its parts were made: the app bar first, the add
-    // buttons last.
+    // The Tab path reads the page from the top, whenever its parts were made: the app bar first, the edge
+    // tab after the list, the add buttons last.
     void orderTabPath();
     void ensureListArea(const TaskList& list);
     void dropListArea();

@@ -159,15 +159,28 @@ TEST_F(HomePageKeyboardTest, TabGoesThroughThePageAsItReads)
     makePage();
     waitForContent();
     ASSERT_TRUE(QTest::qWaitFor([&] { return child("taskList") && child("taskList")->isVisible(); }, 5000));
-    home->setFocus();
-    QStringList path;
-    for (int i = 0; i < 11; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        path << QApplication::focusWidget()->objectName();
+    const struct {
+        int width;
+        QStringList path;
+    } cases[] = {
+        {1000,
+         {"menuButton", "searchButton", "donePageButton", "sidePanelHideButton", "listSelectRow", "listSelectRow",
+          "listSelectRow", "taskList", "addItemButton", "addManyButton", "menuButton"}},
+        // Narrow: the lists are behind the edge tab, at the list's edge.
+        {600,
+         {"menuButton", "searchButton", "donePageButton", "taskList", "edgeTab", "addItemButton", "addManyButton",
+          "menuButton"}},
+    };
+    for (const auto& [width, expected] : cases) {
+        resizeWindow(width);
+        home->setFocus();
+        QStringList path;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            path << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_EQ(path, expected) << width << " wide";
     }
-    EXPECT_EQ(path, QStringList({"menuButton", "searchButton", "donePageButton", "sidePanelHideButton", "listSelectRow",
-                                 "listSelectRow", "listSelectRow", "taskList", "addItemButton", "addManyButton",
-                                 "menuButton"}));
 }
 
 TEST_F(HomePageTest, WithoutASelectedListOnlyTheHintTheBarAndTheMenuRemain)
