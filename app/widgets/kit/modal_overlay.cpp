@@ -6,7 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace {
 
@@ -203,6 +206,26 @@ void ModalOverlay::mouseReleaseEvent(QMouseEvent* event)
 void ModalOverlay::wheelEvent(QWheelEvent* event)
 {
     event->accept();
+}
+
+void ModalOverlay::hideEvent(QHideEvent* event)
+{
+    QWidget* focused = QApplication::focusWidget();
+    m_focusWhenHidden = (m_open && m_panel->isAncestorOf(focused)) ? focused : nullptr;
+    OverlayWidget::hideEvent(event);
+}
+
+void ModalOverlay::showEvent(QShowEvent* event)
+{
+    OverlayWidget::showEvent(event);
+    if (!m_open || !m_focusWhenHidden)
+        return;
+    // After the page stack has handed the keyboard on.
+    QTimer::singleShot(0, this, [this] {
+        QWidget* target = std::exchange(m_focusWhenHidden, nullptr);
+        if (m_open && isVisible() && target && target->isVisible() && QApplication::focusWidget() != target)
+            target->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void ModalOverlay::keyPressEvent(QKeyEvent* event)

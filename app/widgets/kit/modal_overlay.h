@@ -64,6 +64,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    // An open overlay hidden with its page (a page pushed over it) takes the keyboard back once shown
+    // again: the page stack would hand it to the page below the scrim.
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void animateTo(qreal target);
@@ -81,4 +85,5 @@ private:
     std::function<void()> m_dismissHandler;
     bool m_pressOnScrim = false;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_focusWhenHidden;
 };

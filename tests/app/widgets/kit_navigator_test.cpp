@@ -2,6 +2,7 @@
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/bottom_sheet.h"
+#include "widgets/kit/drawer.h"
 #include "widgets/kit/navigator.h"
 
 #include <QApplication>
@@ -141,6 +142,36 @@ TEST_F(NavigatorTest, ThePageIsDimmedBehindOpenDialogs)
     EXPECT_TRUE(scrim()->isVisible()) << "a dialog is still open";
     first->reject();
     EXPECT_FALSE(scrim()->isVisible());
+}
+
+// A page opened from a drawer (help from the menu) covers the drawer; back from it, the drawer is still
+// open and the keyboard goes back into it, not to the page under its scrim.
+TEST_F(NavigatorTest, BackFromAPageOverAnOpenDrawerTheDrawerHasTheKeyboard)
+{
+    QWidget* home = navigator->currentPage();
+    auto* drawer = new Drawer(home, Drawer::Side::Start);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* first = new QPushButton("Help");
+    auto* second = new QPushButton("Settings");
+    layout->addWidget(first);
+    layout->addWidget(second);
+    drawer->setContent(content);
+    navigator->track(drawer);
+    drawer->openOverlay();
+    second->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }, 5000));
+
+    auto* over = new QWidget;
+    auto* back = new QPushButton("Back", over);
+    navigator->push(over);
+    back->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back->hasFocus(); }, 5000));
+    navigator->pop();
+    EXPECT_TRUE(drawer->isOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }, 5000))
+        << "the keyboard is on "
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
 }
 
 TEST_F(NavigatorTest, ADialogFitsASmallWindowAndItsTextScrolls)
