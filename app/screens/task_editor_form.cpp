@@ -240,7 +240,9 @@ TaskEditorForm::TaskEditorForm(EditorKey* editorKey, QString fadingKey, std::opt
     , m_isSeriesMember(data.seriesId.has_value())
 {
     setObjectName(QStringLiteral("taskEditorForm"));
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the keyboard when given it (a done item's form, for Enter and Escape) or clicked; on the
+    // Tab path it would be a stop that shows nothing.
+    setFocusPolicy(Qt::ClickFocus);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
