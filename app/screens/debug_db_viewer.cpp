@@ -10,6 +10,7 @@
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/page_escape.h"
 #include "widgets/kit/page_states.h"
+#include "widgets/kit/tab_order.h"
 #include "widgets/kit/virtual_list.h"
 
 #include <QLabel>
@@ -172,7 +173,10 @@ DebugDbViewer::DebugDbViewer(AppState* state, QWidget* parent)
     errorPalette.setColor(QPalette::WindowText, QColor(AppColors::error));
     m_errorText->setPalette(errorPalette);
     m_rowList->setObjectName(QStringLiteral("dbViewerRows"));
+    // The group rows take the keyboard themselves; the list around them would be a stop that shows nothing.
+    m_rowList->setFocusPolicy(Qt::NoFocus);
     m_rowList->setDelegate(m_delegate.get());
+    connect(m_rowList, &VirtualList::laidOut, this, &DebugDbViewer::orderTabStops);
     m_body->addWidget(m_progress);
     m_body->addWidget(m_errorText);
     m_body->addWidget(m_rowList);
@@ -182,6 +186,7 @@ DebugDbViewer::DebugDbViewer(AppState* state, QWidget* parent)
 
 DebugDbViewer::~DebugDbViewer()
 {
+    m_rowList->disconnect(this);
     // The list asks the delegate while its widgets go.
     m_rowList->setDelegate(nullptr);
     delete m_rowList;
@@ -273,6 +278,20 @@ void DebugDbViewer::readSeries()
         page->m_data.series = std::move(series);
         page->rebuild();
     }(QPointer<DebugDbViewer>(this), m_state);
+}
+
+void DebugDbViewer::orderTabStops()
+{
+    // The rows made are those on screen and a few beyond.
+    constexpr int kBeyond = 32;
+    const VirtualList::Range shown = m_rowList->visibleRange();
+    if (shown.isEmpty())
+        return;
+    QList<QWidget*> stops;
+    const int last = qMin(shown.last + kBeyond, int(m_rows.size()) - 1);
+    for (int i = qMax(0, shown.first - kBeyond); i <= last; ++i)
+        stops << m_rowList->widgetFor(i);
+    chainTabOrder(stops);
 }
 
 void DebugDbViewer::rebuild()

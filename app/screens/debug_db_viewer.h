@@ -50,6 +50,9 @@ private:
     void readTasks(std::size_t list);
     void readSeries();
     void rebuild();
+    // The group rows on screen in reading order on the Tab path (rows are made in whatever order they
+    // are needed).
+    void orderTabStops();
     void goBack();
 
     QPointer<AppState> m_state;

@@ -156,6 +156,27 @@ TEST_F(DebugDbViewerTest, TenThousandTasksOpenWithRowsOnlyForWhatShows)
     EXPECT_EQ(range.last, int(viewer->rows().size()) - 1);
 }
 
+TEST_F(DebugDbViewerTest, TabGoesFromGroupToGroupAsTheyRead)
+{
+    DebugDbViewer* viewer = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->rowList()->realizedCount() > 0; }, 5000));
+    QStringList expected;
+    for (const TaskList& list : viewer->data().lists)
+        expected << list.title;
+    expected << "Repeat series"
+             << "dbViewerBackButton";
+
+    viewer->appBar()->leading()->setFocus();
+    QStringList path;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* row = qobject_cast<DbViewerRowWidget*>(QApplication::focusWidget());
+        path << (row ? row->title().section(QStringLiteral(" ["), 0, 0).section(QStringLiteral(" ("), 0, 0)
+                     : QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(path, expected) << "no stop between the back button and the first group";
+}
+
 TEST_F(DebugDbViewerTest, EscapeLeavesItAsBackDoes)
 {
     DebugDbViewer* viewer = open();
