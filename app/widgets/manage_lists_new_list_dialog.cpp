@@ -116,7 +116,8 @@ NewListDialog::NewListDialog(ListOperations* lists, QWidget* parent)
     }
     addBodyWidget(tiles);
     selectType(m_type);
-    setMinimumWidth(420);
+    // Room for the tiles' sentences, and still a margin round it in a window 420 wide.
+    setMinimumWidth(360);
     // As the dialog reads: the title, its type, then the button that adds it.
     QList<QWidget*> stops{field()};
     for (ListTypeTile* tile : m_tiles)

@@ -2,6 +2,7 @@
 
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/kit_icons.h"
+#include "widgets/kit/row_arrow_keys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,6 +108,8 @@ SidePanel::SidePanel(const QString& title, QWidget* parent)
     header->addWidget(titleLabel, 1);
     header->addWidget(hideButton);
 
+    // Up and Down go from row to row of the content, as in a drawer.
+    (new RowArrowKeys(m_scroll, this))->setActive(true);
     m_scroll->setObjectName(QStringLiteral("sidePanelScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

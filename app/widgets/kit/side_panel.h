@@ -8,8 +8,9 @@ class QToolButton;
 class PanelDivider;
 
 // A collapsible column beside a page's body: a header with the title and a hide button, the content
-// (scrolling vertically), and a 6-pixel divider that resizes it by dragging. Hidden, it is a 32-pixel strip
-// with a show button. The panel stores nothing: its owner keeps the width and visibility (signals below).
+// (scrolling vertically; Up and Down go from row to row), and a 6-pixel divider that resizes it by dragging. Hidden, it
+// is a 32-pixel strip with a show button. The panel stores nothing: its owner keeps the width and visibility (signals
+// below).
 class SidePanel : public QWidget {
     Q_OBJECT
 public:

@@ -4,10 +4,13 @@
 #include "widgets/kit/navigator.h"
 #include "widgets/kit/side_panel.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,34 @@ TEST_F(SidePanelTest, DividerDragStopsAtTheRangeAndReportsOnlyAtTheEnd)
     drag({-50, 30});
     EXPECT_EQ(panel->panelWidth(), 210);
     ASSERT_EQ(finished.size(), 2);
+}
+
+TEST(SidePanelKeys, UpAndDownGoFromRowToRowOfTheContent)
+{
+    QWidget window;
+    window.resize(900, 600);
+    auto* panel = new SidePanel("Lists", &window);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    QList<QPushButton*> rows;
+    for (const char* title : {"My memos", "My bucket list", "My to-do list"}) {
+        rows << new QPushButton(title);
+        layout->addWidget(rows.back());
+    }
+    panel->setContent(content);
+    panel->resize(panel->width(), 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    rows[0]->setFocus();
+
+    QTest::keyClick(rows[0], Qt::Key_Down);
+    EXPECT_TRUE(rows[1]->hasFocus());
+    QTest::keyClick(rows[1], Qt::Key_Down);
+    QTest::keyClick(rows[2], Qt::Key_Down);
+    EXPECT_TRUE(rows[2]->hasFocus()) << "the last row keeps the keyboard";
+    QTest::keyClick(rows[2], Qt::Key_Up);
+    EXPECT_TRUE(rows[1]->hasFocus());
 }
 
 TEST_F(SidePanelTest, HideAndShowButtonsSwitchTheStrip)
