@@ -22,15 +22,6 @@ bool isOpenSeriesMember(const Task& task)
     return task.seriesId.has_value() && !task.dateTimeCompleted.has_value();
 }
 
-void appendTasks(std::vector<Occurrence>& entries, const SharedRows<Task>& tasks)
-{
-    for (std::size_t i = 0; i < tasks->size(); ++i) {
-        // The series generates its open members itself.
-        if (!isOpenSeriesMember((*tasks)[i]))
-            entries.push_back(Occurrence::fromTask(sharedRowAt(tasks, i)));
-    }
-}
-
 // The series' template, or nothing when it has none or it cannot be read: such a series shows nothing.
 std::optional<SeriesTemplate> readableTemplate(const RepeatSeries& series)
 {
@@ -91,7 +82,7 @@ std::vector<Occurrence> assemble(const QDateTime& from, const std::vector<Repeat
 {
     std::vector<Occurrence> entries;
     entries.reserve(tasks->size());
-    appendTasks(entries, tasks);
+    appendTaskEntries(entries, tasks);
     for (const RepeatSeries& row : series) {
         const std::optional<SeriesTemplate> seriesTemplate = readableTemplate(row);
         if (seriesTemplate && (!listId || seriesTemplate->listId == *listId))
@@ -152,8 +143,65 @@ bool Occurrence::operator==(const Occurrence& other) const
 
 DisplayWindow displayWindow()
 {
-    const QDateTime now = nowLocal();
+    return displayWindowAt(nowLocal());
+}
+
+DisplayWindow displayWindowAt(const QDateTime& now)
+{
     return {now.addSecs(-kWindowBeforeSecs), now.addSecs(kWindowAfterSecs)};
+}
+
+void appendTaskEntries(std::vector<Occurrence>& entries, const SharedRows<Task>& tasks)
+{
+    for (std::size_t i = 0; i < tasks->size(); ++i) {
+        // The series generates its open members itself.
+        if (!isOpenSeriesMember((*tasks)[i]))
+            entries.push_back(Occurrence::fromTask(sharedRowAt(tasks, i)));
+    }
+}
+
+CollapsedSeriesEntries collapsedSeriesEntries(const RepeatSeries& series, const QDateTime& now)
+{
+    CollapsedSeriesEntries result;
+    const std::optional<SeriesTemplate> seriesTemplate = readableTemplate(series);
+    if (!seriesTemplate)
+        return result;
+    result.listId = seriesTemplate->listId;
+    const std::optional<RecurrenceRule> rule = safeParseRecurrenceRule(series.repeatRule);
+    if (!rule || !rule->anchorLocal || !rule->anchorLocal->isValid())
+        return result;
+    // As seriesInto, around one now: occurrences after `start`, not after the window's end, up to the first
+    // one not yet past.
+    const DisplayWindow window = displayWindowAt(now);
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const QDateTime anchorStart = localMidnight(localDateOf(*rule->anchorLocal)).addSecs(-1);
+    const QDateTime start = window.from > anchorStart ? window.from : anchorStart;
+    const QSet<qint64> exceptions = decodeExceptionDaysOrNone(series.repeatExceptionsJson);
+    if (start <= window.to)
+        generateInto(result.entries, exceptions, start, *rule, series.id, *seriesTemplate, window.to, nowMs);
+
+    if (!result.entries.empty()) {
+        // The first leaves once the window's start reaches it.
+        result.sameUntilMs = result.entries.front().deadlineUtc->toMSecsSinceEpoch() + kWindowBeforeSecs * 1000;
+        const qint64 last = result.entries.back().deadlineUtc->toMSecsSinceEpoch();
+        // The next, once past, is followed by the one after it.
+        if (last >= nowMs) {
+            result.sameUntilMs = std::min(result.sameUntilMs, last + 1);
+            return result;
+        }
+    }
+    // No next within the window: the first occurrence after it joins once the window's end reaches it.
+    const QDateTime beyond = start > window.to ? start : window.to;
+    std::optional<qint64> following;
+    rule->forEachRepeatDt(beyond, beyond.addSecs(kWindowAfterSecs), [&](const QDateTime& t) {
+        if (!exceptions.isEmpty() && exceptions.contains(epochDayFromLocalDate(t.date())))
+            return true;
+        following = t.toMSecsSinceEpoch();
+        return false;
+    });
+    const qint64 joinsAt = following ? *following - kWindowAfterSecs * 1000 : beyond.toMSecsSinceEpoch() + 1;
+    result.sameUntilMs = std::min(result.sameUntilMs, joinsAt);
+    return result;
 }
 
 std::vector<Occurrence> allOccurrences(const QDateTime& from, const std::vector<RepeatSeries>& series,

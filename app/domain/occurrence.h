@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -65,6 +66,8 @@ struct DisplayWindow {
     QDateTime to;
 };
 DisplayWindow displayWindow();
+// The same around a given local "now".
+DisplayWindow displayWindowAt(const QDateTime& now);
 
 // The entries of the whole store: every task except open series members (the series generates those
 // itself), then the generated occurrences of every live series with a template, in the given orders.
@@ -104,6 +107,21 @@ std::vector<Occurrence> collapsedOccurrencesForList(const QDateTime& from, const
 // The same for the whole store (allOccurrences then the collapse).
 std::vector<Occurrence> collapsedAllOccurrences(const QDateTime& from, const std::vector<RepeatSeries>& series,
                                                 const std::vector<Task>& tasks, const QDateTime& to);
+
+// Appends the entries of stored items as the list view and the counts take them: every task except open
+// series members (the series generates those itself), in the given order.
+void appendTaskEntries(std::vector<Occurrence>& entries, const SharedRows<Task>& tasks);
+
+// One series' generated entries over the display window around the local `now`, up to its next (what a
+// list shows of it once collapsed), and the instant from which the same call at a later now could give
+// other entries: its next comes due, its first leaves the window, or a later one comes within it. A
+// deleted series, or one whose template or rule cannot be read, generates nothing (no list).
+struct CollapsedSeriesEntries {
+    std::optional<QString> listId; // the template's list
+    std::vector<Occurrence> entries;
+    qint64 sameUntilMs = std::numeric_limits<qint64>::max(); // exclusive
+};
+CollapsedSeriesEntries collapsedSeriesEntries(const RepeatSeries& series, const QDateTime& now);
 
 // How many open entries the series of a list generate over the display window, each series up to its
 // next (what the list shows of them once collapsed).

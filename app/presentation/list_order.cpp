@@ -4,12 +4,48 @@
 #include "database/item_counts.h"
 #include "database/store_queries.h"
 #include "domain/clock.h"
+#include "domain/generated_series_entries.h"
 #include "domain/occurrence.h"
 #include "domain/table_info.h"
 
 #include <QHash>
 
 #include <algorithm>
+
+namespace {
+
+// What a watch of the counts keeps between its runs: the series, read again only after a write to one of
+// them, and the entries they generate, expanded again only when a series or the time changes them.
+class SeriesCounts {
+public:
+    const QHash<QString, qint64>& countsByList(StoreCore& core)
+    {
+        try {
+            // The log starts before the first read, so nothing written from then on is missed.
+            if (!m_log)
+                m_log = std::make_unique<StoreCore::RowLog>(core, repeatSeriessTable());
+            const std::optional<std::vector<qint64>> changed = m_log->rowsToRead(m_series.size());
+            if (!m_current || !changed || !changed->empty()) {
+                m_current = false;
+                m_series = getAllSeriess(core);
+                m_current = true;
+            }
+        } catch (...) {
+            m_current = false;
+            throw;
+        }
+        m_generated.update(m_series);
+        return m_generated.countsByList();
+    }
+
+private:
+    std::unique_ptr<StoreCore::RowLog> m_log;
+    bool m_current = false;
+    std::vector<RepeatSeries> m_series;
+    GeneratedSeriesEntries m_generated;
+};
+
+} // namespace
 
 std::vector<TaskList> inListOrder(const std::vector<TaskList>& lists, const QStringList& ids)
 {
@@ -48,7 +84,12 @@ QString listLabel(const QString& title, const ListCounts& counts)
 ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const std::vector<RepeatSeries>& allSeries,
                           const QStringList& listIds)
 {
-    const QHash<QString, qint64> generated = generatedOpenCounts(allSeries);
+    return listCounts(stored, generatedOpenCounts(allSeries), listIds);
+}
+
+ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const QHash<QString, qint64>& generated,
+                          const QStringList& listIds)
+{
     ListCountsById counts;
     counts.reserve(listIds.size());
     for (const QString& id : listIds) {
@@ -60,12 +101,12 @@ ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const 
 
 std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QStringList listIds)
 {
+    auto series = std::make_shared<SeriesCounts>();
     return std::make_unique<Watch<ListCountsById>>(
         database, QStringList{tasksTable().name(), repeatSeriessTable().name()},
-        [ids = std::move(listIds), db = &database](StoreCore& core) {
-            // The items' counts follow the rows written; the series are few and read whole. The watch
-            // runs only while the database lives.
-            return listCounts(db->storedItemCounts().counts(), getAllSeriess(core), ids);
+        [ids = std::move(listIds), db = &database, series](StoreCore& core) {
+            // The items' counts follow the rows written. The watch runs only while the database lives.
+            return listCounts(db->storedItemCounts().counts(), series->countsByList(core), ids);
         });
 }
 

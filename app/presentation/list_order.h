@@ -41,6 +41,9 @@ QString listLabel(const QString& title, const ListCounts& counts);
 // The counts of these lists from their stored item counts and every series of the store.
 ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const std::vector<RepeatSeries>& allSeries,
                           const QStringList& listIds);
+// The same given the entries the series generate, by list id (GeneratedSeriesEntries::countsByList).
+ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const QHash<QString, qint64>& generated,
+                          const QStringList& listIds);
 // The counts of these lists, delivered again after every write to the items or series.
 std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QStringList listIds);
 

@@ -6,6 +6,26 @@
 #include "domain/local_time.h"
 #include "domain/start_time.h"
 
+namespace {
+
+ListRows rowsOfEntries(const TaskList& list, std::vector<Occurrence> collapsed)
+{
+    std::vector<Occurrence> entries = sortOccurrencesForListType(list.type, std::move(collapsed));
+    ListRows result;
+    result.layout = layoutForListType(list.type);
+    result.entryCount = int(entries.size());
+    if (result.layout == ListLayout::DayGrouped) {
+        result.rows = groupTodosByStartDate(std::move(entries));
+    } else {
+        result.rows.reserve(entries.size());
+        for (Occurrence& entry : entries)
+            result.rows.emplace_back(std::move(entry));
+    }
+    return result;
+}
+
+} // namespace
+
 ListLayout layoutForListType(const ListKind& listType)
 {
     if (listType == ListKind::Memo)
@@ -40,19 +60,14 @@ ListRows buildListRows(const TaskList& list, const std::vector<RepeatSeries>& se
 ListRows buildListRows(const TaskList& list, const std::vector<RepeatSeries>& series, const SharedRows<Task>& tasks)
 {
     const DisplayWindow window = displayWindow();
-    std::vector<Occurrence> entries = sortOccurrencesForListType(
-        list.type, collapsedOccurrencesForList(window.from, list.id, series, tasks, window.to));
-    ListRows result;
-    result.layout = layoutForListType(list.type);
-    result.entryCount = int(entries.size());
-    if (result.layout == ListLayout::DayGrouped) {
-        result.rows = groupTodosByStartDate(std::move(entries));
-    } else {
-        result.rows.reserve(entries.size());
-        for (Occurrence& entry : entries)
-            result.rows.emplace_back(std::move(entry));
-    }
-    return result;
+    return rowsOfEntries(list, collapsedOccurrencesForList(window.from, list.id, series, tasks, window.to));
+}
+
+ListRows buildListRows(const TaskList& list, GeneratedSeriesEntries& generated, const std::vector<RepeatSeries>& series,
+                       const SharedRows<Task>& tasks)
+{
+    generated.update(series);
+    return rowsOfEntries(list, generated.collapsedListEntries(list.id, tasks));
 }
 
 CardKind cardKindFor(const ItemKind& entryType, const QString& filter)

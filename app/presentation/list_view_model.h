@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/generated_series_entries.h"
 #include "domain/list_ordering.h"
 #include "domain/occurrence.h"
 #include "domain/rows.h"
@@ -49,6 +50,10 @@ struct ListRows {
 ListRows buildListRows(const TaskList& list, const std::vector<RepeatSeries>& series, const std::vector<Task>& tasks);
 // The same with entries that share the rows' hold instead of copying them.
 ListRows buildListRows(const TaskList& list, const std::vector<RepeatSeries>& series, const SharedRows<Task>& tasks);
+// The same with the series' entries kept in `generated` from one build to the next, brought up to date
+// with `series` first: a write to an item expands no series again.
+ListRows buildListRows(const TaskList& list, GeneratedSeriesEntries& generated, const std::vector<RepeatSeries>& series,
+                       const SharedRows<Task>& tasks);
 
 // Which card draws an entry under the filter ("all", "task" or "appointment").
 enum class CardKind {

@@ -90,7 +90,7 @@ int TaskListView::assembleRows(const TaskList& list)
 {
     if (!showsCalendar(list.type, m_filter)) {
         showCalendarParts(false);
-        m_rows = buildListRows(list, m_seriesWatch->rows(), m_tasksWatch->sharedRows());
+        m_rows = buildListRows(list, m_generated, m_seriesWatch->rows(), m_tasksWatch->sharedRows());
         return m_rows.entryCount;
     }
     CalendarLayout layout = buildCalendarLayout(list, m_seriesWatch->rows(), m_tasksWatch->sharedRows());

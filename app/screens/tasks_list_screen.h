@@ -158,6 +158,8 @@ private:
     std::unique_ptr<Watch<std::vector<RepeatSeries>>> m_seriesWatch;
 
     ListRows m_rows;
+    // The series' entries, kept across rebuilds until a series or the time changes them.
+    GeneratedSeriesEntries m_generated;
     std::optional<TaskList> m_shownList;
     QHash<QString, QString> m_ruleTexts; // series id -> its brief rule text
     QHash<QString, QString> m_adminSeriesTexts; // stored member id -> its rule with exclusions

@@ -1,6 +1,12 @@
 #include "presentation/list_order.h"
 
+#include "database/item_counts.h"
+#include "database/store_queries.h"
+#include "domain/exception_days.h"
+#include "domain/recurrence_rule.h"
+#include "domain/series_template.h"
 #include "support/run_task.h"
+#include "support/series_rows.h"
 #include "support/store_fixture.h"
 
 #include <QTest>
@@ -100,6 +106,68 @@ TEST_F(ListManagement, CountsFollowEveryWriteToTheItems)
     runTask(db().insertTask(newTask(other)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch->rows().value(other) == ListCounts{1, 0}; }, 5000));
     EXPECT_EQ(watch->rows().value(id), (ListCounts{3, 2}));
+}
+
+TEST_F(ListManagement, CountsStayRightAfterItemWritesSeriesEditsAndTheNextDay)
+{
+    setNow(localDateTime(QDate(2026, 5, 20), QTime(12, 5)).toUTC());
+    const QString id = runTask(db().insertTaskList(newList(QStringLiteral("Chores"))));
+    const QString other = runTask(db().insertTaskList(newList(QStringLiteral("Other"))));
+    const QString item = runTask(db().insertTask(newTask(id)));
+    RecurrenceRule daily;
+    daily.frequency = QStringLiteral("daily");
+    daily.duration = QStringLiteral("forever");
+    daily.anchorLocal = localDateTime(QDate(2026, 5, 10), QTime(9, 0));
+    SeriesTemplate standup;
+    standup.listId = id;
+    standup.type = QStringLiteral("appointment");
+    standup.title = QStringLiteral("Standup");
+    const QString seriesId =
+        insertSeries(core(), storedSeries(QStringLiteral("standup"), daily.toJson(), standup.encode(),
+                                          QStringLiteral("[]"), false, Clock::nowUtc()));
+
+    auto watch = watchListCounts(db(), {id, other});
+    const auto fresh = [&] { return listCounts(storedItemCountsByList(core()), getAllSeriess(core()), {id, other}); };
+    const auto current = [&] { return watch->hasRows() && watch->rows() == fresh(); };
+    ASSERT_TRUE(QTest::qWaitFor(current, 5000));
+    EXPECT_EQ(watch->rows().value(id), (ListCounts{1 + 12, 0})) << "the item, the 10th to the 20th, the 21st";
+
+    const auto editSeries = [&](const std::function<void(RepeatSeries&)>& edit) {
+        RepeatSeries row = *core().selectFirst<RepeatSeries>("id = ?", {seriesId});
+        edit(row);
+        updateRepeatSeries(core(), row);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"an item added", [&] { runTask(db().insertTask(newTask(other))); }},
+        {"an item completed", [&] { runTask(db().completeMultiSelected({item})); }},
+        {"an exception day",
+         [&] {
+             editSeries([](RepeatSeries& row) {
+                 row.repeatExceptionsJson = encodeExceptions({epochDayFromLocalDate(QDate(2026, 5, 15))});
+             });
+         }},
+        {"the series moved to the other list",
+         [&] {
+             editSeries([&](RepeatSeries& row) {
+                 SeriesTemplate moved = SeriesTemplate::decode(row.templateJson);
+                 moved.listId = other;
+                 row.templateJson = moved.encode();
+             });
+         }},
+        {"the next day, then an item written",
+         [&] {
+             const ListCounts before = watch->rows().value(other);
+             setNow(localDateTime(QDate(2026, 5, 21), QTime(12, 5)).toUTC());
+             runTask(db().insertTask(newTask(id)));
+             ASSERT_TRUE(QTest::qWaitFor(current, 5000));
+             EXPECT_EQ(watch->rows().value(other).active, before.active + 1) << "one past day more";
+         }},
+        {"the series ended", [&] { editSeries([](RepeatSeries& row) { row.deleted = true; }); }},
+    };
+    for (const auto& [step, write] : steps) {
+        write();
+        ASSERT_TRUE(QTest::qWaitFor(current, 5000)) << step;
+    }
 }
 
 } // namespace
