@@ -3,13 +3,17 @@
 #include "database/app_database.h"
 #include "database/store_core.h"
 #include "database/store_queries.h"
+#include "database/store_snapshot.h"
 #include "domain/occurrence.h"
 #include "engine/utf8_text.h"
+
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 qint64 activeItemCount(StoreCore& core, const QString& listId)
@@ -44,12 +48,24 @@ const std::string kTallyOfRow =
 const std::string kScanRows = "SELECT rowid, list_id, " + kTallyOfRow + " FROM tasks WHERE deleted = 0";
 const std::string kReadRow = "SELECT list_id, " + kTallyOfRow + " FROM tasks WHERE rowid = ? AND deleted = 0";
 
+// A row's slot from its list's index and its tally (2 completed, 1 open).
+quint32 slotOf(int list, qint64 tally)
+{
+    return quint32(list) << 1 | (tally == 2 ? 1u : 0u);
+}
+
 } // namespace
 
 QHash<QString, StoredItemCounts> storedItemCountsByList(StoreCore& core)
 {
     return StoredItemCountsKeeper(core).counts();
 }
+
+struct StoredItemCountsKeeper::WholeRead {
+    // Set on the reading thread, read on the keeper's once the read has ended.
+    std::optional<Scan> scan;
+    std::exception_ptr failure;
+};
 
 StoredItemCountsKeeper::StoredItemCountsKeeper(StoreCore& core)
     : m_core(core)
@@ -60,14 +76,43 @@ StoredItemCountsKeeper::~StoredItemCountsKeeper() = default;
 
 const QHash<QString, StoredItemCounts>& StoredItemCountsKeeper::counts()
 {
+    return *counts(OffThreadRunner(), {});
+}
+
+const QHash<QString, StoredItemCounts>* StoredItemCountsKeeper::counts(const OffThreadRunner& offThread,
+                                                                       std::function<void()> whenRead)
+{
+    std::vector<std::function<void()>> abandoned;
+    if (m_wholeRead && offThread) {
+        if (whenRead)
+            m_waiting.push_back(std::move(whenRead));
+        return nullptr;
+    }
+    if (m_wholeRead) {
+        // Asked to read here and now: the read under way is dropped, and those waiting for it ask again.
+        m_wholeRead.reset();
+        abandoned = std::exchange(m_waiting, {});
+    }
+    const auto askAgain = qScopeGuard([&] {
+        for (const std::function<void()>& waiting : abandoned)
+            waiting();
+    });
+    if (const std::exception_ptr failure = std::exchange(m_wholeReadFailure, {}))
+        std::rethrow_exception(failure);
     try {
         // The log starts before the first read, so nothing written from then on is missed.
         if (!m_log)
             m_log = std::make_unique<StoreCore::RowLog>(m_core, tasksTable());
-        const std::optional<std::vector<qint64>> changed = m_log->rowsToRead(m_slots.size());
+        const std::optional<std::vector<qint64>> changed = m_log->rowsToRead(m_rows.rowids.size());
         if (!m_current || !changed) {
             m_current = false;
-            readAll();
+            if (offThread) {
+                startWholeRead(offThread);
+                if (whenRead)
+                    m_waiting.push_back(std::move(whenRead));
+                return nullptr;
+            }
+            install(scanTable(m_core, nullptr));
         } else {
             for (const qint64 rowid : *changed)
                 readRow(rowid);
@@ -76,6 +121,11 @@ const QHash<QString, StoredItemCounts>& StoredItemCountsKeeper::counts()
         m_current = false;
         throw;
     }
+    return &countsByListId();
+}
+
+const QHash<QString, StoredItemCounts>& StoredItemCountsKeeper::countsByListId()
+{
     m_counts.clear();
     m_counts.reserve(m_listIds.size());
     for (qsizetype i = 0; i < m_listIds.size(); ++i) {
@@ -86,17 +136,61 @@ const QHash<QString, StoredItemCounts>& StoredItemCountsKeeper::counts()
     return m_counts;
 }
 
-void StoredItemCountsKeeper::readAll()
+void StoredItemCountsKeeper::startWholeRead(const OffThreadRunner& offThread)
 {
-    m_slots.clear();
-    m_listIndex.clear();
-    m_listIds.clear();
-    m_byList.clear();
+    auto read = std::make_shared<WholeRead>();
+    m_wholeRead = read;
+    // What was held is read anew: it goes now, not once the new rows are in.
+    m_rows = Rows();
+    const QString path = m_core.path();
+    offThread(
+        [read, path](WorkProgress& progress) {
+            try {
+                // A snapshot: the rows written from now on are read again from the log at the next call.
+                StoreSnapshot snapshot(path);
+                read->scan = scanTable(snapshot.core(), &progress);
+            } catch (...) {
+                read->failure = std::current_exception();
+            }
+        },
+        [this, alive = std::weak_ptr<int>(m_alive), read] {
+            if (alive.lock())
+                wholeReadEnded(read);
+        });
+}
+
+void StoredItemCountsKeeper::wholeReadEnded(const std::shared_ptr<WholeRead>& read)
+{
+    if (read != m_wholeRead)
+        return;
+    m_wholeRead.reset();
+    if (read->scan)
+        install(std::move(*read->scan));
+    else
+        m_wholeReadFailure = read->failure ? read->failure : std::make_exception_ptr(WorkProgress::Stopped());
+    for (const std::function<void()>& waiting : std::exchange(m_waiting, {}))
+        waiting();
+}
+
+StoredItemCountsKeeper::Scan StoredItemCountsKeeper::scanTable(StoreCore& core, WorkProgress* progress)
+{
+    Scan scan;
+    // Rows are soft-deleted rather than removed, so the highest rowid is about how many there are: room made
+    // once instead of arrays grown by doubling (and up to half empty).
+    const qint64 highest = core.queryInt("SELECT max(rowid) FROM tasks").value_or(0);
+    const auto room = std::size_t(std::clamp<qint64>(highest, 0, qint64(1) << 24));
+    scan.rows.rowids.reserve(room);
+    scan.rows.tallies.reserve(room);
+    QHash<QByteArray, int> listIndex;
     // One plain scan: a GROUP BY on a column without an index would sort the whole table first. Items of
-    // one list mostly stand together, so the list id is decoded once per run of them.
+    // one list mostly stand together, so the list id is looked up once per run of them.
     QByteArray lastKey;
     int list = -1;
-    m_core.query(kScanRows, {}, [&](const Statement& row) {
+    qint64 read = 0;
+    core.query(kScanRows, {}, [&](const Statement& row) {
+        // A step every 1024 rows: a stop asked for ends the read there.
+        if (progress && ++read % 1024 == 0)
+            progress->advance(1024);
         sqlite3_stmt* s = row.handle();
         const qint64 tally = sqlite3_column_int64(s, 2);
         if (tally == 0)
@@ -105,26 +199,61 @@ void StoredItemCountsKeeper::readAll()
         const int size = sqlite3_column_bytes(s, 1);
         if (list < 0 || lastKey.size() != size || std::memcmp(lastKey.constData(), data, size_t(size)) != 0) {
             lastKey = QByteArray(data ? data : "", size);
-            list = listIndex(lastKey);
+            const auto found = listIndex.constFind(lastKey);
+            if (found != listIndex.cend()) {
+                list = found.value();
+            } else {
+                list = int(scan.listKeys.size());
+                listIndex.insert(lastKey, list);
+                scan.listKeys.push_back(lastKey);
+                scan.byList.push_back({});
+            }
         }
-        const Slot slot{list, tally == 2 ? Tally::Done : Tally::Open};
-        m_slots.emplace_back(sqlite3_column_int64(s, 0), slot);
-        add(slot, 1);
+        scan.rows.rowids.push_back(sqlite3_column_int64(s, 0));
+        scan.rows.tallies.push_back(slotOf(list, tally));
+        StoredItemCounts& c = scan.byList[std::size_t(list)];
+        ++(tally == 2 ? c.done : c.openOutsideSeries);
     });
-    // A plain scan gives rowid order; should it not, the slots are put in order.
-    const auto byRowid = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(m_slots.begin(), m_slots.end(), byRowid))
-        std::sort(m_slots.begin(), m_slots.end(), byRowid);
+    // A plain scan gives rowid order; should it not, the rows are put in order.
+    if (!std::is_sorted(scan.rows.rowids.begin(), scan.rows.rowids.end())) {
+        std::vector<std::size_t> order(scan.rows.rowids.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return scan.rows.rowids[a] < scan.rows.rowids[b]; });
+        Rows sorted;
+        sorted.rowids.reserve(order.size());
+        sorted.tallies.reserve(order.size());
+        for (const std::size_t i : order) {
+            sorted.rowids.push_back(scan.rows.rowids[i]);
+            sorted.tallies.push_back(scan.rows.tallies[i]);
+        }
+        scan.rows = std::move(sorted);
+    }
+    return scan;
+}
+
+void StoredItemCountsKeeper::install(Scan scan)
+{
+    m_rows = std::move(scan.rows);
+    m_byList = std::move(scan.byList);
+    m_listIndex.clear();
+    m_listIds.clear();
+    for (std::size_t i = 0; i < scan.listKeys.size(); ++i) {
+        m_listIndex.insert(scan.listKeys[i], int(i));
+        m_listIds.append(engine::utf8Text(scan.listKeys[i]));
+    }
     m_current = true;
 }
 
 void StoredItemCountsKeeper::readRow(qint64 rowid)
 {
-    auto at = std::lower_bound(m_slots.begin(), m_slots.end(), rowid,
-                               [](const auto& slot, qint64 id) { return slot.first < id; });
-    if (at != m_slots.end() && at->first == rowid) {
-        add(at->second, -1);
-        at = m_slots.erase(at);
+    std::vector<qint64>& rowids = m_rows.rowids;
+    auto at = std::lower_bound(rowids.begin(), rowids.end(), rowid);
+    auto slotAt = m_rows.tallies.begin() + (at - rowids.begin());
+    if (at != rowids.end() && *at == rowid) {
+        add(*slotAt, -1);
+        at = rowids.erase(at);
+        slotAt = m_rows.tallies.erase(slotAt);
     }
     m_core.query(kReadRow, {rowid}, [&](const Statement& row) {
         sqlite3_stmt* s = row.handle();
@@ -132,17 +261,17 @@ void StoredItemCountsKeeper::readRow(qint64 rowid)
         if (tally == 0)
             return;
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        const Slot slot{listIndex(QByteArray(data ? data : "", sqlite3_column_bytes(s, 0))),
-                        tally == 2 ? Tally::Done : Tally::Open};
-        m_slots.insert(at, {rowid, slot});
+        const Slot slot = slotOf(listIndex(QByteArray(data ? data : "", sqlite3_column_bytes(s, 0))), tally);
+        rowids.insert(at, rowid);
+        m_rows.tallies.insert(slotAt, slot);
         add(slot, 1);
     });
 }
 
-void StoredItemCountsKeeper::add(const Slot& slot, int sign)
+void StoredItemCountsKeeper::add(Slot slot, int sign)
 {
-    StoredItemCounts& c = m_byList[std::size_t(slot.list)];
-    (slot.tally == Tally::Done ? c.done : c.openOutsideSeries) += sign;
+    StoredItemCounts& c = m_byList[std::size_t(slot >> 1)];
+    (slot & 1 ? c.done : c.openOutsideSeries) += sign;
 }
 
 int StoredItemCountsKeeper::listIndex(const QByteArray& key)

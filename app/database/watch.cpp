@@ -76,13 +76,14 @@ void WatchBase::runQuery(bool waitForLocks)
     if (!m_database)
         return;
     QString failure;
+    bool ready = false;
     try {
         StoreCore& core = m_database->core();
         // A timed retry only looks whether the lock is gone: it never blocks the GUI thread again.
         std::optional<BusyTimeoutScope> noWait;
         if (!waitForLocks)
             noWait.emplace(core, std::chrono::milliseconds(0));
-        run(core);
+        ready = run(core);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     } catch (...) {
@@ -99,6 +100,6 @@ void WatchBase::runQuery(bool waitForLocks)
         return;
     }
     m_errorMessage.clear();
-    m_hasRows = true;
+    m_hasRows = ready;
     emit changed();
 }

@@ -34,20 +34,23 @@ class WatchBase : public QObject {
 public:
     ~WatchBase() override;
 
-    // True once a result has been delivered.
+    // True once a result has been delivered (and not while one is being read elsewhere, see Watch).
     bool hasRows() const { return m_hasRows; }
     // The message of the last failed run, empty after a successful one.
     const QString& errorMessage() const { return m_errorMessage; }
+    // Runs the query again soon (queued), as after a change of a table it reads.
+    void runAgain() { schedule(); }
 
 signals:
-    // A new result is ready (Watch::rows()).
+    // A new result is ready (Watch::rows()), or none is while it is read elsewhere (hasRows() false).
     void changed();
     // The query failed (for example the database could not be opened); the previous result stays.
     void failed(const QString& message);
 
 protected:
     WatchBase(AppDatabase& database, QStringList tables);
-    virtual void run(StoreCore& core) = 0;
+    // False while the result is being read elsewhere.
+    virtual bool run(StoreCore& core) = 0;
 
 private:
     void onTablesChanged(const QStringList& tables);
@@ -75,7 +78,10 @@ public:
         , m_query(std::move(query))
     {
     }
-    // A query that hands over its result already held, such as one that keeps it to make the next.
+    // A query that hands over its result already held, such as one that keeps it to make the next; or
+    // nullptr while its result is being read elsewhere (on another thread): the watch then holds no rows
+    // (hasRows() false, rows() the last result, changed() emitted) until it is run again (runAgain()) and
+    // has them.
     using SharedQuery = std::function<std::shared_ptr<const T>(StoreCore&)>;
     Watch(AppDatabase& database, QStringList tables, SharedQuery query)
         : WatchBase(database, std::move(tables))
@@ -98,9 +104,13 @@ public:
     }
 
 private:
-    void run(StoreCore& core) override
+    bool run(StoreCore& core) override
     {
-        m_rows = m_sharedQuery ? m_sharedQuery(core) : std::make_shared<const T>(m_query(core));
+        std::shared_ptr<const T> rows = m_sharedQuery ? m_sharedQuery(core) : std::make_shared<const T>(m_query(core));
+        if (!rows)
+            return false;
+        m_rows = std::move(rows);
+        return true;
     }
 
     Query m_query;

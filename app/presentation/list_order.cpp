@@ -9,6 +9,7 @@
 #include "domain/table_info.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -99,15 +100,28 @@ ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const 
     return counts;
 }
 
-std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QStringList listIds)
+std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QStringList listIds,
+                                                       OffThreadRunner offThread)
 {
     auto series = std::make_shared<SeriesCounts>();
-    return std::make_unique<Watch<ListCountsById>>(
+    // The watch itself, run again once a whole read of the items has ended.
+    auto self = std::make_shared<QPointer<WatchBase>>();
+    auto watch = std::make_unique<Watch<ListCountsById>>(
         database, QStringList{tasksTable().name(), repeatSeriessTable().name()},
-        [ids = std::move(listIds), db = &database, series](StoreCore& core) {
+        Watch<ListCountsById>::SharedQuery([ids = std::move(listIds), db = &database, series,
+                                            offThread = std::move(offThread),
+                                            self](StoreCore& core) -> std::shared_ptr<const ListCountsById> {
             // The items' counts follow the rows written. The watch runs only while the database lives.
-            return listCounts(db->storedItemCounts().counts(), series->countsByList(core), ids);
-        });
+            const QHash<QString, StoredItemCounts>* stored = db->storedItemCounts().counts(offThread, [self] {
+                if (*self)
+                    (*self)->runAgain();
+            });
+            if (!stored)
+                return nullptr;
+            return std::make_shared<const ListCountsById>(listCounts(*stored, series->countsByList(core), ids));
+        }));
+    *self = watch.get();
+    return watch;
 }
 
 std::vector<TaskList> liveListsInUserOrder(StoreCore& core, const QStringList& listOrder)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/item_counts.h"
 #include "database/watch.h"
 #include "domain/rows.h"
 
@@ -15,7 +16,6 @@
 
 class AppDatabase;
 class StoreCore;
-struct StoredItemCounts;
 
 // The lists named in `ids` first, in the order of their (last) position there, then every other list in
 // the order given. Ids that name no list are ignored.
@@ -44,8 +44,11 @@ ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const 
 // The same given the entries the series generate, by list id (GeneratedSeriesEntries::countsByList).
 ListCountsById listCounts(const QHash<QString, StoredItemCounts>& stored, const QHash<QString, qint64>& generated,
                           const QStringList& listIds);
-// The counts of these lists, delivered again after every write to the items or series.
-std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QStringList listIds);
+// The counts of these lists, delivered again after every write to the items or series. With `offThread`,
+// a whole read of the items (the first, and after a write the store cannot name row by row) runs on another
+// thread: until it has ended the watch has no rows, and its first delivery comes after it.
+std::unique_ptr<Watch<ListCountsById>> watchListCounts(AppDatabase& database, QStringList listIds,
+                                                       OffThreadRunner offThread = {});
 
 // The live lists in the user's order (the setting listOrder), as the list pickers offer them.
 std::vector<TaskList> liveListsInUserOrder(StoreCore& core, const QStringList& listOrder);

@@ -1,6 +1,7 @@
 #include "widgets/list_labels.h"
 
 #include "database/app_database.h"
+#include "services/off_thread_runner.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_style.h"
 #include "widgets/kit/app_theme.h"
@@ -73,7 +74,8 @@ void ListCountsFollower::startWatch()
 {
     if (!m_database)
         return;
-    m_watch = watchListCounts(*m_database, m_ids);
+    // The first read of a large store's items takes long: it runs off the window's thread.
+    m_watch = watchListCounts(*m_database, m_ids, backgroundRunner());
     connect(m_watch.get(), &WatchBase::changed, this, &ListCountsFollower::countsChanged);
     connect(m_watch.get(), &WatchBase::failed, this, &ListCountsFollower::countsChanged);
 }
@@ -82,7 +84,8 @@ std::optional<ListCounts> ListCountsFollower::counts(const QString& listId) cons
 {
     if (!m_database)
         return ListCounts();
-    // Until the first counts arrive a label shows its title alone, not counts that look real.
+    // Until the counts arrive (the first, and again after a write the store could not name row by row) a
+    // label shows its title alone, not counts that look real or are no longer true.
     if (!m_watch || !m_watch->hasRows() || !m_watch->errorMessage().isEmpty())
         return std::nullopt;
     return m_watch->rows().value(listId);

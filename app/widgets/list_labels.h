@@ -28,8 +28,8 @@ QPixmap listIconPixmap(const ListKind& type);
 QLabel* makeListIconLabel(const ListKind& type, QWidget* parent = nullptr);
 
 // The counts of a set of lists, kept current by a watched query: they follow every write to the lists'
-// items and series. Until the first result they count as 0; while the items cannot be read there are
-// none (nullopt), rather than a count that looks real.
+// items and series. The items are read whole on another thread; until the counts have arrived, and while
+// the items cannot be read, there are none (nullopt), rather than a count that looks real.
 class ListCountsFollower : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 
 #ifdef BRAMBLEWORX_TESTS_LINK_APP
 #include "domain/timezone_utils.h"
+#include "services/background_work.h"
 #endif
 
 #include <QApplication>
@@ -38,5 +39,10 @@ int main(int argc, char** argv)
 #endif
 
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef BRAMBLEWORX_TESTS_LINK_APP
+    // Work a test left running on a thread of its own ends before the program does, as at the app's end.
+    BackgroundWork::stopAll();
+#endif
+    return result;
 }

@@ -6,14 +6,30 @@
 #include "widgets/list_labels.h"
 #include "widgets/list_select_panel.h"
 
+#include "database/store_queries.h"
+#include "support/series_rows.h"
+#include "support/window_thread_watch.h"
+
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
+
+TasksCompanion bucketItem(const QString& listId)
+{
+    TasksCompanion task;
+    task.title = QStringLiteral("Visit Rome");
+    task.importance = 0;
+    task.listId = listId;
+    task.type = QStringLiteral("bucket");
+    task.timeToComplete = 0;
+    return task;
+}
 
 QStringList rowLabels(const ListSelectPanel& panel)
 {
@@ -77,31 +93,75 @@ TEST_F(ListSelectPanelTest, CountsChangeWhenAnItemIsAddedOrCompleted)
     ASSERT_TRUE(QTest::qWaitFor([&] { return row->labelText() == "My bucket List (1/1)"; }, 5000));
 }
 
-TEST_F(ListSelectPanelTest, ItemsThatCannotBeCountedShowNoCountsUntilTheyCanAgain)
+TEST_F(ListSelectPanelTest, TheFirstCountsAreReadOffTheWindowsThreadAndShownWhenTheyArrive)
 {
+    // Items enough for several steps of the read.
+    const TaskList list = state->lists()[1];
+    db().core().transaction([&] {
+        for (int i = 0; i < 5000; ++i)
+            insertTask(db().core(), bucketItem(list.id));
+    });
+    WindowThreadWatch windowThread;
+    auto* panel = place(new ListSelectPanel(state.get(), true));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panel->rowFor(list.id)->labelText() == "My bucket List (5001/0)"; }, 20000));
+    EXPECT_GT(windowThread.steps(), 0) << "read on a thread of its own";
+    EXPECT_FALSE(windowThread.ranOnTheWindowsThread());
+    EXPECT_FALSE(windowThread.stalled());
+}
+
+struct UnreadableCase {
+    const char* name;
+    const char* table; // taken away by another connection
+    bool writeAnItem; // the write that makes the counts read again: an item, else a series
+    const char* countsAfter;
+};
+
+class UnreadableCounts : public ListWidgetsFixture, public ::testing::WithParamInterface<UnreadableCase> {
+protected:
+    // A statement of another connection to the file, as another process's.
+    void elsewhere(const std::string& sql)
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(db().core().path().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        sqlite3_close_v2(other);
+    }
+};
+
+TEST_P(UnreadableCounts, ShowNoCountsUntilTheyCanBeReadAgain)
+{
+    const UnreadableCase& c = GetParam();
     auto* panel = place(new ListSelectPanel(state.get(), true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowLabels(*panel).join(',').contains("(1/0)"); }, 5000));
     QStringList titles;
     for (const TaskList& list : state->lists())
         titles << list.title;
 
-    // The series cannot be read, and an added item makes the lists count again.
-    db().core().execute("ALTER TABLE repeat_seriess RENAME TO series_gone");
-    TasksCompanion task;
-    task.title = QStringLiteral("Visit Rome");
-    task.importance = 0;
-    task.listId = state->lists()[1].id;
-    task.type = QStringLiteral("bucket");
-    task.timeToComplete = 0;
-    runTask(db().insertTask(task));
+    const std::string table = c.table;
+    elsewhere("ALTER TABLE " + table + " RENAME TO gone");
+    if (c.writeAnItem)
+        runTask(db().insertTask(bucketItem(state->lists()[1].id)));
+    else
+        db().core().insert(storedSeries(QStringLiteral("s"), QStringLiteral("{}"), QString(), QStringLiteral("[]"),
+                                        false, Clock::nowUtc()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowLabels(*panel) == titles; }, 5000))
         << "not the counts of before, nor (0/0): " << qPrintable(rowLabels(*panel).join(','));
 
-    db().core().execute("ALTER TABLE series_gone RENAME TO repeat_seriess");
-    runTask(db().insertTask(task));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowLabels(*panel).join(',').contains("(3/0)"); }, 5000))
+    // Read again by the watch's own retry, or at the next write.
+    elsewhere("ALTER TABLE gone RENAME TO " + table);
+    runTask(db().insertTask(bucketItem(state->lists()[1].id)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowLabels(*panel).join(',').contains(c.countsAfter); }, 10000))
         << qPrintable(rowLabels(*panel).join(','));
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, UnreadableCounts,
+                         ::testing::Values(UnreadableCase{"Series", "repeat_seriess", true, "(3/0)"},
+                                           UnreadableCase{"Items", "tasks", false, "(2/0)"}),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ListSelectPanelTest, PickingAListStoresItRunsOnPickedAndSelectsIt)
 {
