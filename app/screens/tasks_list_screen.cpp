@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "database/series_maintenance.h"
 #include "domain/store_error.h"
+#include "domain/timezone_utils.h"
 #include "presentation/series_rule_lines.h"
 #include "screens/first_frame_probe.h"
 #include "services/entry_fades.h"
@@ -607,24 +608,32 @@ void TaskListView::rebuildRows()
 
 void TaskListView::collectRuleTexts()
 {
+    // A series' rule line changes only with its row, and with the app zone its time is shown in.
+    const std::shared_ptr<const std::vector<RepeatSeries>> series = m_seriesWatch->sharedRows();
+    const QByteArray zone = TimeZoneUtils::appZone().id();
+    if (series != m_ruleTextsOf || zone != m_ruleTextsZone) {
+        QSet<QString> seriesIds;
+        for (const RepeatSeries& one : *series)
+            seriesIds.insert(one.id);
+        m_ruleTexts = seriesRuleLines(*series, seriesIds);
+        m_ruleTextsOf = series;
+        m_ruleTextsZone = zone;
+    }
     m_adminSeriesTexts.clear();
-    QSet<QString> seriesIds;
+    if (!m_adminMode)
+        return;
     for (const TodoLayoutEntry& row : m_rows.rows) {
         const Occurrence* entry = std::get_if<Occurrence>(&row);
-        if (!entry || !entry->seriesId())
+        if (!entry || !entry->seriesId() || !entry->task || entry->isVirtual)
             continue;
-        seriesIds.insert(*entry->seriesId());
-        if (m_adminMode && entry->task && !entry->isVirtual) {
-            QString text;
-            try {
-                text = getTaskRecurrenceRuleWithExclusionsHR(m_database, *entry->task);
-            } catch (const std::exception&) {
-                // The series is gone: the admin line shows no rule.
-            }
-            m_adminSeriesTexts.insert(entry->id, text);
+        QString text;
+        try {
+            text = getTaskRecurrenceRuleWithExclusionsHR(m_database, *entry->task);
+        } catch (const std::exception&) {
+            // The series is gone: the admin line shows no rule.
         }
+        m_adminSeriesTexts.insert(entry->id, text);
     }
-    m_ruleTexts = seriesRuleLines(m_seriesWatch->rows(), seriesIds);
 }
 
 CardBinding TaskListView::bindingFor(const Occurrence& entry) const

@@ -162,6 +162,8 @@ private:
     GeneratedSeriesEntries m_generated;
     std::optional<TaskList> m_shownList;
     QHash<QString, QString> m_ruleTexts; // series id -> its brief rule text
+    std::shared_ptr<const std::vector<RepeatSeries>> m_ruleTextsOf; // the series they were made from
+    QByteArray m_ruleTextsZone;
     QHash<QString, QString> m_adminSeriesTexts; // stored member id -> its rule with exclusions
     ListSelection m_selection;
     ListPlace m_place;

@@ -2,12 +2,15 @@
 #include "support/time_fixtures.h"
 
 #include "database/store_queries.h"
+#include "domain/recurrence_rule.h"
+#include "domain/series_template.h"
 #include "services/entry_fades.h"
 #include "services/list_operations.h"
 #include "services/move_operations.h"
 #include "services/task_operations.h"
 #include "support/queued_prompter.h"
 #include "support/run_task.h"
+#include "support/series_rows.h"
 #include "support/store_fixture.h"
 #include "support/test_host.h"
 #include "widgets/appointment_calendar.h"
@@ -311,6 +314,46 @@ TEST_F(TaskListViewTest, TzTheRepaintMovesEntriesUnderTheNextDaysHeaderAtMidnigh
     const auto* todayHeader = std::get_if<DayHeader>(&view->rows().rows[size_t(morningIndex - 1)]);
     ASSERT_NE(todayHeader, nullptr);
     EXPECT_TRUE(todayHeader->isToday()) << "the morning's entry now stands under today's red header";
+}
+
+TEST_F(TaskListViewTest, TzASeriesShowsItsEntriesAndRuleAnewAfterAnEditAndOnceItsNextComesDue)
+{
+    const QDate day = todayLocal().addDays(3);
+    ClockGuard clock(localDateTime(day, QTime(8, 0)));
+    const QString todo = makeList(QStringLiteral("Work"), QStringLiteral("todo"));
+    RecurrenceRule rule;
+    rule.frequency = QStringLiteral("daily");
+    rule.duration = QStringLiteral("forever");
+    rule.anchorLocal = localDateTime(day.addDays(-2), QTime(9, 0));
+    SeriesTemplate standup;
+    standup.listId = todo;
+    standup.type = QStringLiteral("task");
+    standup.title = QStringLiteral("Standup");
+    insertSeries(core(), storedSeries(QStringLiteral("standup"), rule.toJson(), standup.encode(), QStringLiteral("[]"),
+                                      false, Clock::nowUtc()));
+    const auto ruleTexts = [&] {
+        QStringList texts;
+        for (const TodoLayoutEntry& row : view->rows().rows) {
+            if (const auto* entry = std::get_if<Occurrence>(&row); entry && entry->seriesId())
+                texts << (cardOf(entry->id) ? cardOf(entry->id)->binding().ruleText : QStringLiteral("no card"));
+        }
+        return texts;
+    };
+    show(todo);
+    ASSERT_TRUE(waitForEntries(3)) << "two past days and today's, the next";
+    EXPECT_EQ(ruleTexts(), QStringList(3, QStringLiteral("Every day at 09:00")));
+
+    RepeatSeries row = *core().selectFirst<RepeatSeries>("id = ?", {QStringLiteral("standup")});
+    rule.anchorLocal = localDateTime(day.addDays(-1), QTime(10, 30));
+    row.repeatRule = rule.toJson();
+    updateRepeatSeries(core(), row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rows().entryCount == 2; }, 5000));
+    EXPECT_EQ(ruleTexts(), QStringList(2, QStringLiteral("Every day at 10:30")));
+
+    // Today's has come due: tomorrow's is the next, shown at the next write.
+    clock.set(localDateTime(day, QTime(11, 0)));
+    makeItem(todo, QStringLiteral("Post"), QStringLiteral("task"), localDateTime(day.addDays(2), QTime(9, 0)));
+    ASSERT_TRUE(waitForEntries(2 + 1 + 1));
 }
 
 TEST_F(TaskListViewTest, AShowRebuildsOnlyWhenARebuildFellDueWhileHidden)
