@@ -2,13 +2,15 @@
 // user's store (user_store.h: lists of every kind, notes, tombstones, repeat series with members and
 // exception days) whose first to-do list is the one shown, against the bare SQLite C API on a copy of the
 // same file: the same UPDATE (or INSERT), then a SELECT of every column of the list's rows into structs of
-// strings. The shown list holds half the store's items, at most 10,000; the list counts are those of every
-// list, as the drawer shows them.
+// strings. The shown list holds half the store's items, at most 10,000 (or --shown of them); the list counts
+// are those of every list, as the drawer shows them.
 //
 // Interleaved pairs (which one goes first alternates), each run `--writes` writes; wall time with the
-// process's CPU time beside it, medians of the pairs and of the pairs' ratios.
+// process's CPU time beside it, medians of the pairs and of the pairs' ratios. With --bare-checkpoints the
+// bare connection copies each commit into the file at once, as the app's does (two syncs more per write).
 //
-//   bench_list_write_bench [--sizes 10000,100000] [--pairs 15] [--writes 20] [--only update|insert]
+//   bench_list_write_bench [--sizes 10000,100000] [--shown N] [--pairs 15] [--writes 20] [--only update|insert]
+//                          [--bare-checkpoints]
 
 #include "bench/user_store.h"
 #include "database/app_database.h"
@@ -229,12 +231,15 @@ std::optional<qint64> optionalInt(sqlite3_stmt* s, int i)
 // The yardstick: the same statements through the C API on a copy of the app's file.
 class BareSide {
 public:
-    BareSide(const QString& path, const QString& itemId)
+    BareSide(const QString& path, const QString& itemId, bool checkpointEachCommit)
         : m_itemId(itemId.toStdString())
     {
         if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
             != SQLITE_OK)
             throw std::runtime_error("the copy cannot be opened");
+        // The app copies each commit into the file at once (two syncs more per write).
+        if (checkpointEachCommit)
+            sqlite3_wal_autocheckpoint(m_db, 1);
         prepare("UPDATE tasks SET modified_at_utc = ?, dirty = 1, title = ? WHERE id = ?", &m_update);
         prepare("INSERT INTO tasks (modified_at_utc, deleted, dirty, id, title, importance, title_bold, list_id, type, "
                 "time_to_complete, note, deadline_utc, is_all_day, sort_order) "
@@ -315,16 +320,16 @@ private:
     std::size_t m_rows = 0;
 };
 
-void benchSize(int items, int pairs, int writes, const QString& only)
+void benchSize(int items, int shown, int pairs, int writes, const QString& only, bool checkpointEachCommit)
 {
     UserStoreShape shape;
     shape.items = items;
-    shape.shownItems = std::min(items / 2, 10000);
+    shape.shownItems = shown > 0 ? shown : std::min(items / 2, 10000);
     QTemporaryDir dir;
     AppSide app(dir.filePath(QStringLiteral("app")), shape);
     const QString copy = dir.filePath(QStringLiteral("bare.sqlite"));
     QFile::copy(app.path(), copy);
-    BareSide bare(copy, app.firstShownItem());
+    BareSide bare(copy, app.firstShownItem(), checkpointEachCommit);
     std::printf("store of %d items, %d of them in the shown list\n", items, shape.shownItems);
 
     int n = 0;
@@ -366,9 +371,10 @@ int main(int argc, char** argv)
     const int pairs = argument(args, QStringLiteral("--pairs"), QStringLiteral("15")).toInt();
     const int writes = argument(args, QStringLiteral("--writes"), QStringLiteral("20")).toInt();
     const QString only = argument(args, QStringLiteral("--only"));
+    const int shown = argument(args, QStringLiteral("--shown"), QStringLiteral("0")).toInt();
     try {
         for (const QString& size : argument(args, QStringLiteral("--sizes"), QStringLiteral("10000,100000")).split(','))
-            benchSize(size.toInt(), pairs, writes, only);
+            benchSize(size.toInt(), shown, pairs, writes, only, args.contains(QStringLiteral("--bare-checkpoints")));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;
