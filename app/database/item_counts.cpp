@@ -48,6 +48,16 @@ const std::string kTallyOfRow =
 const std::string kScanRows = "SELECT rowid, list_id, " + kTallyOfRow + " FROM tasks WHERE deleted = 0";
 const std::string kReadRow = "SELECT list_id, " + kTallyOfRow + " FROM tasks WHERE rowid = ? AND deleted = 0";
 
+// A table read whole in less than a few milliseconds is read where it is asked for: no thread, and its
+// counts are there at once.
+constexpr qint64 kReadElsewhereFrom = 16384;
+
+// Rows are soft-deleted rather than removed, so the highest rowid is about how many there are, known at once.
+qint64 rowsAbout(StoreCore& core)
+{
+    return core.queryInt("SELECT max(rowid) FROM tasks").value_or(0);
+}
+
 // A row's slot from its list's index and its tally (2 completed, 1 open).
 quint32 slotOf(int list, qint64 tally)
 {
@@ -106,7 +116,7 @@ const QHash<QString, StoredItemCounts>* StoredItemCountsKeeper::counts(const Off
         const std::optional<std::vector<qint64>> changed = m_log->rowsToRead(m_rows.rowids.size());
         if (!m_current || !changed) {
             m_current = false;
-            if (offThread) {
+            if (offThread && rowsAbout(m_core) >= kReadElsewhereFrom) {
                 startWholeRead(offThread);
                 if (whenRead)
                     m_waiting.push_back(std::move(whenRead));
@@ -175,10 +185,8 @@ void StoredItemCountsKeeper::wholeReadEnded(const std::shared_ptr<WholeRead>& re
 StoredItemCountsKeeper::Scan StoredItemCountsKeeper::scanTable(StoreCore& core, WorkProgress* progress)
 {
     Scan scan;
-    // Rows are soft-deleted rather than removed, so the highest rowid is about how many there are: room made
-    // once instead of arrays grown by doubling (and up to half empty).
-    const qint64 highest = core.queryInt("SELECT max(rowid) FROM tasks").value_or(0);
-    const auto room = std::size_t(std::clamp<qint64>(highest, 0, qint64(1) << 24));
+    // Room made once instead of arrays grown by doubling (and up to half empty).
+    const auto room = std::size_t(std::clamp<qint64>(rowsAbout(core), 0, qint64(1) << 24));
     scan.rows.rowids.reserve(room);
     scan.rows.tallies.reserve(room);
     QHash<QByteArray, int> listIndex;

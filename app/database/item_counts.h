@@ -51,8 +51,8 @@ public:
 
     // Brought up to date first. Throws the store's error; the next call then reads the table again.
     const QHash<QString, StoredItemCounts>& counts();
-    // The same, with a whole read of the table run through `offThread` on a snapshot of the file: while it
-    // runs, nullptr, and `whenRead` runs once it has ended (then ask again). The rows written meanwhile
+    // The same, with a whole read of a large table run through `offThread` on a snapshot of the file: while
+    // it runs, nullptr, and `whenRead` runs once it has ended (then ask again). The rows written meanwhile
     // are read at the next call, so nothing written is missed. A whole read that failed throws its error
     // at the next call, and the one after reads again. Without `offThread` a whole read runs here, and one
     // under way elsewhere is dropped (its `whenRead`s run).

@@ -26,6 +26,16 @@ protected:
         return insertTask(core(), task);
     }
 
+    // Rows enough for the table to be read whole on another thread, every seventh completed.
+    void addMany(const QString& listId, int count)
+    {
+        core().execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "INSERT INTO tasks (modified_at_utc, id, title, importance, list_id, type, time_to_complete, "
+                       "date_time_completed) SELECT 1, ? || '-' || i, 'item', 0, ?, 'task', 0, "
+                       "CASE WHEN i % 7 = 0 THEN 1700000000 END FROM n",
+                       {qint64(count), listId, listId});
+    }
+
     void expectKeptEqualsCounted(StoredItemCountsKeeper& keeper, const char* step)
     {
         const QHash<QString, StoredItemCounts> counted = storedItemCountsByList(core());
@@ -121,8 +131,8 @@ TEST_F(ItemCountsTest, AWholeReadElsewhereMissesNothingWrittenWhileItRuns)
 {
     const QString a = insertTaskList(core(), newList(QStringLiteral("A")));
     const QString b = insertTaskList(core(), newList(QStringLiteral("B")));
-    for (int i = 0; i < 200; ++i)
-        add(i % 3 ? a : b, i % 7 == 0);
+    addMany(a, 12000);
+    addMany(b, 6000);
     StoredItemCountsKeeper keeper(core());
     ManualRunner thread;
     int told = 0;
@@ -161,7 +171,7 @@ TEST_F(ItemCountsTest, AWholeReadElsewhereMissesNothingWrittenWhileItRuns)
 TEST_F(ItemCountsTest, AWholeReadThatFailedElsewhereFailsOnceThenReadsAgain)
 {
     const QString a = insertTaskList(core(), newList(QStringLiteral("A")));
-    add(a);
+    addMany(a, 20000);
     StoredItemCountsKeeper keeper(core());
     ManualRunner thread;
     EXPECT_EQ(keeper.counts(thread.runner(), [] {}), nullptr);
@@ -183,7 +193,7 @@ TEST_F(ItemCountsTest, AWholeReadThatFailedElsewhereFailsOnceThenReadsAgain)
     thread.done();
     const QHash<QString, StoredItemCounts>* kept = keeper.counts(thread.runner(), [] {});
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(kept->value(a).openOutsideSeries, 1);
+    EXPECT_EQ(kept->value(a).openOutsideSeries, 20000 - 20000 / 7);
 
     // A read whose end came without its work (stopped at the end of the run) fails the same way.
     sqlite3* other = nullptr;
@@ -198,19 +208,34 @@ TEST_F(ItemCountsTest, AWholeReadThatFailedElsewhereFailsOnceThenReadsAgain)
 TEST_F(ItemCountsTest, AReadHereDropsTheOneUnderWayElsewhere)
 {
     const QString a = insertTaskList(core(), newList(QStringLiteral("A")));
-    add(a);
+    addMany(a, 20000);
+    const qint64 open = 20000 - 20000 / 7;
     StoredItemCountsKeeper keeper(core());
     ManualRunner thread;
     int told = 0;
     EXPECT_EQ(keeper.counts(thread.runner(), [&] { ++told; }), nullptr);
     thread.runWork();
     add(a);
-    EXPECT_EQ(keeper.counts().value(a).openOutsideSeries, 2);
+    EXPECT_EQ(keeper.counts().value(a).openOutsideSeries, open + 1);
     EXPECT_EQ(told, 1) << "the one waiting asks again";
     // The dropped read's end changes nothing.
     thread.done();
     add(a);
-    EXPECT_EQ(keeper.counts().value(a).openOutsideSeries, 3);
+    EXPECT_EQ(keeper.counts().value(a).openOutsideSeries, open + 2);
+}
+
+TEST_F(ItemCountsTest, ASmallTableIsReadWhereAskedAtOnce)
+{
+    const QString a = insertTaskList(core(), newList(QStringLiteral("A")));
+    for (int i = 0; i < 50; ++i)
+        add(a, i % 5 == 0);
+    StoredItemCountsKeeper keeper(core());
+    ManualRunner thread;
+    const QHash<QString, StoredItemCounts>* kept = keeper.counts(thread.runner(), [] {});
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->value(a).openOutsideSeries, 40);
+    EXPECT_EQ(kept->value(a).done, 10);
+    EXPECT_EQ(thread.started, 0);
 }
 
 } // namespace

@@ -95,16 +95,16 @@ TEST_F(ListSelectPanelTest, CountsChangeWhenAnItemIsAddedOrCompleted)
 
 TEST_F(ListSelectPanelTest, TheFirstCountsAreReadOffTheWindowsThreadAndShownWhenTheyArrive)
 {
-    // Items enough for several steps of the read.
+    // Items enough for the read to go to a thread of its own, in several steps.
     const TaskList list = state->lists()[1];
     db().core().transaction([&] {
-        for (int i = 0; i < 5000; ++i)
+        for (int i = 0; i < 20000; ++i)
             insertTask(db().core(), bucketItem(list.id));
     });
     WindowThreadWatch windowThread;
     auto* panel = place(new ListSelectPanel(state.get(), true));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return panel->rowFor(list.id)->labelText() == "My bucket List (5001/0)"; }, 20000));
+        QTest::qWaitFor([&] { return panel->rowFor(list.id)->labelText() == "My bucket List (20001/0)"; }, 20000));
     EXPECT_GT(windowThread.steps(), 0) << "read on a thread of its own";
     EXPECT_FALSE(windowThread.ranOnTheWindowsThread());
     EXPECT_FALSE(windowThread.stalled());
@@ -114,6 +114,7 @@ struct UnreadableCase {
     const char* name;
     const char* table; // taken away by another connection
     bool writeAnItem; // the write that makes the counts read again: an item, else a series
+    int moreItems; // in the bucket list: as many as make the items read on a thread of their own
     const char* countsAfter;
 };
 
@@ -133,6 +134,10 @@ protected:
 TEST_P(UnreadableCounts, ShowNoCountsUntilTheyCanBeReadAgain)
 {
     const UnreadableCase& c = GetParam();
+    db().core().transaction([&] {
+        for (int i = 0; i < c.moreItems; ++i)
+            insertTask(db().core(), bucketItem(state->lists()[1].id));
+    });
     auto* panel = place(new ListSelectPanel(state.get(), true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowLabels(*panel).join(',').contains("(1/0)"); }, 5000));
     QStringList titles;
@@ -157,8 +162,9 @@ TEST_P(UnreadableCounts, ShowNoCountsUntilTheyCanBeReadAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, UnreadableCounts,
-                         ::testing::Values(UnreadableCase{"Series", "repeat_seriess", true, "(3/0)"},
-                                           UnreadableCase{"Items", "tasks", false, "(2/0)"}),
+                         ::testing::Values(UnreadableCase{"Series", "repeat_seriess", true, 0, "(3/0)"},
+                                           UnreadableCase{"Items", "tasks", false, 0, "(2/0)"},
+                                           UnreadableCase{"ItemsReadElsewhere", "tasks", false, 20000, "(20002/0)"}),
                          [](const ::testing::TestParamInfo<UnreadableCase>& info) {
                              return std::string(info.param.name);
                          });
