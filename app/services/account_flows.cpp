@@ -703,7 +703,7 @@ QCoro::Task<void> AccountFlows::deleteAccountFlow()
     if (!co_await AccountPrompts::instance().deleteAccount(remove))
         co_return;
     // As at a sign-out, no sync meets the end of the session: a run under way would mark rows as sent again.
-    co_await SyncService::exclusively([this]() -> QCoro::Task<void> {
+    auto endSession = [this]() -> QCoro::Task<void> {
         try {
             co_await m_database.markAllLiveRowsUnsent();
         } catch (...) {
@@ -711,7 +711,8 @@ QCoro::Task<void> AccountFlows::deleteAccountFlow()
         }
         co_await SettingsManager::clearAccount();
         co_await SettingsManager::clearLastAccountEmail();
-    });
+    };
+    co_await SyncService::exclusively(endSession);
     if (!pageShown())
         co_return;
     showSignedOut();
