@@ -11,11 +11,13 @@
 #include "engine/bounded_json.h"
 #include "engine/utf8_text.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 
+#include <exception>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -59,6 +61,17 @@ QString textForm(const Json* value)
     return QString::fromStdString(value->dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+// A refusal told as it is ("Import abandoned: ..."), with nothing changed.
+class Abandoned : public std::runtime_error {
+public:
+    explicit Abandoned(const QString& text)
+        : std::runtime_error(text.toStdString())
+        , message(text)
+    {
+    }
+    QString message;
+};
+
 qint64 buildNumber(const QString& text)
 {
     bool ok = false;
@@ -97,6 +110,8 @@ Json convertRows(const Json& data, const char* key, IdTable* ids)
 constexpr const char* kArrayKeys[3] = {"taskLists", "tasks", "seriess"};
 // Rows between two counts of the progress of an import.
 constexpr int kRowsPerStep = 1024;
+// Rows of a streamed backup read before they are written.
+constexpr std::size_t kBatchRows = 1024;
 
 // A parse stopped because the file holds more than a read may keep: why.
 class TooLargeToKeep : public std::runtime_error {
@@ -108,6 +123,12 @@ public:
     }
     QString why;
 };
+
+// The read before the import has come to the rows of data it need not hold: the import reads them.
+struct ReachedRows {};
+// The import meets what it cannot write as it reads (an item before the lists that decide whether it is
+// left out, an array given twice, data that must be kept whole): it reads the backup again, held whole.
+struct CannotStream {};
 
 // Texts that repeat from one element to the next (a list id, a series id) share one copy, as the store's
 // reads share them.
@@ -130,9 +151,11 @@ private:
     QString m_last;
 };
 
-// One element of a data array, read as the import reads it (the modification time is set at the import).
-class ElementReader {
+// Where the elements of the data's arrays go as they are read; counted alike wherever they go.
+class ElementSink {
 public:
+    virtual ~ElementSink() = default;
+
     void add(ParsedBackup& backup, int array, const Json& element)
     {
         ParsedBackup::Array& info = backup.arrays[std::size_t(array)];
@@ -143,39 +166,192 @@ public:
             info.hasNonObject = true;
             return;
         }
+        keep(array, element);
+    }
+
+    // The array's key was given again (or the data's): what was read of it before does not count.
+    void clear(ParsedBackup& backup, int array)
+    {
+        drop(backup, array);
+        m_rows -= backup.arrays[std::size_t(array)].elements;
+        backup.arrays[std::size_t(array)] = ParsedBackup::Array{};
+    }
+
+    // The data's rows start, after the envelope's members so far.
+    virtual void rowsStart(const ParsedBackup&) {}
+    virtual void arrayEnded(int) {}
+
+protected:
+    // An element that is an object.
+    virtual void keep(int array, const Json& element) = 0;
+    virtual void drop(const ParsedBackup& backup, int array) = 0;
+
+private:
+    qint64 m_rows = 0; // the elements of the three arrays read
+};
+
+// Holds each element as a row, read as the import reads it (the modification time is set at the import).
+class ElementReader final : public ElementSink {
+public:
+    explicit ElementReader(ParsedBackup& backup)
+        : m_backup(backup)
+    {
+    }
+
+protected:
+    void keep(int array, const Json& element) override
+    {
         const QDateTime unset;
         switch (array) {
         case 0:
-            backup.lists.push_back(BackupRows::list(element, unset));
+            m_backup.lists.push_back(BackupRows::list(element, unset));
             break;
         case 1: {
             Task task = BackupRows::task(element, unset);
             m_listIds.share(task.listId);
             m_seriesIds.share(task.seriesId);
-            backup.tasks.push_back(std::move(task));
+            m_backup.tasks.push_back(std::move(task));
             break;
         }
         default:
-            backup.seriess.push_back(BackupRows::series(element, unset));
+            m_backup.seriess.push_back(BackupRows::series(element, unset));
         }
     }
 
-    void clear(ParsedBackup& backup, int array)
+    void drop(const ParsedBackup&, int array) override
     {
-        m_rows -= backup.arrays[std::size_t(array)].elements;
-        backup.arrays[std::size_t(array)] = ParsedBackup::Array{};
         if (array == 0)
-            backup.lists.clear();
+            m_backup.lists.clear();
         else if (array == 1)
-            backup.tasks.clear();
+            m_backup.tasks.clear();
         else
-            backup.seriess.clear();
+            m_backup.seriess.clear();
     }
 
 private:
+    ParsedBackup& m_backup;
     SharedTexts m_listIds;
     SharedTexts m_seriesIds;
-    qint64 m_rows = 0; // the elements of the three arrays held
+};
+
+// The items left out because their list is not in the file: how many, and the first three named.
+struct LeftOut {
+    void add(const Task& task)
+    {
+        if (++count <= 3)
+            named << (task.title.isEmpty() ? QStringLiteral("(untitled)") : task.title);
+    }
+    qsizetype count = 0;
+    QStringList named;
+};
+
+// Writes each element as the import writes it, in batches, as it is read: stamped with the instant of the
+// import, an item of a list not in the file left out. A failed write is kept for the import to tell once
+// the file has been read (as if it had come after the read, as it did when the read came first), and
+// nothing more is written. Rows are written only while writes may count: not once the envelope before the
+// data already refuses the backup.
+class BatchWriter final : public ElementSink {
+public:
+    BatchWriter(StoreCore& core, const std::function<bool(const ParsedBackup&)>& refused)
+        : m_core(core)
+        , m_instant(Clock::nowUtc())
+        , m_refused(refused)
+    {
+    }
+
+    void rowsStart(const ParsedBackup& backup) override { m_writing = !m_refused(backup); }
+
+    void arrayEnded(int array) override
+    {
+        flush();
+        if (array == 0)
+            m_listsRead = true;
+    }
+
+    // Whether every row was handed to the store (none skipped on an early refusal).
+    bool wroteAll() const { return !m_skipped; }
+    // Rethrows the failure of a write, if any.
+    void throwFailure() const
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+    const LeftOut& leftOut() const { return m_leftOut; }
+
+protected:
+    void keep(int array, const Json& element) override
+    {
+        switch (array) {
+        case 0: {
+            TaskList list = BackupRows::list(element, m_instant);
+            m_listIds.insert(list.id);
+            m_lists.push_back(std::move(list));
+            break;
+        }
+        case 1: {
+            if (!m_listsRead)
+                throw CannotStream{};
+            m_tasksRead = true;
+            Task task = BackupRows::task(element, m_instant);
+            if (m_listIds.contains(task.listId))
+                m_tasks.push_back(std::move(task));
+            else
+                m_leftOut.add(task);
+            break;
+        }
+        default:
+            m_seriess.push_back(BackupRows::series(element, m_instant));
+        }
+        if (m_lists.size() + m_tasks.size() + m_seriess.size() >= kBatchRows)
+            flush();
+    }
+
+    void drop(const ParsedBackup& backup, int array) override
+    {
+        // Rows written cannot be taken back one array at a time.
+        if (backup.arrays[std::size_t(array)].elements > 0 || (array == 0 && m_tasksRead))
+            throw CannotStream{};
+        if (array == 0) {
+            m_listsRead = false;
+            m_listIds.clear();
+        }
+    }
+
+private:
+    void flush()
+    {
+        if (!m_writing)
+            m_skipped |= !m_lists.empty() || !m_tasks.empty() || !m_seriess.empty();
+        else if (!m_failure) {
+            try {
+                for (const TaskList& list : m_lists)
+                    m_core.insert(list.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
+                for (const Task& task : m_tasks)
+                    m_core.insert(task.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
+                for (const RepeatSeries& series : m_seriess)
+                    m_core.insert(series.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
+            } catch (const std::exception&) {
+                m_failure = std::current_exception();
+            }
+        }
+        m_lists.clear();
+        m_tasks.clear();
+        m_seriess.clear();
+    }
+
+    StoreCore& m_core;
+    const QDateTime m_instant;
+    const std::function<bool(const ParsedBackup&)>& m_refused;
+    bool m_writing = true;
+    bool m_skipped = false;
+    std::exception_ptr m_failure;
+    bool m_listsRead = false; // the lists' array has ended: an item's list is known
+    bool m_tasksRead = false;
+    QSet<QString> m_listIds;
+    LeftOut m_leftOut;
+    std::vector<TaskList> m_lists;
+    std::vector<Task> m_tasks;
+    std::vector<RepeatSeries> m_seriess;
 };
 
 int arrayIndex(const std::string& key)
@@ -353,15 +529,24 @@ private:
     qint64 m_maxRows = 0;
 };
 
+// How far a read goes and where the rows go.
+enum class ReadMode {
+    Head, // the read before the import: it ends where the rows of data it need not keep start
+    Hold, // every row held
+    Write, // the import's: the rows handed to its writer; data that must be kept whole cannot be streamed
+};
+
 // Reads a backup from the parser's events, keeping only what the import reads (ReadShape). Of the envelope
 // that is "appName", "version" and "build". The data of a backup whose version (2 or later) came before it
-// is read element by element into rows, each element parsed on its own and dropped once read; any other
-// data is kept as parsed JSON, at most kBackupKeptJsonMaxRows rows of it.
+// is read element by element, each element parsed on its own and handed to the sink; any other data is
+// kept as parsed JSON, at most kBackupKeptJsonMaxRows rows of it.
 class BackupSax final : public engine::JsonSax {
 public:
-    BackupSax(ParsedBackup& out, qint64 textBytes)
+    BackupSax(ParsedBackup& out, qint64 textBytes, ElementSink& elements, ReadMode mode)
         : m_out(out)
         , m_textBytes(textBytes)
+        , m_mode(mode)
+        , m_elements(elements)
     {
     }
 
@@ -457,6 +642,9 @@ private:
             for (int i = 0; i < 3; ++i)
                 m_elements.clear(m_out, i);
             if (object) {
+                if (m_mode == ReadMode::Head)
+                    throw ReachedRows{};
+                m_elements.rowsStart(m_out);
                 m_levels.push_back({Level::Data, -1});
                 return true;
             }
@@ -484,8 +672,11 @@ private:
                 finishValue();
             return true;
         }
-        if (!m_levels.empty())
+        if (!m_levels.empty()) {
+            if (m_levels.back().level == Level::Array)
+                m_elements.arrayEnded(m_levels.back().array);
             m_levels.pop_back();
+        }
         return true;
     }
 
@@ -512,6 +703,8 @@ private:
                 return;
             }
             if (m_key == "data") {
+                if (m_mode == ReadMode::Write)
+                    throw CannotStream{};
                 if (m_textBytes > kBackupKeptJsonMaxBytes)
                     throw TooLargeToKeep{QStringLiteral("it is larger than %1 and was not written by this version "
                                                         "of the app")
@@ -568,11 +761,12 @@ private:
 
     ParsedBackup& m_out;
     qint64 m_textBytes;
+    ReadMode m_mode;
     std::vector<Open> m_levels;
     std::string m_key;
     engine::JsonValueBuilder m_builder;
     ReadShape m_shape;
-    ElementReader m_elements;
+    ElementSink& m_elements;
     JsonSax* m_route = nullptr; // the shape of the value under way, or nullptr to skip it
     Target m_target = Target::Skip;
     int m_routeDepth = 0; // containers open in the value under way
@@ -581,7 +775,7 @@ private:
 // Reads the arrays of data kept as JSON into rows, as the parse reads them.
 void readKeptData(ParsedBackup& backup, const Json& data)
 {
-    ElementReader elements;
+    ElementReader elements(backup);
     for (int i = 0; i < 3; ++i) {
         const auto it = data.find(kArrayKeys[i]);
         if (it == data.end() || !it->is_array())
@@ -631,27 +825,34 @@ Json v1BackupToV2Shape(const Json& data)
     return converted;
 }
 
-std::shared_ptr<ParsedBackup> readBackupFile(const QString& path, WorkProgress* progress)
+namespace {
+
+// Opens a backup file no larger than a backup may be.
+std::unique_ptr<QFile> openBackupFile(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
-    if (file.size() > kBackupMaxBytes) {
-        throw std::runtime_error(
-            (name + " is larger than " + engine::byteCountText(kBackupMaxBytes) + ", too large for a backup")
-                .toStdString());
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw BackupReadFailure(("Could not read " + path + ": " + file->errorString()).toStdString());
+    if (file->size() > kBackupMaxBytes) {
+        throw BackupReadFailure((QFileInfo(path).fileName() + " is larger than "
+                                 + engine::byteCountText(kBackupMaxBytes) + ", too large for a backup")
+                                    .toStdString());
     }
-    if (progress)
-        progress->setTotal(file.size());
-    auto backup = std::make_shared<ParsedBackup>();
-    BackupSax sax(*backup, file.size());
+    return file;
+}
+
+// Parses a backup's text from `device` into `out` in the given mode; what() of a failure names `name`.
+// progress (optional) counts the bytes read.
+void parseBackup(QIODevice& device, const QString& name, ParsedBackup& out, ElementSink& elements, ReadMode mode,
+                 WorkProgress* progress)
+{
+    BackupSax sax(out, device.size(), elements, mode);
     QString why;
     qint64 counted = 0;
     bool parsed = false;
     try {
         parsed =
-            engine::parseBoundedJsonFile(file, sax, &why, engine::JsonLimits{64, kBackupMaxBytes}, [&](qint64 read) {
+            engine::parseBoundedJsonFile(device, sax, &why, engine::JsonLimits{64, kBackupMaxBytes}, [&](qint64 read) {
                 if (progress)
                     progress->advance(read - counted);
                 counted = read;
@@ -660,14 +861,236 @@ std::shared_ptr<ParsedBackup> readBackupFile(const QString& path, WorkProgress* 
         why = tooLarge.why;
     }
     if (!parsed)
-        throw std::runtime_error((name + " cannot be read because " + why).toStdString());
+        throw BackupReadFailure((name + " cannot be read because " + why).toStdString());
+}
+
+// Reads a streamed backup's source again, from its start, into `out`.
+void readSourceAgain(const ParsedBackup& backup, ParsedBackup& out, ElementSink& elements, ReadMode mode,
+                     WorkProgress* progress)
+{
+    if (backup.path.isEmpty()) {
+        QBuffer buffer;
+        buffer.setData(backup.text);
+        buffer.open(QIODevice::ReadOnly);
+        parseBackup(buffer, QStringLiteral("the backup"), out, elements, mode, progress);
+    } else {
+        const std::unique_ptr<QFile> file = openBackupFile(backup.path);
+        parseBackup(*file, backup.name, out, elements, mode, progress);
+    }
+}
+
+// What the envelope tells before the data is read: the backup's version and the messages that tell an
+// older version or build. Throws ImportFailure or Abandoned, in the order the checks are made.
+struct EnvelopeVerdict {
+    SemanticVersion version;
+    QStringList told;
+};
+
+EnvelopeVerdict checkEnvelope(const ParsedBackup& backup, const QString& currentBuild, const QString& currentVersion)
+{
+    if (!backup.isObject)
+        throw ImportFailure(QStringLiteral("the backup is not a JSON object"));
+    const Json& envelope = backup.envelope;
+    if (!isOurBackup(envelope))
+        throw Abandoned(QStringLiteral("Import abandoned: this is not a Brambleworx backup."));
+
+    // The versions: a newer backup is refused, an older one told.
+    const auto versionIt = envelope.find("version");
+    if (versionIt == envelope.end() || !versionIt->is_string())
+        throw ImportFailure(QStringLiteral("the backup has no version"));
+    const QString backupVersionText = engine::utf8Text(versionIt->get_ref<const std::string&>());
+    EnvelopeVerdict verdict{versionOf(backupVersionText, QStringLiteral("the backup's")), {}};
+    const SemanticVersion runningVersion = versionOf(currentVersion, QStringLiteral("the running"));
+    const int order = verdict.version.compare(runningVersion);
+    if (order > 0) {
+        throw Abandoned(QStringLiteral("Import abandoned: backup is for a newer version (") + backupVersionText
+                        + QStringLiteral(")."));
+    }
+    if (order < 0) {
+        verdict.told << QStringLiteral("Importing a ") + backupVersionText + QStringLiteral(" backup into ")
+                            + currentVersion + QStringLiteral(".");
+    }
+
+    // The builds: an older one is told.
+    const auto buildIt = envelope.find("build");
+    const QString backupBuildText = textForm(buildIt == envelope.end() ? nullptr : &*buildIt);
+    if (buildNumber(backupBuildText) < buildNumber(currentBuild)) {
+        verdict.told << QStringLiteral("Importing older build ") + backupBuildText
+                            + QStringLiteral(" into current build ") + currentBuild + QStringLiteral(".");
+    }
+    return verdict;
+}
+
+// The data read into rows: three lists of objects, the first not empty. Throws ImportFailure or Abandoned.
+void checkArrays(const ParsedBackup& backup)
+{
+    if (backup.data != ParsedBackup::Data::Rows)
+        throw ImportFailure(QStringLiteral("the backup's \"data\" is not an object"));
+    for (int i = 0; i < 3; ++i) {
+        if (!backup.arrays[std::size_t(i)].isArray)
+            throw ImportFailure(QStringLiteral("the backup's ") + quoted(kArrayKeys[i])
+                                + QStringLiteral(" is not a list"));
+    }
+    if (backup.arrays[0].elements == 0)
+        throw Abandoned(QStringLiteral("Import file contains no lists - not imported."));
+    for (int i = 0; i < 3; ++i) {
+        if (backup.arrays[std::size_t(i)].hasNonObject)
+            throw ImportFailure(QStringLiteral("an element of ") + quoted(kArrayKeys[i])
+                                + QStringLiteral(" is not an object"));
+    }
+}
+
+void tellLeftOut(const LeftOut& leftOut, const std::function<void(const QString&)>& message)
+{
+    if (leftOut.count == 0)
+        return;
+    QStringList named;
+    for (const QString& title : leftOut.named)
+        named << QStringLiteral("\"") + title + QStringLiteral("\"");
+    message(QStringLiteral("Left out ") + QString::number(leftOut.count)
+            + QStringLiteral(" item(s) whose list had been deleted: ") + named.join(QStringLiteral(", "))
+            + (leftOut.count > 3 ? QStringLiteral(" ...") : QString()));
+}
+
+// Imports a backup whose rows are held (or its data kept as JSON).
+bool importHeld(StoreCore& core, ParsedBackup& backup, const QString& currentBuild,
+                const std::function<void(const QString&)>& message, const QString& currentVersion,
+                WorkProgress* progress)
+{
+    const EnvelopeVerdict verdict = checkEnvelope(backup, currentBuild, currentVersion);
+    for (const QString& told : verdict.told)
+        message(told);
+
+    // Data kept as JSON is read into rows now, converted first when it is of the first version.
+    if (backup.data == ParsedBackup::Data::Json) {
+        if (!backup.dataJson.is_object())
+            backup.data = ParsedBackup::Data::NotObject;
+        else {
+            Json data = std::move(backup.dataJson);
+            if (verdict.version.major < 2) {
+                try {
+                    data = v1BackupToV2Shape(data);
+                } catch (const std::runtime_error& e) {
+                    throw ImportFailure(QString::fromUtf8(e.what()));
+                }
+            }
+            readKeptData(backup, data);
+            backup.data = ParsedBackup::Data::Rows;
+        }
+    }
+    checkArrays(backup);
+
+    // Every row stamped with the instant of the import; the tasks of lists not in the file left out.
+    const QDateTime importInstant = Clock::nowUtc();
+    QSet<QString> listIds;
+    for (TaskList& list : backup.lists) {
+        list.modifiedAtUtc = importInstant;
+        listIds.insert(list.id);
+    }
+    LeftOut leftOut;
+    std::erase_if(backup.tasks, [&](Task& task) {
+        task.modifiedAtUtc = importInstant;
+        if (listIds.contains(task.listId))
+            return false;
+        leftOut.add(task);
+        return true;
+    });
+    for (RepeatSeries& series : backup.seriess)
+        series.modifiedAtUtc = importInstant;
+
+    // One transaction: a failure anywhere, the normalisation included, changes nothing. The rows count on
+    // from what a read before has counted.
+    if (progress)
+        progress->setTotal(progress->done()
+                           + qint64(backup.lists.size() + backup.tasks.size() + backup.seriess.size()));
+    int sinceStep = 0;
+    const auto counted = [&] {
+        if (progress && ++sinceStep == kRowsPerStep) {
+            progress->advance(sinceStep);
+            sinceStep = 0;
+        }
+    };
+    core.transaction([&] {
+        tombstoneAllData(core);
+        for (const TaskList& list : backup.lists) {
+            core.insert(list.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
+            counted();
+        }
+        for (const Task& task : backup.tasks) {
+            core.insert(task.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
+            counted();
+        }
+        for (const RepeatSeries& series : backup.seriess) {
+            core.insert(series.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
+            counted();
+        }
+        normaliseMaterialisedSeries(core);
+    });
+    tellLeftOut(leftOut, message);
+    return true;
+}
+
+// Imports a streamed backup, its rows written in batches as they are read, in the one transaction. The
+// checks and their messages come once the whole source has been read, as they came after a read of the
+// whole before: a read failure first, then the envelope's checks, the data's, and a failed write last.
+// Throws CannotStream (nothing changed) when the rows cannot be written as they are read.
+bool importStreamed(StoreCore& core, const ParsedBackup& backup, const QString& currentBuild,
+                    const std::function<void(const QString&)>& message, const QString& currentVersion,
+                    WorkProgress* progress)
+{
+    const std::function<bool(const ParsedBackup&)> refusedEarly = [&](const ParsedBackup& sofar) {
+        try {
+            checkEnvelope(sofar, currentBuild, currentVersion);
+            return false;
+        } catch (const std::exception&) {
+            return true;
+        }
+    };
+    LeftOut leftOut;
+    core.transaction([&] {
+        tombstoneAllData(core);
+        ParsedBackup read;
+        BatchWriter writer(core, refusedEarly);
+        readSourceAgain(backup, read, writer, ReadMode::Write, progress);
+        const EnvelopeVerdict verdict = checkEnvelope(read, currentBuild, currentVersion);
+        // Rows left unwritten on an envelope that refused until a later member changed it.
+        if (!writer.wroteAll())
+            throw CannotStream{};
+        for (const QString& told : verdict.told)
+            message(told);
+        checkArrays(read);
+        writer.throwFailure();
+        normaliseMaterialisedSeries(core);
+        leftOut = writer.leftOut();
+    });
+    tellLeftOut(leftOut, message);
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<ParsedBackup> readBackupFile(const QString& path, WorkProgress* progress)
+{
+    const std::unique_ptr<QFile> file = openBackupFile(path);
+    if (progress)
+        progress->setTotal(file->size());
+    auto backup = std::make_shared<ParsedBackup>();
+    ElementReader elements(*backup);
+    try {
+        parseBackup(*file, QFileInfo(path).fileName(), *backup, elements, ReadMode::Head, progress);
+    } catch (const ReachedRows&) {
+        backup->data = ParsedBackup::Data::Streamed;
+        backup->path = path;
+        backup->name = QFileInfo(path).fileName();
+    }
     return backup;
 }
 
 std::shared_ptr<ParsedBackup> parseBackupText(QByteArrayView utf8, QString* error)
 {
     auto backup = std::make_shared<ParsedBackup>();
-    BackupSax sax(*backup, utf8.size());
+    ElementReader elements(*backup);
+    BackupSax sax(*backup, utf8.size(), elements, ReadMode::Head);
     try {
         if (!engine::parseBoundedJsonEvents(std::string_view(utf8.data(), size_t(utf8.size())), sax, error,
                                             engine::JsonLimits{64, kBackupMaxBytes}))
@@ -676,6 +1099,9 @@ std::shared_ptr<ParsedBackup> parseBackupText(QByteArrayView utf8, QString* erro
         if (error)
             *error = tooLarge.why;
         return nullptr;
+    } catch (const ReachedRows&) {
+        backup->data = ParsedBackup::Data::Streamed;
+        backup->text = utf8.toByteArray();
     }
     return backup;
 }
@@ -685,134 +1111,29 @@ bool importParsedBackup(StoreCore& core, ParsedBackup& backup, const QString& cu
                         WorkProgress* progress)
 {
     try {
-        if (!backup.isObject)
-            throw ImportFailure(QStringLiteral("the backup is not a JSON object"));
-        const Json& envelope = backup.envelope;
-
-        if (!isOurBackup(envelope)) {
-            message(QStringLiteral("Import abandoned: this is not a Brambleworx backup."));
-            return false;
-        }
-
-        // The versions: a newer backup is refused, an older one told.
-        const auto versionIt = envelope.find("version");
-        if (versionIt == envelope.end() || !versionIt->is_string())
-            throw ImportFailure(QStringLiteral("the backup has no version"));
-        const QString backupVersionText = engine::utf8Text(versionIt->get_ref<const std::string&>());
-        const SemanticVersion backupVersion = versionOf(backupVersionText, QStringLiteral("the backup's"));
-        const SemanticVersion runningVersion = versionOf(currentVersion, QStringLiteral("the running"));
-        const int order = backupVersion.compare(runningVersion);
-        if (order > 0) {
-            message(QStringLiteral("Import abandoned: backup is for a newer version (") + backupVersionText
-                    + QStringLiteral(")."));
-            return false;
-        }
-        if (order < 0) {
-            message(QStringLiteral("Importing a ") + backupVersionText + QStringLiteral(" backup into ")
-                    + currentVersion + QStringLiteral("."));
-        }
-
-        // The builds: an older one is told.
-        const auto buildIt = envelope.find("build");
-        const QString backupBuildText = textForm(buildIt == envelope.end() ? nullptr : &*buildIt);
-        if (buildNumber(backupBuildText) < buildNumber(currentBuild)) {
-            message(QStringLiteral("Importing older build ") + backupBuildText + QStringLiteral(" into current build ")
-                    + currentBuild + QStringLiteral("."));
-        }
-
-        // Data kept as JSON is read into rows now, converted first when it is of the first version.
-        if (backup.data == ParsedBackup::Data::Json) {
-            if (!backup.dataJson.is_object())
-                backup.data = ParsedBackup::Data::NotObject;
-            else {
-                Json data = std::move(backup.dataJson);
-                if (backupVersion.major < 2) {
-                    try {
-                        data = v1BackupToV2Shape(data);
-                    } catch (const std::runtime_error& e) {
-                        throw ImportFailure(QString::fromUtf8(e.what()));
-                    }
-                }
-                readKeptData(backup, data);
-                backup.data = ParsedBackup::Data::Rows;
-            }
-        }
-        if (backup.data != ParsedBackup::Data::Rows)
-            throw ImportFailure(QStringLiteral("the backup's \"data\" is not an object"));
-
-        // Three lists of objects, the first not empty.
-        for (int i = 0; i < 3; ++i) {
-            if (!backup.arrays[std::size_t(i)].isArray)
-                throw ImportFailure(QStringLiteral("the backup's ") + quoted(kArrayKeys[i])
-                                    + QStringLiteral(" is not a list"));
-        }
-        if (backup.arrays[0].elements == 0) {
-            message(QStringLiteral("Import file contains no lists - not imported."));
-            return false;
-        }
-        for (int i = 0; i < 3; ++i) {
-            if (backup.arrays[std::size_t(i)].hasNonObject)
-                throw ImportFailure(QStringLiteral("an element of ") + quoted(kArrayKeys[i])
-                                    + QStringLiteral(" is not an object"));
-        }
-
-        // Every row stamped with the instant of the import; the tasks of lists not in the file left out.
-        const QDateTime importInstant = Clock::nowUtc();
-        QSet<QString> listIds;
-        for (TaskList& list : backup.lists) {
-            list.modifiedAtUtc = importInstant;
-            listIds.insert(list.id);
-        }
-        QStringList leftOut;
-        std::erase_if(backup.tasks, [&](Task& task) {
-            task.modifiedAtUtc = importInstant;
-            if (listIds.contains(task.listId))
-                return false;
-            leftOut << (task.title.isEmpty() ? QStringLiteral("(untitled)") : task.title);
-            return true;
-        });
-        for (RepeatSeries& series : backup.seriess)
-            series.modifiedAtUtc = importInstant;
-
-        // One transaction: a failure anywhere, the normalisation included, changes nothing.
+        if (backup.data != ParsedBackup::Data::Streamed)
+            return importHeld(core, backup, currentBuild, message, currentVersion, progress);
+        const qint64 size = backup.path.isEmpty() ? backup.text.size() : QFileInfo(backup.path).size();
         if (progress)
-            progress->setTotal(qint64(backup.lists.size() + backup.tasks.size() + backup.seriess.size()));
-        int sinceStep = 0;
-        const auto counted = [&] {
-            if (progress && ++sinceStep == kRowsPerStep) {
-                progress->advance(sinceStep);
-                sinceStep = 0;
-            }
-        };
-        core.transaction([&] {
-            tombstoneAllData(core);
-            for (const TaskList& list : backup.lists) {
-                core.insert(list.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
-                counted();
-            }
-            for (const Task& task : backup.tasks) {
-                core.insert(task.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
-                counted();
-            }
-            for (const RepeatSeries& series : backup.seriess) {
-                core.insert(series.toCompanion(), StoreCore::InsertMode::InsertOrUpdate);
-                counted();
-            }
-            normaliseMaterialisedSeries(core);
-        });
-
-        // The items left out, named.
-        if (!leftOut.isEmpty()) {
-            QStringList named;
-            for (qsizetype i = 0; i < leftOut.size() && i < 3; ++i)
-                named << QStringLiteral("\"") + leftOut[i] + QStringLiteral("\"");
-            message(QStringLiteral("Left out ") + QString::number(leftOut.size())
-                    + QStringLiteral(" item(s) whose list had been deleted: ") + named.join(QStringLiteral(", "))
-                    + (leftOut.size() > 3 ? QStringLiteral(" ...") : QString()));
+            progress->setTotal(progress->done() + size);
+        try {
+            return importStreamed(core, backup, currentBuild, message, currentVersion, progress);
+        } catch (const CannotStream&) {
         }
-        return true;
+        // Read again and held whole, as before the rows were streamed.
+        if (progress)
+            progress->setTotal(progress->done() + size);
+        ParsedBackup held;
+        ElementReader elements(held);
+        readSourceAgain(backup, held, elements, ReadMode::Hold, progress);
+        return importHeld(core, held, currentBuild, message, currentVersion, progress);
     } catch (const WorkProgress::Stopped&) {
         throw;
+    } catch (const BackupReadFailure&) {
+        throw;
+    } catch (const Abandoned& abandoned) {
+        message(abandoned.message);
+        return false;
     } catch (const std::exception& e) {
         message(QStringLiteral("Import failed: ") + QString::fromUtf8(e.what()));
         return false;

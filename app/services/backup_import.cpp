@@ -71,6 +71,8 @@ QCoro::Task<bool> importDatabaseFromJSON(QObject* context, AppDatabase& database
                 return importParsedBackup(core, *backup, package.buildNumber, tell, package.version, &p);
             } catch (const WorkProgress::Stopped&) {
                 throw;
+            } catch (const BackupReadFailure&) {
+                throw; // told by the caller, as a read before would have been
             } catch (const std::exception& e) {
                 tell(QStringLiteral("Import failed: ") + QString::fromUtf8(e.what()));
                 return false;

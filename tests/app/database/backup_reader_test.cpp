@@ -286,6 +286,143 @@ TEST_F(BackupReaderTest, AStopAskedForWhileReadingIsHonouredWithinAPieceOf64KB)
     EXPECT_EQ(readBackupFile(path)->envelope.size(), 2u);
 }
 
+// A backup of several batches of rows: two lists, items in them and in a list the file lacks, a series
+// with members (its open ones are generated, not stored, after the import).
+Json manyBatches()
+{
+    Json tasks = Json::array();
+    for (int i = 0; i < 2600; ++i) {
+        const std::string id = "t" + std::to_string(i);
+        Json task = taskRow(id.c_str(), i % 7 == 0 ? "missing" : (i % 2 ? "a" : "b"), id.c_str());
+        if (i % 100 == 5) {
+            task["seriesId"] = "s";
+            task["deadlineUtc"] = 1767225600000LL + i * 86400000LL;
+            if (i % 200 == 5)
+                task["dateTimeCompleted"] = 1767225600000LL;
+        }
+        tasks.push_back(std::move(task));
+    }
+    return data(Json::array({listRow("a"), listRow("b")}), tasks,
+                Json::array({Json{{"id", "s"}, {"repeatRule", "{}"}}, Json{{"id", "s2"}}}));
+}
+
+// The same backup with its data first: read whole before the import, as every backup was.
+std::string readWholeFirst(const Json& backup)
+{
+    Json reordered = Json::object();
+    reordered["data"] = backup["data"];
+    for (const auto& [key, value] : backup.items()) {
+        if (key != "data")
+            reordered[key] = value;
+    }
+    return reordered.dump();
+}
+
+TEST_F(BackupReaderTest, ABackupOfManyBatchesRestoresTheSameStoreAsAReadOfTheWhole)
+{
+    const Json backup = envelope(manyBatches(), "2.0.1");
+    QString why;
+    const std::string streamed = backup.dump();
+    ASSERT_EQ(parseBackupText(QByteArrayView(streamed.data(), qsizetype(streamed.size())), &why)->data,
+              ParsedBackup::Data::Streamed);
+
+    ASSERT_TRUE(import(QString::fromStdString(readWholeFirst(backup))));
+    const QStringList told = m_messages;
+    const Snapshot whole = snapshot();
+    ASSERT_TRUE(import(QString::fromStdString(streamed)));
+    EXPECT_EQ(m_messages, told);
+    EXPECT_EQ(told.size(), 2) << told.join(u'|').toStdString();
+    EXPECT_TRUE(
+        told.back().startsWith(QStringLiteral(R"(Left out 372 item(s) whose list had been deleted: "t0", "t7")")));
+    EXPECT_EQ(snapshot(), whole);
+    EXPECT_GT(core().queryInt("SELECT count(*) FROM tasks WHERE deleted = 0"), 2200);
+}
+
+TEST_F(BackupReaderTest, ABadRowAfterTheFirstBatchLeavesTheStoreAsItWas)
+{
+    core().execute("CREATE TEMP TRIGGER fail_insert BEFORE INSERT ON tasks WHEN NEW.title = 'boom' "
+                   "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    const Json good = envelope(manyBatches(), "2.0.1");
+    Json notObject = good;
+    notObject["data"]["tasks"][2400] = 7;
+    Json failing = good;
+    failing["data"]["tasks"][2400]["title"] = "boom";
+    const std::string cut = good.dump().substr(0, good.dump().size() * 3 / 4);
+    std::string notOursAfter = good.dump();
+    notOursAfter.insert(notOursAfter.size() - 1, R"(,"appName":"Other")");
+    const QString older = QStringLiteral("Importing a 2.0.1 backup into 2.1.0.");
+    const std::vector<std::pair<std::string, QStringList>> cases = {
+        {notObject.dump(), {older, QStringLiteral(R"(Import failed: an element of "tasks" is not an object)")}},
+        {failing.dump(), {older, QStringLiteral("Import failed: Database error while running a statement")}},
+        {cut, {QStringLiteral("Import failed: the backup cannot be read because it is not valid JSON")}},
+        {notOursAfter, {QStringLiteral("Import abandoned: this is not a Brambleworx backup.")}},
+    };
+    const Snapshot before = snapshot();
+    for (const auto& [backup, messages] : cases) {
+        EXPECT_FALSE(import(QString::fromStdString(backup)));
+        ASSERT_EQ(m_messages.size(), messages.size()) << m_messages.join(u'|').toStdString();
+        for (qsizetype i = 0; i < messages.size(); ++i)
+            EXPECT_TRUE(m_messages[i].startsWith(messages[i])) << m_messages[i].toStdString();
+        EXPECT_EQ(snapshot(), before) << messages.back().toStdString();
+    }
+}
+
+// Rows that cannot be written as they are read: items before the lists that decide which are left out, an
+// array given twice, an envelope that refuses until a later member changes it.
+TEST_F(BackupReaderTest, RowsThatCannotBeWrittenAsTheyAreReadAreReadAgainWhole)
+{
+    const Json plain = envelope(manyBatches());
+    ASSERT_TRUE(import(QString::fromStdString(plain.dump())));
+    const QStringList told = m_messages;
+    const Snapshot expected = snapshot();
+
+    const std::string lists = plain["data"]["taskLists"].dump();
+    const std::string tasks = plain["data"]["tasks"].dump();
+    const std::string seriess = plain["data"]["seriess"].dump();
+    const std::string head = R"({"version":"2.1.0","build":"42","appName":"TheBrambleworx","data":)";
+    const std::string cases[] = {
+        head + R"({"seriess":)" + seriess + R"(,"tasks":)" + tasks + R"(,"taskLists":)" + lists + "}}",
+        head + R"({"taskLists":)" + lists + R"(,"tasks":[{"id":"gone","listId":"a"}],"seriess":)" + seriess
+            + R"(,"tasks":)" + tasks + "}}",
+        R"({"version":"3.0.0","build":"42","appName":"TheBrambleworx","data":)" + plain["data"].dump()
+            + R"(,"version":"2.1.0"})",
+    };
+    for (const std::string& backup : cases) {
+        ASSERT_TRUE(import(QString::fromStdString(backup))) << m_messages.join(u'|').toStdString();
+        EXPECT_EQ(m_messages, told);
+        EXPECT_EQ(snapshot(), expected);
+    }
+}
+
+TEST_F(BackupReaderTest, AStopAskedForWhileTheRowsAreImportedChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    Json backupJson = envelope(manyBatches());
+    for (Json& task : backupJson["data"]["tasks"])
+        task["note"] = std::string(200, 'n');
+    file.write(backupJson.dump().c_str());
+    file.close();
+    const std::shared_ptr<ParsedBackup> backup = readBackupFile(path);
+    ASSERT_EQ(backup->data, ParsedBackup::Data::Streamed);
+
+    const Snapshot before = snapshot();
+    WorkProgress progress;
+    int steps = 0;
+    WorkProgress::setStepHook([&](const WorkProgress&) {
+        if (++steps == 2)
+            progress.requestStop();
+    });
+    EXPECT_THROW(importParsedBackup(
+                     core(), *backup, kBuild, [](const QString&) {}, kVersion, &progress),
+                 WorkProgress::Stopped);
+    WorkProgress::setStepHook({});
+    EXPECT_LT(progress.done(), progress.total());
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(BackupReaderTest, ReplacesEverythingAndStampsEveryRowUnsentAtTheImportInstant)
 {
     const std::vector<TaskList> before = getAllTaskLists(core());

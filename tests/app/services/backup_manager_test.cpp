@@ -341,6 +341,19 @@ TEST_F(BackupManagerTest, AFileThatIsNoBackupIsToldAndChangesNothing)
     EXPECT_FALSE(runTask(BackupManager::restoreBackupFile(&page, db())));
     EXPECT_EQ(m_snackBars, QStringList{QStringLiteral("Import abandoned: this is not a Brambleworx backup.")});
 
+    // A backup whose rows are cut short: its rows are read once the user has confirmed.
+    m_snackBars.clear();
+    const QString cut = m_home.filePath(QStringLiteral("cut.json"));
+    const QByteArray whole = backupText();
+    writeFile(cut, whole.left(whole.size() - 10));
+    panels.queue(cut);
+    prompter.queue(1);
+    EXPECT_FALSE(runTask(BackupManager::restoreBackupFile(&page, db())));
+    ASSERT_EQ(m_snackBars.size(), 1);
+    EXPECT_TRUE(m_snackBars[0].startsWith(
+        QStringLiteral("Error restoring backup: cut.json cannot be read because it is not valid JSON")))
+        << m_snackBars[0].toStdString();
+
     // A folder where the file should be.
     m_snackBars.clear();
     panels.queue(m_home.path());
