@@ -18,8 +18,16 @@
 //   bench_backup_bench [--items 100000] [--pairs 9] [--only backup|restore|export]
 //   bench_backup_bench --make-store FILE [--items 1000000] [--shown 10000]   a store file of that shape, once
 //                                                            (--shown: the first list holds that many items)
+//   bench_backup_bench --write-backup BACKUP --from FILE      the app's backup of FILE
 //   bench_backup_bench --check-restore BACKUP --against FILE  restores the app's backup into a new store and
 //                                                            checks it holds every live row of FILE's lists
+//   bench_backup_bench --restore-memory [--items 1000000] [--from FILE] [--pairs 3] [--before BENCH]
+//        the restore's peak memory beside its wall and CPU time, each restore in a process of its own, in
+//        rotating order, from a copy of the same store (FILE's, else one made of --items): the app's, the
+//        bare yardstick's (whose peak holds the whole text and its JSON tree), and, with --before, the app's
+//        as built into another build of this program (the branch it is compared with). Medians of the
+//        rounds, and the medians of each round's ratio to the bare restore.
+//   bench_backup_bench --restore-once BACKUP --store FILE [--bare]   one such restore; prints its figures
 
 #include "database/app_database.h"
 #include "database/backup_reader.h"
@@ -298,6 +306,72 @@ QString argument(const QStringList& args, const QString& name, const QString& fa
     return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
 }
 
+int restoreOnce(const QString& store, const QString& backupPath, bool bare)
+{
+    const Cost cost = timed([&] { bare ? bareRestore(store, backupPath) : restoreBackup(store, backupPath); });
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("wall %.1f cpu %.1f peak %.1f\n", cost.wallMs, cost.cpuMs, double(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
+
+// One kind of restore run in processes of its own, and its figures.
+struct RestoreRunner {
+    const char* name;
+    QString program;
+    QStringList arguments;
+    std::vector<double> wall, cpu, peak;
+};
+
+void runRestoreOnce(RestoreRunner& runner, const QString& store, const QString& backupPath)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(runner.program,
+                QStringList{QStringLiteral("--restore-once"), backupPath, QStringLiteral("--store"), store}
+                    + runner.arguments);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        throw std::runtime_error(std::string("the restore of ") + runner.name + " failed");
+    double wall = 0, cpu = 0, peak = 0;
+    const QByteArray line = child.readAllStandardOutput().trimmed();
+    if (std::sscanf(line.constData(), "wall %lf cpu %lf peak %lf", &wall, &cpu, &peak) != 3)
+        throw std::runtime_error("unexpected output: " + line.toStdString());
+    runner.wall.push_back(wall);
+    runner.cpu.push_back(cpu);
+    runner.peak.push_back(peak);
+}
+
+int restoreMemory(const QString& pristine, const QString& backupPath, const QString& work, int rounds,
+                  const QString& before)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<RestoreRunner> runners = {{"app", self, {}, {}, {}, {}}};
+    if (!before.isEmpty())
+        runners.push_back({"before", before, {}, {}, {}, {}});
+    runners.push_back({"bare", self, {QStringLiteral("--bare")}, {}, {}, {}});
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < runners.size(); ++i) {
+            RestoreRunner& runner = runners[(i + std::size_t(round)) % runners.size()];
+            copyFile(pristine, work);
+            runRestoreOnce(runner, work, backupPath);
+        }
+    }
+    const RestoreRunner& bare = runners.back();
+    for (const RestoreRunner& runner : runners) {
+        std::vector<double> wallRatio, peakRatio;
+        for (int round = 0; round < rounds; ++round) {
+            wallRatio.push_back(runner.wall[std::size_t(round)] / bare.wall[std::size_t(round)]);
+            peakRatio.push_back(runner.peak[std::size_t(round)] / bare.peak[std::size_t(round)]);
+        }
+        std::printf("restore %-6s wall %8.1f ms  cpu %8.1f ms  peak %7.1f MB | to bare: wall %.2fx  peak %.2fx   "
+                    "[%d rounds]\n",
+                    runner.name, median(runner.wall), median(runner.cpu), median(runner.peak), median(wallRatio),
+                    median(peakRatio), rounds);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -313,6 +387,14 @@ int main(int argc, char** argv)
             makeStore(argument(args, QStringLiteral("--make-store")), shape);
             return 0;
         }
+        if (args.contains(QStringLiteral("--write-backup"))) {
+            writeBackup(argument(args, QStringLiteral("--from")), argument(args, QStringLiteral("--write-backup")));
+            return 0;
+        }
+        if (args.contains(QStringLiteral("--restore-once")))
+            return restoreOnce(argument(args, QStringLiteral("--store")),
+                               argument(args, QStringLiteral("--restore-once")),
+                               args.contains(QStringLiteral("--bare")));
         if (args.contains(QStringLiteral("--check-restore")))
             return checkRestore(argument(args, QStringLiteral("--check-restore")),
                                 argument(args, QStringLiteral("--against")));
@@ -320,11 +402,20 @@ int main(int argc, char** argv)
         const int pairs = argument(args, QStringLiteral("--pairs"), QStringLiteral("9")).toInt();
         const QString only = argument(args, QStringLiteral("--only"));
         QTemporaryDir dir;
-        const QString pristine = makeStore(dir.filePath(QStringLiteral("pristine.sqlite")), shape);
+        const QString from = argument(args, QStringLiteral("--from"));
+        const QString pristine =
+            from.isEmpty() ? makeStore(dir.filePath(QStringLiteral("pristine.sqlite")), shape) : from;
         const QString work = dir.filePath(QStringLiteral("work.sqlite"));
         const QString backupPath = dir.filePath(QStringLiteral("backup.json"));
         const QString dumpPath = dir.filePath(QStringLiteral("dump.json"));
         writeBackup(pristine, backupPath);
+        if (args.contains(QStringLiteral("--restore-memory"))) {
+            std::printf("store: file %.1f MB, backup %.1f MB\n", QFileInfo(pristine).size() / 1e6,
+                        QFileInfo(backupPath).size() / 1e6);
+            return restoreMemory(pristine, backupPath, work,
+                                 argument(args, QStringLiteral("--pairs"), QStringLiteral("3")).toInt(),
+                                 argument(args, QStringLiteral("--before")));
+        }
         std::printf("store: %d item rows (%d series with %d members each), file %.1f MB, backup %.1f MB\n", shape.items,
                     shape.series, shape.membersPerSeries, QFileInfo(pristine).size() / 1e6,
                     QFileInfo(backupPath).size() / 1e6);

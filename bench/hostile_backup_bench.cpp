@@ -1,12 +1,13 @@
-// Reading hostile backup files: the time and the peak memory of readBackupFile for shapes that a backup
-// never has, each against a bare read of the same file's bytes (the floor: what reading it costs at all).
-// One file per process, so that each peak is its own.
+// Restoring hostile backup files: the time and the peak memory of a restore (the read before the question,
+// then the import into an empty store) for shapes that a backup never has, each against a bare read of the
+// same file's bytes (the floor: what reading it costs at all). One file per process, so that each peak is
+// its own.
 //
 //   bench_hostile_backup_bench --make DIR       writes the files below into DIR (about 1.6 GB)
-//   bench_hostile_backup_bench --read FILE      reads one, prints wall and CPU time and the peak memory
+//   bench_hostile_backup_bench --read FILE      restores one, prints wall and CPU time and the peak memory
 //   bench_hostile_backup_bench --all DIR        runs --read for every file of DIR in a process of its own
-//   bench_hostile_backup_bench --stop FILE      asks a read of FILE to stop after 300 ms, prints how long
-//                                              the read took to end (the wait of a quit)
+//   bench_hostile_backup_bench --stop FILE      asks a restore of FILE to stop after 300 ms, prints how long
+//                                              it took to end (the wait of a quit)
 //
 // Files: a 50 MB envelope member that is an array of numbers; a 50 MB element of "tasks" that is an array;
 // a first-version backup of 16 M empty objects (and one of the current version); 256 MB and 1 GiB of spaces between two
@@ -14,6 +15,8 @@
 // about 50 MB (the yardstick of a file as the app writes it).
 
 #include "database/backup_reader.h"
+#include "database/database_opener.h"
+#include "database/store_core.h"
 #include "domain/work_progress.h"
 
 #include <QCoreApplication>
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -124,6 +128,20 @@ void make(const QDir& dir)
               items + "]}}");
 }
 
+// Reads the backup and imports it into an empty store; what the import told.
+QString restore(const QString& path, WorkProgress* progress = nullptr)
+{
+    const auto backup = readBackupFile(path, progress);
+    QTemporaryDir dir;
+    StoreCore core;
+    core.open(dir.filePath(QStringLiteral("store.sqlite")));
+    core.transaction([&] { createTables(core); });
+    QStringList told;
+    const bool ok = importParsedBackup(
+        core, *backup, QStringLiteral("1"), [&](const QString& m) { told << m; }, QStringLiteral("2.1.0"), progress);
+    return (ok ? QStringLiteral("restored ") : QStringLiteral("refused: ")) + told.join(QStringLiteral(" | "));
+}
+
 int readOne(const QString& path)
 {
     QElapsedTimer bareTimer;
@@ -145,19 +163,16 @@ int readOne(const QString& path)
     const double cpu = cpuMs();
     QString outcome;
     try {
-        const auto backup = readBackupFile(path);
-        outcome = QStringLiteral("read: %1 lists, %2 tasks, %3 envelope members")
-                      .arg(backup->lists.size())
-                      .arg(backup->tasks.size())
-                      .arg(backup->envelope.size());
+        outcome = restore(path).left(160);
     } catch (const std::exception& e) {
         outcome = QStringLiteral("refused: ") + QString::fromUtf8(e.what()).left(160);
     }
     const double wall = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("%-28s %6.0f MB  read wall %9.1f ms  cpu %9.1f ms  peak %7.1f MB (%.1f before) | bare wall %7.1f ms  "
-                "cpu %7.1f ms | %s\n",
-                qPrintable(QFileInfo(path).fileName()), double(QFileInfo(path).size()) / double(kMiB), wall,
-                cpuMs() - cpu, peakMiB(), before, bareWall, bareCpuMs, qPrintable(outcome));
+    std::printf(
+        "%-28s %6.0f MB  restore wall %9.1f ms  cpu %9.1f ms  peak %7.1f MB (%.1f before) | bare wall %7.1f ms  "
+        "cpu %7.1f ms | %s\n",
+        qPrintable(QFileInfo(path).fileName()), double(QFileInfo(path).size()) / double(kMiB), wall, cpuMs() - cpu,
+        peakMiB(), before, bareWall, bareCpuMs, qPrintable(outcome));
     std::fflush(stdout);
     return 0;
 }
@@ -165,10 +180,10 @@ int readOne(const QString& path)
 int stopOne(const QString& path)
 {
     WorkProgress progress;
-    std::string outcome = "read to its end";
+    std::string outcome = "restored to its end";
     std::thread reader([&] {
         try {
-            readBackupFile(path, &progress);
+            restore(path, &progress);
         } catch (const WorkProgress::Stopped&) {
             outcome = "stopped";
         } catch (const std::exception& e) {
