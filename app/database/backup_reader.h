@@ -20,8 +20,9 @@ class WorkProgress;
 
 // The "appName" of every backup of this app.
 inline constexpr const char* kBackupAppName = "TheBrambleworx";
-// The largest backup read: about two million items. Its rows are kept as rows, never as a tree of JSON;
-// and the most rows it may hold (a file of empty rows would otherwise need gigabytes of them).
+// The largest backup read: about two million items. Its rows are read as rows, never as a tree of JSON;
+// and the most rows it may hold (far more than a backup of that size as this app writes it: a file of
+// millions of empty rows is refused).
 inline constexpr qint64 kBackupMaxBytes = qint64(1024) * 1024 * 1024;
 inline constexpr qint64 kBackupMaxRows = 4000000;
 // The largest backup whose "data" is kept as parsed JSON until the import: one of the first version
