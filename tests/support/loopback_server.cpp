@@ -62,6 +62,8 @@ std::optional<std::string> LoopbackServer::RecordedRequest::header(const std::st
 LoopbackServer::LoopbackServer()
     : m_server(std::make_unique<httplib::Server>())
 {
+    // A reply goes out at once: held back for the client's acknowledgement, each pull took 40 ms.
+    m_server->set_tcp_nodelay(true);
     route();
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
