@@ -80,13 +80,9 @@ std::optional<QDateTime> instant(const Json& row, const char* key)
         const std::string& bytes = textValue->get_ref<const std::string&>();
         result = parseIsoDateTime(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
     }
-    // Instants beyond the calendar's four-digit years cannot be shown or stored faithfully.
-    if (!result || !result->isValid())
+    if (!result || !withinFourDigitYears(*result))
         return std::nullopt;
-    const QDateTime utc = result->toUTC();
-    if (utc.date().year() < 1 || utc.date().year() > 9999)
-        return std::nullopt;
-    return utc;
+    return result->toUTC();
 }
 
 namespace {

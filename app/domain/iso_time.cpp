@@ -13,6 +13,14 @@ QString isoText(const QDateTime& dt)
 
 } // namespace
 
+bool withinFourDigitYears(const QDateTime& instant)
+{
+    if (!instant.isValid())
+        return false;
+    const int year = instant.toUTC().date().year();
+    return year >= 1 && year <= 9999;
+}
+
 std::optional<QDateTime> parseIsoDateTime(const QString& text)
 {
     static const QRegularExpression pattern(

@@ -12,6 +12,11 @@
 // seconds optional, a fraction after "." or ",". Nothing for any other text or an impossible date.
 std::optional<QDateTime> parseIsoDateTime(const QString& text);
 
+// Whether the instant lies within the years 1 to 9999 (UTC): the stored and exported texts write a year
+// with four digits, so an instant outside them can be neither shown nor written faithfully. Instants read
+// from outside (backups, sync) are refused beyond them.
+bool withinFourDigitYears(const QDateTime& instant);
+
 // "2025-03-01T00:00:00.000Z": the instant in UTC.
 QString isoUtcText(const QDateTime& instant);
 // "2025-01-06T09:00:00.000": the wall-clock time of the instant in the app zone, without a zone suffix.

@@ -1,11 +1,13 @@
 #include "services/sync_wire.h"
 
+#include "domain/iso_time.h"
 #include "engine/utf8_text.h"
 #include "services/http_exchange.h"
 
 #include <algorithm>
 #include <set>
 #include <string_view>
+#include <type_traits>
 
 using json = nlohmann::ordered_json;
 
@@ -74,11 +76,21 @@ typename Row::Companion rowFromWire(const json& value, const char* what)
         }
     }
     row["dirty"] = false;
+    typename Row::Companion changes;
     try {
-        return Row::fromJson(row, JsonTime::Seconds).toCompanion();
+        changes = Row::fromJson(row, JsonTime::Seconds).toCompanion();
     } catch (const RowJsonError& e) {
         throw SyncWireError(e.what());
     }
+    // An instant beyond four-digit years would be stored, shown and exported as no calendar can read it.
+    changes.forEach([&](int index, const auto& field) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, Field<QDateTime>>) {
+            if (field.hasValue() && !withinFourDigitYears(field.value()))
+                wrong(wireKey(Row::table().columns()[std::size_t(index)]).c_str(),
+                      "an instant within the years 1 to 9999");
+        }
+    });
+    return changes;
 }
 
 // A row as the wire carries it: the row JSON's values in seconds, under the wire keys, "id" first, the

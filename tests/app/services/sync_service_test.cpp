@@ -141,6 +141,20 @@ TEST_F(SyncServiceTest, OnlyRowsTheServerListsAsAppliedAreMarkedSent)
     EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 5);
 }
 
+// A pull reply from the start with one task row whose `key` holds `value`, after a valid list.
+std::string taskPull(const char* key, double value)
+{
+    json task = json::parse(R"({"id":"t","title":"T","importance":0,"titleBold":false,"listId":"l","type":"task",
+        "timeToComplete":0,"note":"","isAllDay":false,"sortOrder":5,"modifiedAtUtc":1714557600,"deleted":false})");
+    task[key] = value;
+    return json{
+        {"cursor", 9},
+        {"taskLists", json::parse(R"([{"id":"l","title":"L","type":"todo","modifiedAtUtc":1,"deleted":false}])")},
+        {"tasks", json::array({task})},
+        {"repeatSeries", json::array()}}
+        .dump();
+}
+
 struct FailureCase {
     const char* name;
     std::string path; // "" for the next request
@@ -237,7 +251,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Fault::status(200, R"({"cursor":9,"taskLists":[],"tasks":[],"repeatSeries":null})"), 0,
                     "Unexpected server response (\"repeatSeries\" is missing from a pull of every row)", false, true},
         FailureCase{"EmptyFullPull", "/v1/sync/pull", Fault::status(200, R"({"cursor":9})"), 0,
-                    "Unexpected server response (\"taskLists\" is missing from a pull of every row)", false, true}),
+                    "Unexpected server response (\"taskLists\" is missing from a pull of every row)", false, true},
+        // Instants beyond four-digit years: no calendar, export or backup could carry them.
+        FailureCase{"CompletedPastYear9999", "/v1/sync/pull",
+                    Fault::status(200, taskPull("dateTimeCompleted", 253402300800)), 0,
+                    "Unexpected server response (\"dateTimeCompleted\" is not an instant within the years 1 to 9999)",
+                    false, true},
+        FailureCase{"DeadlineBeforeYear1", "/v1/sync/pull", Fault::status(200, taskPull("deadlineUtc", -62135596801)),
+                    0, "Unexpected server response (\"deadlineUtc\" is not an instant within the years 1 to 9999)",
+                    false, true},
+        FailureCase{"ModifiedPastYear9999", "/v1/sync/pull",
+                    Fault::status(200, taskPull("modifiedAtUtc", 253402300800.5)), 0,
+                    "Unexpected server response (\"modifiedAtUtc\" is not an instant within the years 1 to 9999)",
+                    false, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SyncServiceTest, APullWithoutACursorKeepsTheMergeButNotTheCursor)
