@@ -13,6 +13,9 @@ namespace {
 // Past this many logged rows a reader does better to read the table again than row by row.
 constexpr std::size_t kMaxLoggedRows = 50000;
 
+// A typed write keeps the later of a row's own modification time and the one it writes.
+constexpr std::string_view kModifiedColumn = "modified_at_utc";
+
 QString shortSql(std::string_view sql)
 {
     constexpr std::size_t limit = 160;
@@ -311,7 +314,11 @@ std::string StoreCore::insertSql(const TableInfo& table, InsertMode mode, std::u
         }
         columns += name;
         values += '?';
-        if (std::string_view(name) != "id") {
+        if (std::string_view(name) == kModifiedColumn) {
+            if (!updates.empty())
+                updates += ", ";
+            updates.append(name).append(" = MAX(excluded.").append(name).append(", ").append(name).append(")");
+        } else if (std::string_view(name) != "id") {
             if (!updates.empty())
                 updates += ", ";
             updates.append(name).append(" = excluded.").append(name);
@@ -333,7 +340,11 @@ std::string StoreCore::updateSql(const TableInfo& table, std::uint32_t mask, std
         if (!first)
             sql += ", ";
         first = false;
-        sql.append(table.columns()[i].name).append(" = ?");
+        const char* name = table.columns()[i].name;
+        if (std::string_view(name) == kModifiedColumn)
+            sql.append(name).append(" = MAX(?, ").append(name).append(")");
+        else
+            sql.append(name).append(" = ?");
     }
     if (!condition.empty())
         sql.append(" WHERE ").append(condition);

@@ -83,7 +83,9 @@ public:
 
     // Typed writes. Each validates its change set (InvalidDataError), then writes and reports.
     // An insert gives an absent id a new random id and an absent modifiedAtUtc the current time; other
-    // absent columns take their SQL defaults. Returns the id of the row.
+    // absent columns take their SQL defaults. Returns the id of the row. A write never moves a row's
+    // modifiedAtUtc back: an existing row keeps the later of its own and the one written, so that an edit
+    // stamped with the clock never loses to an earlier version that a sync moved ahead of it.
     template <class Changes>
     QString insert(const Changes& changes, InsertMode mode = InsertMode::Insert);
     // Writes the present columns to every row matching `condition`; the number of rows changed.

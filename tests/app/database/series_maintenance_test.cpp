@@ -119,7 +119,8 @@ TEST_F(TzSeriesMaintenance, AddingAnExceptionDayStampsOnlyWhenItIsNew)
     RepeatSeries sent = s;
     sent.dirty = false;
     sent.modifiedAtUtc = kOld;
-    m_core.update(sent.toCompanion(), "id = ?", {sent.id});
+    // Raw: a typed write never moves a modification time back.
+    m_core.execute("UPDATE repeat_seriess SET dirty = 0, modified_at_utc = ? WHERE id = ?", {kOld, sent.id});
     addDayToSeriesExceptions(m_core, "s", wall(2026, 5, 22, 8, 0));
     EXPECT_EQ(series("s"), sent);
 

@@ -3,6 +3,9 @@
 #include "database/sync_merge.h"
 #include "domain/series_template.h"
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 class SyncMergeTest : public StoreFixture {
@@ -51,13 +54,15 @@ protected:
         series.dirty = false;
         return series.toCompanion();
     }
-    // A local row as an edit leaves it: with its time and dirty flag.
+    // A local row as an edit leaves it: with its time and dirty flag (in place of any row of its id, since a
+    // write never moves a row's time back).
     template <class Changes>
     void storeLocal(Changes changes, const char* modified, bool dirty)
     {
         changes.modifiedAtUtc = utc(modified);
         changes.dirty = dirty;
-        core().insert(changes, StoreCore::InsertMode::InsertOrUpdate);
+        core().deleteWhere<typename Changes::Row>("id = ?", {changes.id.value()});
+        core().insert(changes);
     }
     template <class Row>
     Row anyRow(const QString& id)
@@ -284,6 +289,31 @@ TEST_F(SyncMergeTest, AFullPullRemovesCleanRowsTheServerDoesNotHave)
                                  QStringLiteral("unsent")}));
     EXPECT_TRUE(anyRow<Task>(QStringLiteral("justSent")).dirty) << "the server did not keep it: it is sent again";
     EXPECT_FALSE(anyRow<Task>(QStringLiteral("kept")).dirty);
+}
+
+// Each local write keeps a row's time at least where it was: a sync may have moved it past the clock.
+TEST_F(SyncMergeTest, LocalWritesNeverMoveAModificationTimeBack)
+{
+    using Write = std::function<void(AppDatabase&, const Task&)>;
+    const std::pair<const char*, Write> writes[] = {
+        {"update", [](AppDatabase& db, const Task& t) { runTask(db.updateTask(t)); }},
+        {"upsert", [](AppDatabase& db, const Task& t) { runTask(db.upsertTask(t)); }},
+        {"complete", [](AppDatabase& db, const Task& t) { runTask(db.completeMultiSelected({t.id})); }},
+        {"delete", [](AppDatabase& db, const Task& t) { runTask(db.deleteTask(t.id)); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        storeLocal(serverTask(QStringLiteral("t"), m_listId, QStringLiteral("a"), "2024-05-01T10:00:02"),
+                   "2024-05-01T10:00:02", false);
+        Task row = anyRow<Task>(QStringLiteral("t"));
+        row.title = QStringLiteral("b");
+        write(db(), row); // the clock says 10:00:00
+        EXPECT_EQ(anyRow<Task>(QStringLiteral("t")).modifiedAtUtc, utc("2024-05-01T10:00:02"));
+        EXPECT_TRUE(anyRow<Task>(QStringLiteral("t")).dirty);
+    }
+    setNow(utc("2024-05-01T10:00:07"));
+    runTask(db().deleteTask(QStringLiteral("t")));
+    EXPECT_EQ(anyRow<Task>(QStringLiteral("t")).modifiedAtUtc, utc("2024-05-01T10:00:07")) << "the clock, once later";
 }
 
 TEST(SyncMergeChunks, AbsentIdsAreDeletedTwoHundredAtATimeInOrder)

@@ -52,6 +52,7 @@ TEST_F(ListManagement, AddingStoresTheTrimmedTitleAndTypeUnsent)
 
 TEST_F(ListManagement, RenamingWritesOnlyTheTitleAndTheStamp)
 {
+    setNow(utc("2025-06-01T09:00:00"));
     const QString id = runTask(db().insertTaskList(newList(QStringLiteral("Old"), QStringLiteral("todo"))));
     const TaskList before = storedList(id);
     // A sync changed the type since the dialog read the row; the rename must not undo that.

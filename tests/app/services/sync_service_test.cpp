@@ -405,6 +405,38 @@ TEST_F(SyncServiceTest, AFullPullKeepsWhatThisRunPushedWhenTheServerDidNotKeepIt
     EXPECT_EQ(runTask(db().liveRowCount()), 4);
 }
 
+// A row moved past the sent second by an edit in flight: later edits in that second must stay ahead of the
+// version sent, or the server's copy of it wins.
+TEST_F(SyncServiceTest, AnEditAfterAnEditInFlightStaysAheadOfTheVersionSent)
+{
+    TasksCompanion task = newTask(m_listId, QStringLiteral("v1"));
+    task.id = QStringLiteral("t1");
+    core().insert(task);
+    const auto edit = [&](const char* title) {
+        Task row = *runTask(db().getTaskById(QStringLiteral("t1")));
+        row.title = QString::fromLatin1(title);
+        runTask(db().updateTask(row));
+    };
+    m_server.holdPath("/v1/sync/push");
+    QCoro::Task<SyncOutcome> run = SyncService::syncNow(db());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_server.requests().empty(); }));
+    edit("v2");
+    m_server.release();
+    runTask(std::move(run));
+    sync(); // sends v2, a second ahead
+
+    edit("v3"); // the clock still says the first second
+    sync();
+    sync();
+    runTask(SettingsManager::setSyncCursor(0));
+    sync();
+
+    EXPECT_EQ(m_server.rowsOf("a@example.com")["tasks"][0]["title"], "v3");
+    const Task local = *runTask(db().getTaskById(QStringLiteral("t1")));
+    EXPECT_EQ(local.title, QStringLiteral("v3"));
+    EXPECT_EQ(local.modifiedAtUtc, utc("2024-05-01T10:00:01")) << "no further ahead than the edit in flight needed";
+}
+
 TEST_F(SyncServiceTest, ABackgroundRunThatWaitedForASignOutEndsWithoutAWord)
 {
     bool released = false;
