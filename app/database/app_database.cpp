@@ -209,9 +209,9 @@ QCoro::Task<std::vector<RepeatSeries>> AppDatabase::getDirtySeries()
 }
 
 QCoro::Task<SyncRowIds> AppDatabase::markPushed(std::vector<TaskList> lists, std::vector<RepeatSeries> series,
-                                                std::vector<Task> tasks)
+                                                std::vector<Task> tasks, PushConfirmation confirmation)
 {
-    co_return ::markPushed(core(), lists, series, tasks);
+    co_return ::markPushed(core(), lists, series, tasks, confirmation);
 }
 
 QCoro::Task<QStringList> AppDatabase::applyRemoteRows(std::vector<TaskListsCompanion> lists,
@@ -226,9 +226,14 @@ QCoro::Task<int> AppDatabase::reviveListsWithLiveTasks()
     co_return ::reviveListsWithLiveTasks(core());
 }
 
-QCoro::Task<int> AppDatabase::dropRowsMissingFromFullPull(SyncRowIds received, SyncRowIds pushedThisRun)
+QCoro::Task<int> AppDatabase::dropRowsMissingFromFullPull(SyncRowIds received, SyncTables held)
 {
-    co_return ::dropRowsMissingFromFullPull(core(), received, pushedThisRun);
+    co_return ::dropRowsMissingFromFullPull(core(), received, held);
+}
+
+QCoro::Task<PullApplied> AppDatabase::applyPull(std::shared_ptr<const PulledRows> pulled, bool fullPull)
+{
+    co_return ::applyPull(core(), *pulled, fullPull);
 }
 
 QCoro::Task<qint64> AppDatabase::liveRowCount()

@@ -22,7 +22,7 @@
 
 // The store of lists, items and repeat series: one object for the whole run, never closed.
 //
-// Opening: the file is opened at the first operation (creating it at schema version 5 with the default
+// Opening: the file is opened at the first operation (creating it at schema version 6 with the default
 // lists, upgrading an older file, importing the previous version's file once). A failure to open is
 // kept: that operation and every later one fail with the same StoreError, naming the file and cause.
 // If the previous version's file could not be imported, the database was created without it and
@@ -98,12 +98,14 @@ public:
     QCoro::Task<std::vector<Task>> getDirtyTasks();
     QCoro::Task<std::vector<RepeatSeries>> getDirtySeries();
     QCoro::Task<SyncRowIds> markPushed(std::vector<TaskList> lists, std::vector<RepeatSeries> series,
-                                       std::vector<Task> tasks);
+                                       std::vector<Task> tasks,
+                                       PushConfirmation confirmation = PushConfirmation::PerRow);
     QCoro::Task<QStringList> applyRemoteRows(std::vector<TaskListsCompanion> lists,
                                              std::vector<RepeatSeriessCompanion> series,
                                              std::vector<TasksCompanion> tasks);
     QCoro::Task<int> reviveListsWithLiveTasks();
-    QCoro::Task<int> dropRowsMissingFromFullPull(SyncRowIds received, SyncRowIds pushedThisRun);
+    QCoro::Task<int> dropRowsMissingFromFullPull(SyncRowIds received, SyncTables held = {});
+    QCoro::Task<PullApplied> applyPull(std::shared_ptr<const PulledRows> pulled, bool fullPull);
 
     // Whole store
     QCoro::Task<qint64> liveRowCount();

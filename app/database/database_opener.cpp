@@ -2,6 +2,7 @@
 
 #include "database/database_connection.h"
 #include "database/store_core.h"
+#include "database/sync_merge.h"
 #include "database/v1_import.h"
 #include "domain/clock.h"
 #include "domain/rows.h"
@@ -108,6 +109,7 @@ void createTables(StoreCore& core)
 {
     for (const TableInfo* table : allTables())
         core.execute(table->createStatement());
+    createSyncBookkeeping(core);
 }
 
 void upgradeSchema(StoreCore& core, int from)
@@ -118,6 +120,8 @@ void upgradeSchema(StoreCore& core, int from)
         addDirtyColumn(core);
     if (from < 5)
         addTemplateJsonColumn(core);
+    if (from < 6)
+        createSyncBookkeeping(core);
 }
 
 OpenOutcome openDatabase(StoreCore& core, const DatabaseConnection& connection)

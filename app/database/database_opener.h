@@ -7,7 +7,7 @@
 class StoreCore;
 struct DatabaseConnection;
 
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 
 struct OpenOutcome {
     // Set when the previous version's file was found but could not be imported: which file and why.

@@ -1,5 +1,6 @@
 #include "database/store_queries.h"
 
+#include "database/sync_merge.h"
 #include "domain/clock.h"
 #include "domain/local_time.h"
 #include "domain/series_template.h"
@@ -260,6 +261,8 @@ void markAllLiveRowsUnsent(StoreCore& core)
     core.execute("UPDATE task_lists SET dirty = 1 WHERE deleted = 0");
     core.execute("UPDATE tasks SET dirty = 1 WHERE deleted = 0");
     core.execute("UPDATE repeat_seriess SET dirty = 1 WHERE deleted = 0");
+    // Everything is to be sent again (to the next account): no row still waits for the last one's word.
+    forgetUnconfirmedRows(core);
 }
 
 void tombstoneAllData(StoreCore& core)
@@ -269,6 +272,7 @@ void tombstoneAllData(StoreCore& core)
         core.update(tombstone<TasksCompanion>(now), {});
         core.update(tombstone<TaskListsCompanion>(now), {});
         core.update(tombstone<RepeatSeriessCompanion>(now), {});
+        forgetUnconfirmedRows(core);
     });
 }
 
@@ -278,5 +282,6 @@ void deleteAllData(StoreCore& core)
         core.deleteWhere<Task>({});
         core.deleteWhere<TaskList>({});
         core.deleteWhere<RepeatSeries>({});
+        forgetUnconfirmedRows(core);
     });
 }

@@ -68,7 +68,8 @@ bool deleteTaskList(StoreCore& core, const QString& id);
 // Whole store
 qint64 liveRowCount(StoreCore& core);
 UnsentChanges countUnsentChanges(StoreCore& core);
-// Three raw statements: no new modification time, no change report.
+// markAllLiveRowsUnsent runs three raw statements: no new modification time, no change report. Each of the
+// three also forgets the rows the server left unconfirmed (sync_merge.h): every row is unsent now, or gone.
 void markAllLiveRowsUnsent(StoreCore& core);
 void tombstoneAllData(StoreCore& core);
 void deleteAllData(StoreCore& core);

@@ -4,6 +4,8 @@
 #include "domain/exception_days.h"
 #include "domain/series_template.h"
 
+#include <QHash>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -15,6 +17,8 @@ std::vector<Row> dirtyRows(StoreCore& core)
 {
     return core.select<Row>("dirty = 1");
 }
+
+constexpr const char* kUnconfirmed = "sync_unconfirmed_rows";
 
 // "id = ? AND <every other column but dirty> IS ?": IS also matches NULL with NULL.
 std::string unchangedCondition(const TableInfo& table)
@@ -30,25 +34,33 @@ std::string unchangedCondition(const TableInfo& table)
 }
 
 // Rows written again after they were read stay unsent; those still at the sent second (or earlier) move
-// past it, or the pull of the version sent would tie with them and win.
+// past it, or the pull of the version sent would tie with them and win. The rows cleared are noted as
+// unconfirmed, or their note dropped, as the server answered.
 template <class Row>
-QSet<QString> markRowsPushed(StoreCore& core, const std::vector<Row>& rows)
+QSet<QString> markRowsPushed(StoreCore& core, const std::vector<Row>& rows, PushConfirmation confirmation)
 {
     QSet<QString> cleared;
     if (rows.empty())
         return cleared;
-    static const std::string condition = unchangedCondition(Row::table());
+    const TableInfo& table = Row::table();
+    static const std::string condition = unchangedCondition(table);
+    static const std::string note =
+        std::string("INSERT OR IGNORE INTO ") + kUnconfirmed + " (table_name, row_id) VALUES (?, ?)";
+    static const std::string forget =
+        std::string("DELETE FROM ") + kUnconfirmed + " WHERE table_name = ? AND row_id = ?";
+    const QString tableName = QString::fromLatin1(table.sqlName());
     typename Row::Companion clean;
     clean.dirty = false;
     for (const Row& row : rows) {
         SqlParams params{row.id};
         row.forEach([&](int index, const auto& value) {
-            const std::string name = Row::table().columns()[index].name;
+            const std::string name = table.columns()[std::size_t(index)].name;
             if (name != "id" && name != "dirty")
                 params.emplace_back(value);
         });
         if (core.update(clean, condition, params) > 0) {
             cleared.insert(row.id);
+            core.execute(confirmation == PushConfirmation::Whole ? note : forget, {tableName, row.id});
             continue;
         }
         const qint64 sent = SqlParam::toStoredSecs(row.modifiedAtUtc);
@@ -136,6 +148,69 @@ void mergeSeries(StoreCore& core, const RepeatSeriessCompanion& received, QStrin
     }
 }
 
+// Every row merged, lists, then series, then tasks; the progress counts them a thousand at a time.
+QStringList mergeAll(StoreCore& core, const std::vector<TaskListsCompanion>& lists,
+                     const std::vector<RepeatSeriessCompanion>& series, const std::vector<TasksCompanion>& tasks,
+                     WorkProgress* progress)
+{
+    constexpr int kStep = 1000;
+    int merged = 0;
+    const auto advance = [&] {
+        if (progress && ++merged % kStep == 0)
+            progress->advance(kStep);
+    };
+    QStringList replaced;
+    for (const TaskListsCompanion& list : lists) {
+        mergeRow(core, list, replaced);
+        advance();
+    }
+    for (const RepeatSeriessCompanion& one : series) {
+        mergeSeries(core, one, replaced);
+        advance();
+    }
+    for (const TasksCompanion& task : tasks) {
+        mergeRow(core, task, replaced);
+        advance();
+    }
+    if (progress)
+        progress->advance(merged % kStep);
+    return replaced;
+}
+
+// The modification time of each row received, by id.
+template <class Changes>
+QHash<QString, qint64> timesOf(const std::vector<Changes>& rows)
+{
+    QHash<QString, qint64> times;
+    times.reserve(qsizetype(rows.size()));
+    for (const Changes& row : rows)
+        times.insert(row.id.value(), secs(row.modifiedAtUtc));
+    return times;
+}
+
+// The unconfirmed rows of one table that the pull did not show kept, marked unsent again; how many.
+template <class Changes>
+int settleTable(StoreCore& core, const std::vector<Changes>& received)
+{
+    const TableInfo& table = Changes::table();
+    QStringList ids;
+    core.query(std::string("SELECT row_id FROM ") + kUnconfirmed + " WHERE table_name = ?",
+               {QString::fromLatin1(table.sqlName())}, [&](const Statement& row) { ids.append(row.text(0)); });
+    if (ids.isEmpty())
+        return 0;
+    const QHash<QString, qint64> listed = timesOf(received);
+    const std::string timeOf = std::string("SELECT modified_at_utc FROM ") + table.sqlName() + " WHERE id = ?";
+    const std::string unsent = std::string("UPDATE ") + table.sqlName() + " SET dirty = 1 WHERE id = ? AND dirty = 0";
+    int marked = 0;
+    for (const QString& id : ids) {
+        const auto found = listed.constFind(id);
+        if (found != listed.constEnd() && core.queryInt(timeOf, {id}).value_or(0) <= found.value())
+            continue; // the server holds this version, or a later one that the merge took
+        marked += core.execute(unsent, {id});
+    }
+    return marked;
+}
+
 QString idArray(const QStringList& ids)
 {
     nlohmann::json array = nlohmann::json::array();
@@ -144,25 +219,22 @@ QString idArray(const QStringList& ids)
     return QString::fromStdString(array.dump());
 }
 
-template <class Row>
-int deleteAbsentRows(StoreCore& core, const QSet<QString>& received, const QSet<QString>& pushedThisRun)
+template <class Changes>
+QSet<QString> idsOf(const std::vector<Changes>& rows)
 {
-    QStringList clean = sync_merge_detail::cleanIds(core, Row::table());
-    QStringList notKept;
-    clean.removeIf([&](const QString& id) {
-        if (!pushedThisRun.contains(id))
-            return false;
-        if (!received.contains(id))
-            notKept.append(id);
-        return true;
-    });
-    if (!notKept.isEmpty()) {
-        typename Row::Companion unsent;
-        unsent.dirty = true;
-        core.update(unsent, kIdInSet, {idArray(notKept)});
-    }
+    QSet<QString> ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const Changes& row : rows)
+        ids.insert(row.id.value());
+    return ids;
+}
+
+template <class Row>
+int deleteAbsentRows(StoreCore& core, const QSet<QString>& received)
+{
     return sync_merge_detail::deleteAbsent(
-        clean, received, [&](const QStringList& chunk) { return core.deleteWhere<Row>(kIdInSet, {idArray(chunk)}); });
+        sync_merge_detail::cleanIds(core, Row::table()), received,
+        [&](const QStringList& chunk) { return core.deleteWhere<Row>(kIdInSet, {idArray(chunk)}); });
 }
 
 } // namespace
@@ -183,13 +255,13 @@ std::vector<RepeatSeries> getDirtySeries(StoreCore& core)
 }
 
 SyncRowIds markPushed(StoreCore& core, const std::vector<TaskList>& lists, const std::vector<RepeatSeries>& series,
-                      const std::vector<Task>& tasks)
+                      const std::vector<Task>& tasks, PushConfirmation confirmation)
 {
     return core.transaction([&] {
         SyncRowIds cleared;
-        cleared.lists = markRowsPushed(core, lists);
-        cleared.tasks = markRowsPushed(core, tasks);
-        cleared.series = markRowsPushed(core, series);
+        cleared.lists = markRowsPushed(core, lists, confirmation);
+        cleared.tasks = markRowsPushed(core, tasks, confirmation);
+        cleared.series = markRowsPushed(core, series, confirmation);
         return cleared;
     });
 }
@@ -197,16 +269,7 @@ SyncRowIds markPushed(StoreCore& core, const std::vector<TaskList>& lists, const
 QStringList applyRemoteRows(StoreCore& core, const std::vector<TaskListsCompanion>& lists,
                             const std::vector<RepeatSeriessCompanion>& series, const std::vector<TasksCompanion>& tasks)
 {
-    return core.transaction([&] {
-        QStringList replaced;
-        for (const TaskListsCompanion& list : lists)
-            mergeRow(core, list, replaced);
-        for (const RepeatSeriessCompanion& one : series)
-            mergeSeries(core, one, replaced);
-        for (const TasksCompanion& task : tasks)
-            mergeRow(core, task, replaced);
-        return replaced;
-    });
+    return core.transaction([&] { return mergeAll(core, lists, series, tasks, nullptr); });
 }
 
 int reviveListsWithLiveTasks(StoreCore& core)
@@ -228,21 +291,69 @@ int reviveListsWithLiveTasks(StoreCore& core)
     });
 }
 
-int dropRowsMissingFromFullPull(StoreCore& core, const SyncRowIds& received, const SyncRowIds& pushedThisRun)
+int settleUnconfirmed(StoreCore& core, const PulledRows& pulled)
 {
     return core.transaction([&] {
-        int removed = deleteAbsentRows<Task>(core, received.tasks, pushedThisRun.tasks);
-        removed += deleteAbsentRows<TaskList>(core, received.lists, pushedThisRun.lists);
-        removed += deleteAbsentRows<RepeatSeries>(core, received.series, pushedThisRun.series);
+        int marked = settleTable(core, pulled.lists);
+        marked += settleTable(core, pulled.tasks);
+        marked += settleTable(core, pulled.series);
+        forgetUnconfirmedRows(core);
+        return marked;
+    });
+}
+
+int dropRowsMissingFromFullPull(StoreCore& core, const SyncRowIds& received, SyncTables held)
+{
+    return core.transaction([&] {
+        int removed = held.tasks ? deleteAbsentRows<Task>(core, received.tasks) : 0;
+        removed += held.lists ? deleteAbsentRows<TaskList>(core, received.lists) : 0;
+        removed += held.series ? deleteAbsentRows<RepeatSeries>(core, received.series) : 0;
         return removed;
     });
+}
+
+PullApplied applyPull(StoreCore& core, const PulledRows& pulled, bool fullPull, WorkProgress* progress)
+{
+    if (progress)
+        progress->setTotal(qint64(pulled.size()));
+    return core.transaction([&] {
+        PullApplied applied;
+        applied.overwritten = mergeAll(core, pulled.lists, pulled.series, pulled.tasks, progress);
+        reviveListsWithLiveTasks(core);
+        settleUnconfirmed(core, pulled);
+        if (fullPull) {
+            const SyncRowIds received{idsOf(pulled.lists), idsOf(pulled.series), idsOf(pulled.tasks)};
+            applied.removed = dropRowsMissingFromFullPull(core, received, pulled.held);
+        }
+        return applied;
+    });
+}
+
+void createSyncBookkeeping(StoreCore& core)
+{
+    core.execute(std::string("CREATE TABLE IF NOT EXISTS ") + kUnconfirmed
+                 + " (table_name TEXT NOT NULL, row_id TEXT NOT NULL, PRIMARY KEY (table_name, row_id)) WITHOUT ROWID");
+}
+
+void forgetUnconfirmedRows(StoreCore& core)
+{
+    core.execute(std::string("DELETE FROM ") + kUnconfirmed);
+}
+
+std::vector<std::pair<QString, QString>> unconfirmedRows(StoreCore& core)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    core.query(std::string("SELECT table_name, row_id FROM ") + kUnconfirmed + " ORDER BY table_name, row_id", {},
+               [&](const Statement& row) { rows.emplace_back(row.text(0), row.text(1)); });
+    return rows;
 }
 
 QStringList sync_merge_detail::cleanIds(StoreCore& core, const TableInfo& table)
 {
     QStringList ids;
-    core.query(std::string("SELECT id FROM ") + table.sqlName() + " WHERE dirty = 0", {},
-               [&](const Statement& row) { ids.append(row.text(0)); });
+    core.query(std::string("SELECT id FROM ") + table.sqlName() + " WHERE dirty = 0 AND id NOT IN (SELECT row_id FROM "
+                   + kUnconfirmed + " WHERE table_name = ?)",
+               {QString::fromLatin1(table.sqlName())}, [&](const Statement& row) { ids.append(row.text(0)); });
     return ids;
 }
 

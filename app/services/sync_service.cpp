@@ -118,23 +118,14 @@ std::vector<Changes> readRows(const json& reply, const char* key, Reader read, b
     return result;
 }
 
-template <class Changes>
-QSet<QString> idsOf(const std::vector<Changes>& rows)
-{
-    QSet<QString> ids;
-    ids.reserve(qsizetype(rows.size()));
-    for (const Changes& row : rows)
-        ids.insert(row.id.value());
-    return ids;
-}
-
 QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
 {
     const QString address = co_await SettingsManager::getActiveServerUrl();
     QNetworkAccessManager network;
     SyncOutcome outcome;
-    SyncRowIds pushed;
 
+    // Taken before the push: the pull then lists every row the server kept of it.
+    const qint64 cursor = co_await SettingsManager::getSyncCursor();
     const std::vector<TaskList> lists = co_await database.getDirtyTaskLists();
     const std::vector<Task> tasks = co_await database.getDirtyTasks();
     const std::vector<RepeatSeries> series = co_await database.getDirtySeries();
@@ -157,6 +148,7 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
         std::vector<Task> keptTasks = tasks;
         std::vector<RepeatSeries> keptSeries = series;
         int rowLimit = 0;
+        const json& applied = jsonMember(reply, "appliedIds");
         try {
             const json& limit = jsonMember(reply, "rowLimit");
             if (!limit.is_null()) {
@@ -165,7 +157,6 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
                     throw SyncWireError("\"rowLimit\" is not a number");
                 rowLimit = int(*n);
             }
-            const json& applied = jsonMember(reply, "appliedIds");
             if (applied.is_object()) {
                 keptLists =
                     keepApplied(lists, sync_wire::idSet(jsonMember(applied, "taskLists"), "appliedIds.taskLists"));
@@ -178,40 +169,37 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
         }
         outcome.limitReached = jsonMember(reply, "limitReached") == json(true);
         outcome.rowLimit = rowLimit;
-        pushed = co_await database.markPushed(keptLists, keptSeries, keptTasks);
+        // Without the ids, the server may have kept only part of what it was sent: the rows stay unconfirmed
+        // until a pull shows them kept.
+        const PushConfirmation confirmation = applied.is_object() ? PushConfirmation::PerRow : PushConfirmation::Whole;
+        co_await database.markPushed(keptLists, keptSeries, keptTasks, confirmation);
         outcome.pushed = int(keptLists.size() + keptTasks.size() + keptSeries.size());
     }
 
-    const qint64 cursor = co_await SettingsManager::getSyncCursor();
     const json reply = co_await send(
         network, "GET", address, QStringLiteral("/v1/sync/pull?since=") + QString::number(cursor), token, std::nullopt);
-    std::vector<TaskListsCompanion> pulledLists;
-    std::vector<TasksCompanion> pulledTasks;
-    std::vector<RepeatSeriessCompanion> pulledSeries;
+    PulledRows pulled;
     try {
         const bool fullPull = cursor == 0;
-        pulledLists = readRows<TaskListsCompanion>(reply, "taskLists", sync_wire::listFromJson, fullPull);
-        pulledTasks = readRows<TasksCompanion>(reply, "tasks", sync_wire::taskFromJson, fullPull);
-        pulledSeries = readRows<RepeatSeriessCompanion>(reply, "repeatSeries", sync_wire::seriesFromJson, fullPull);
+        pulled.lists = readRows<TaskListsCompanion>(reply, "taskLists", sync_wire::listFromJson, fullPull);
+        pulled.tasks = readRows<TasksCompanion>(reply, "tasks", sync_wire::taskFromJson, fullPull);
+        pulled.series = readRows<RepeatSeriessCompanion>(reply, "repeatSeries", sync_wire::seriesFromJson, fullPull);
     } catch (const SyncWireError& e) {
         throw unexpectedResponse(QString::fromStdString(e.what()));
     }
-    outcome.overwritten = co_await database.applyRemoteRows(pulledLists, pulledSeries, pulledTasks);
-    co_await database.reviveListsWithLiveTasks();
-
     const std::optional<qint64> next = truncatedInteger(jsonMember(reply, "cursor"));
+    outcome.pulledLists = int(pulled.lists.size());
+    outcome.pulledTasks = int(pulled.tasks.size());
+    outcome.pulledSeries = int(pulled.series.size());
+    // The rows removed after a pull from the start must be known to be missing: the reply is whole only with
+    // its cursor.
+    const bool fullPull = cursor == 0 && next;
+    auto rows = std::make_shared<const PulledRows>(std::move(pulled));
+    const PullApplied applied = co_await database.applyPull(std::move(rows), fullPull);
+    outcome.overwritten = applied.overwritten;
     if (!next)
         throw unexpectedResponse(QStringLiteral("no cursor"));
     co_await SettingsManager::setSyncCursor(*next);
-    if (cursor == 0) {
-        // Built outside the co_await: g++ 12 destroys a temporary inside an awaited expression twice.
-        SyncRowIds received{idsOf(pulledLists), idsOf(pulledSeries), idsOf(pulledTasks)};
-        co_await database.dropRowsMissingFromFullPull(std::move(received), std::move(pushed));
-    }
-
-    outcome.pulledLists = int(pulledLists.size());
-    outcome.pulledTasks = int(pulledTasks.size());
-    outcome.pulledSeries = int(pulledSeries.size());
     co_return outcome;
 }
 

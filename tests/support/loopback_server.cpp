@@ -137,6 +137,12 @@ void LoopbackServer::keepOnlyFirstPushedRows(std::optional<int> rows)
     m_keptPushRows = rows;
 }
 
+void LoopbackServer::keepOnlyPushedRows(PushedRowFilter keep)
+{
+    std::lock_guard lock(m_mutex);
+    m_pushFilter = std::move(keep);
+}
+
 std::vector<LoopbackServer::RecordedRequest> LoopbackServer::requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -471,11 +477,13 @@ void LoopbackServer::route()
                    for (const json& row : body->value(kind, json::array())) {
                        if (m_keptPushRows && kept++ >= *m_keptPushRows)
                            break;
+                       if (m_pushFilter && !m_pushFilter(kind, row))
+                           continue;
                        storeRow(*account, kind, row);
                        applied[kind].push_back(text(row, "id"));
                    }
                }
-               if (m_keptPushRows)
+               if (m_keptPushRows || m_pushFilter)
                    return reply(res, 200, json{{"limitReached", false}});
                reply(res, 200, json{{"limitReached", false}, {"appliedIds", applied}});
            }));

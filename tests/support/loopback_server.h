@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -97,6 +98,10 @@ public:
     // A server that loses part of each push: it keeps only the first `rows` rows of a push (all kinds
     // together) and answers without "appliedIds". Nothing for an honest server.
     void keepOnlyFirstPushedRows(std::optional<int> rows);
+    // The same with the rows kept chosen by `keep` ("taskLists", "tasks" or "repeatSeries", and the row),
+    // called on the server's thread for each row pushed in turn; an empty function for an honest server.
+    using PushedRowFilter = std::function<bool(const std::string& kind, const nlohmann::ordered_json& row)>;
+    void keepOnlyPushedRows(PushedRowFilter keep);
 
     std::vector<RecordedRequest> requests() const;
     void clearRequests();
@@ -147,6 +152,7 @@ private:
     std::set<std::string> m_heldPaths;
     bool m_holding = false;
     std::optional<int> m_keptPushRows;
+    PushedRowFilter m_pushFilter;
     std::vector<RecordedRequest> m_requests;
     std::map<std::string, Account> m_accounts;
     std::map<std::string, std::string> m_signupCodes;

@@ -41,7 +41,7 @@ std::vector<std::string> columnNames(StoreCore& core, const char* table)
 
 // Older layouts of this store's own file, assumed from what the upgrades read and add: version 2 has
 // text ids and every column but the sync columns and the template; version 3 adds modified_at_utc and
-// deleted; version 4 adds dirty.
+// deleted; version 4 adds dirty; version 5 the template.
 const std::string kVersion2Tables = R"(
 CREATE TABLE task_lists (id TEXT NOT NULL PRIMARY KEY, title TEXT NOT NULL, type TEXT NOT NULL);
 CREATE TABLE tasks (id TEXT NOT NULL PRIMARY KEY, series_id TEXT, title TEXT NOT NULL, importance INTEGER NOT NULL,
@@ -62,6 +62,8 @@ std::string olderLayout(int version)
         if (version >= 4)
             sql += std::string("ALTER TABLE ") + table + " ADD COLUMN dirty INTEGER NOT NULL DEFAULT 1;";
     }
+    if (version >= 5)
+        sql += "ALTER TABLE repeat_seriess ADD COLUMN template_json TEXT NOT NULL DEFAULT '';";
     return sql + "PRAGMA user_version = " + std::to_string(version) + ";";
 }
 
@@ -115,10 +117,10 @@ protected:
     }
 };
 
-TEST_F(OpeningTest, FirstStartCreatesVersion5WithDefaultListsAndWelcomeItems)
+TEST_F(OpeningTest, FirstStartCreatesVersion6WithDefaultListsAndWelcomeItems)
 {
     EXPECT_EQ(listTitles(), (std::vector<QString>{"My bucket List", "My memos", "My to-do list"}));
-    EXPECT_EQ(count("PRAGMA user_version"), 5);
+    EXPECT_EQ(count("PRAGMA user_version"), 6);
     EXPECT_EQ(count("SELECT COUNT(*) FROM tasks"), 3);
     EXPECT_FALSE(db().importProblem());
     EXPECT_TRUE(QFileInfo(databasePath()).isFile());
@@ -195,7 +197,7 @@ TEST_F(OpeningTest, PreviousVersionsFileIsImportedOnceUnderNewIdsAndRenamed)
     EXPECT_EQ(byTitle["lost series"].listId, QString()) << "its list was not imported";
     EXPECT_EQ(byTitle["lost series"].seriesId, std::nullopt) << "its series was not imported";
 
-    // A file put back in place is not imported again: the database is at version 5.
+    // A file put back in place is not imported again: the database is at version 6.
     restart();
     writeDatabase(v1Path(), kV1Tables + kV1Rows);
     EXPECT_EQ(listTitles().size(), 2u);
@@ -225,7 +227,7 @@ TEST_F(OpeningTest, ImportOfAFileWithoutListsWritesNoDefaultLists)
 {
     writeDatabase(v1Path(), kV1Tables);
     EXPECT_TRUE(listTitles().empty());
-    EXPECT_EQ(count("PRAGMA user_version"), 5);
+    EXPECT_EQ(count("PRAGMA user_version"), 6);
 }
 
 // Missing columns and NULLs take the column's default ("" or 0 without one); booleans other than
@@ -286,7 +288,7 @@ TEST_P(ImportFailureTest, StartsAfreshAndReportsTheFile)
 
     EXPECT_EQ(listTitles(), (std::vector<QString>{"My bucket List", "My memos", "My to-do list"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM tasks"), 3);
-    EXPECT_EQ(count("PRAGMA user_version"), 5);
+    EXPECT_EQ(count("PRAGMA user_version"), 6);
     ASSERT_TRUE(db().importProblem());
     EXPECT_TRUE(db().importProblem()->contains(v1Path())) << db().importProblem()->toStdString();
     EXPECT_TRUE(db().importProblem()->contains(QLatin1String(bad.because))) << db().importProblem()->toStdString();
@@ -332,7 +334,7 @@ TEST_F(OpeningTest, FailedRenameIsReportedAndTheRunGoesOn)
     EXPECT_EQ(listTitles(), (std::vector<QString>{"Home", "Ideas"}));
     EXPECT_TRUE(QFileInfo(v1Path()).isFile());
     restart();
-    EXPECT_EQ(listTitles().size(), 2u) << "not imported twice: the database is at version 5";
+    EXPECT_EQ(listTitles().size(), 2u) << "not imported twice: the database is at version 6";
 }
 
 TEST_F(OpeningTest, NoDocumentsFolderMeansNoImport)
@@ -347,7 +349,7 @@ TEST_F(OpeningTest, Version2GainsSyncColumnsDirtyAndTemplateInOrder)
     writeDatabase(databasePath(), olderLayout(2) + kOlderRows);
     setNow(utc("2024-07-01T09:30:00"));
 
-    EXPECT_EQ(count("PRAGMA user_version"), 5);
+    EXPECT_EQ(count("PRAGMA user_version"), 6);
     EXPECT_EQ(columnNames(core(), "task_lists"),
               (std::vector<std::string>{"id", "title", "type", "modified_at_utc", "deleted", "dirty"}));
     EXPECT_EQ(columnNames(core(), "repeat_seriess").back(), "template_json");
@@ -405,13 +407,22 @@ TEST_F(OpeningTest, Version3GainsDirtyAndTemplate)
     EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE dirty = 1"), 2);
 }
 
-TEST_F(OpeningTest, CurrentOrNewerVersionRunsNoStepAndIsMarked5)
+TEST_F(OpeningTest, Version5GainsOnlyTheNoteOfUnconfirmedRows)
 {
-    for (int version : {5, 9}) {
+    writeDatabase(databasePath(), olderLayout(5) + kOlderRows + "UPDATE tasks SET dirty = 0;");
+    EXPECT_EQ(count("PRAGMA user_version"), 6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_unconfirmed_rows"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE dirty = 0"), 2) << "nothing else changes";
+    EXPECT_EQ(columnNames(core(), "repeat_seriess").back(), "template_json");
+}
+
+TEST_F(OpeningTest, CurrentOrNewerVersionRunsNoStepAndIsMarked6)
+{
+    for (int version : {6, 9}) {
         restart();
         QFile::remove(databasePath());
         writeDatabase(databasePath(), olderLayout(2) + "PRAGMA user_version = " + std::to_string(version) + ";");
-        EXPECT_EQ(count("PRAGMA user_version"), 5) << version;
+        EXPECT_EQ(count("PRAGMA user_version"), 6) << version;
         EXPECT_EQ(columnNames(core(), "task_lists").size(), 3u) << "no upgrade ran for version " << version;
     }
 }

@@ -45,15 +45,16 @@ std::vector<ColumnRow> with(std::vector<ColumnRow> columns, std::vector<ColumnRo
 
 using SchemaTest = StoreFixture;
 
-TEST_F(SchemaTest, NewFileHasTheThreeTablesColumnByColumnAtVersion5)
+TEST_F(SchemaTest, NewFileHasTheThreeTablesColumnByColumnAtVersion6)
 {
     StoreCore& store = core();
-    EXPECT_EQ(store.queryInt("PRAGMA user_version"), 5);
+    EXPECT_EQ(store.queryInt("PRAGMA user_version"), 6);
 
     std::vector<std::string> tables;
     store.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", {},
                 [&](const Statement& row) { tables.push_back(row.text(0).toStdString()); });
-    EXPECT_EQ(tables, (std::vector<std::string>{"task_lists", "tasks", "repeat_seriess"}));
+    EXPECT_EQ(tables, (std::vector<std::string>{"task_lists", "tasks", "repeat_seriess", "sync_unconfirmed_rows"}))
+        << "and the sync's own note of rows the server has not confirmed";
     EXPECT_EQ(store.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index', 'trigger') AND name NOT LIKE "
                              "'sqlite_autoindex%'"),
               0)

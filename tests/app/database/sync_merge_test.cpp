@@ -274,21 +274,110 @@ TEST_F(SyncMergeTest, AFullPullRemovesCleanRowsTheServerDoesNotHave)
                "2024-05-01T10:00:00", false);
     storeLocal(serverTask(QStringLiteral("mine"), m_listId, QStringLiteral("x"), "2024-05-01T10:00:00"),
                "2024-05-01T10:00:00", true);
-    storeLocal(serverTask(QStringLiteral("justSent"), m_listId, QStringLiteral("x"), "2024-05-01T10:00:00"),
-               "2024-05-01T10:00:00", false);
+    storeLocal(serverTask(QStringLiteral("unconfirmed"), m_listId, QStringLiteral("x"), "2024-05-01T10:00:00"),
+               "2024-05-01T10:00:00", true);
+    runTask(db().markPushed({}, {}, {anyRow<Task>(QStringLiteral("unconfirmed"))}, PushConfirmation::Whole));
+    const SyncRowIds received{{m_listId}, {}, {QStringLiteral("kept")}};
 
-    const int removed = runTask(db().dropRowsMissingFromFullPull(SyncRowIds{{m_listId}, {}, {QStringLiteral("kept")}},
-                                                                 SyncRowIds{{}, {}, {QStringLiteral("justSent")}}));
+    // A reply without the series' array removes none of them.
+    EXPECT_EQ(runTask(db().dropRowsMissingFromFullPull(received, SyncTables{true, false, true})), 450);
+    EXPECT_TRUE(core().selectFirst<RepeatSeries>("id = 's-gone'"));
+    EXPECT_EQ(runTask(db().dropRowsMissingFromFullPull(received)), 1);
 
-    EXPECT_EQ(removed, 451);
     QStringList left;
     core().query("SELECT id FROM tasks UNION ALL SELECT id FROM task_lists UNION ALL SELECT id FROM repeat_seriess "
                  "ORDER BY 1",
                  {}, [&](const Statement& row) { left.append(row.text(0)); });
-    EXPECT_EQ(left, (QStringList{QStringLiteral("justSent"), QStringLiteral("kept"), m_listId, QStringLiteral("mine"),
-                                 QStringLiteral("unsent")}));
-    EXPECT_TRUE(anyRow<Task>(QStringLiteral("justSent")).dirty) << "the server did not keep it: it is sent again";
+    EXPECT_EQ(left, (QStringList{QStringLiteral("kept"), m_listId, QStringLiteral("mine"),
+                                 QStringLiteral("unconfirmed"), QStringLiteral("unsent")}))
+        << "unsent rows, and rows the server has not confirmed, stay";
     EXPECT_FALSE(anyRow<Task>(QStringLiteral("kept")).dirty);
+}
+
+// Rows pushed to a server that named none of them, then a pull that lists what it kept.
+TEST_F(SyncMergeTest, UnconfirmedRowsTheFollowingPullDoesNotShowKeptAreUnsentAgain)
+{
+    runTask(db().deleteAllData());
+    storeLocal(serverList(m_listId, QStringLiteral("L"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", true);
+    struct Case {
+        const char* id;
+        const char* listedAt; // nullptr: not listed
+        bool deleted;
+        bool unsentAgain;
+    };
+    const Case cases[] = {
+        {"same", "2024-05-01T10:00:05", false, false}, // the server holds the version sent
+        {"newer", "2024-05-01T10:00:09", false, false}, // it holds a later one, which the merge took
+        {"older", "2024-05-01T10:00:01", false, true}, // it kept an earlier one only
+        {"missing", nullptr, false, true}, // it kept nothing
+        {"tombstone", nullptr, true, true}, // a deletion it did not keep
+    };
+    std::vector<Task> sent;
+    std::vector<TasksCompanion> listed;
+    for (const Case& c : cases) {
+        TasksCompanion local =
+            serverTask(QString::fromLatin1(c.id), m_listId, QStringLiteral("mine"), "2024-05-01T10:00:05");
+        local.deleted = c.deleted;
+        storeLocal(local, "2024-05-01T10:00:05", true);
+        sent.push_back(anyRow<Task>(QString::fromLatin1(c.id)));
+        if (c.listedAt)
+            listed.push_back(serverTask(QString::fromLatin1(c.id), m_listId, QStringLiteral("theirs"), c.listedAt));
+    }
+    runTask(db().markPushed(runTask(db().getDirtyTaskLists()), {}, sent, PushConfirmation::Whole));
+    EXPECT_EQ(unconfirmedRows(core()).size(), std::size_t(std::size(cases)) + 1);
+
+    PulledRows pulled;
+    pulled.lists.push_back(serverList(m_listId, QStringLiteral("L"), "2024-05-01T10:00:00"));
+    pulled.tasks = listed;
+    const PullApplied applied = runTask(db().applyPull(std::make_shared<const PulledRows>(pulled), true));
+
+    EXPECT_TRUE(applied.overwritten.isEmpty()) << "nothing unsent was replaced";
+    EXPECT_EQ(applied.removed, 0) << "no unconfirmed row is removed";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Task row = anyRow<Task>(QString::fromLatin1(c.id));
+        EXPECT_EQ(row.dirty, c.unsentAgain);
+        EXPECT_EQ(row.deleted, c.deleted);
+    }
+    EXPECT_EQ(anyRow<Task>(QStringLiteral("newer")).title, QStringLiteral("theirs"));
+    EXPECT_EQ(anyRow<Task>(QStringLiteral("older")).title, QStringLiteral("mine"));
+    EXPECT_FALSE(anyRow<TaskList>(m_listId).dirty);
+    EXPECT_TRUE(unconfirmedRows(core()).empty());
+}
+
+// A device signed out of a deleted account keeps its rows for the next account, which must not receive the
+// old account's deletions; a wipe and a restore leave nothing unconfirmed either.
+TEST_F(SyncMergeTest, WholeStoreChangesForgetTheUnconfirmedRows)
+{
+    using Change = QCoro::Task<void> (AppDatabase::*)();
+    for (const Change change :
+         {&AppDatabase::markAllLiveRowsUnsent, &AppDatabase::tombstoneAllData, &AppDatabase::deleteAllData}) {
+        runTask(db().deleteAllData());
+        storeLocal(serverList(m_listId, QStringLiteral("L"), "2024-05-01T10:00:00"), "2024-05-01T10:00:00", true);
+        TasksCompanion gone =
+            serverTask(QStringLiteral("gone"), m_listId, QStringLiteral("old"), "2024-05-01T10:00:00");
+        gone.deleted = true;
+        storeLocal(gone, "2024-05-01T10:00:00", true);
+        runTask(db().markPushed(runTask(db().getDirtyTaskLists()), {}, runTask(db().getDirtyTasks()),
+                                PushConfirmation::Whole));
+        ASSERT_EQ(unconfirmedRows(core()).size(), 2u);
+
+        runTask((db().*change)());
+
+        EXPECT_TRUE(unconfirmedRows(core()).empty());
+    }
+
+    // After the account was deleted, the next account's first pull drops the old tombstone instead of
+    // sending it on.
+    runTask(db().deleteAllData());
+    TasksCompanion gone = serverTask(QStringLiteral("gone"), m_listId, QStringLiteral("old"), "2024-05-01T10:00:00");
+    gone.deleted = true;
+    storeLocal(gone, "2024-05-01T10:00:00", true);
+    runTask(db().markPushed({}, {}, runTask(db().getDirtyTasks()), PushConfirmation::Whole));
+    runTask(db().markAllLiveRowsUnsent());
+    PulledRows empty;
+    runTask(db().applyPull(std::make_shared<const PulledRows>(empty), true));
+    EXPECT_FALSE(core().selectFirst<Task>("id = 'gone'"));
 }
 
 // Each local write keeps a row's time at least where it was: a sync may have moved it past the clock.

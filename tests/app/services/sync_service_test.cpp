@@ -405,6 +405,75 @@ TEST_F(SyncServiceTest, AFullPullKeepsWhatThisRunPushedWhenTheServerDidNotKeepIt
     EXPECT_EQ(runTask(db().liveRowCount()), 4);
 }
 
+// A server that keeps part of a push and answers without naming what it kept.
+TEST_F(SyncServiceTest, RowsAPushLostAtALaterCursorAreSentAgainAndSurviveAPullFromTheStart)
+{
+    sync();
+    ASSERT_GT(runTask(SettingsManager::getSyncCursor()), 0);
+    for (int i = 0; i < 3; ++i)
+        core().insert(newTask(m_listId, QStringLiteral("item %1").arg(i)));
+    m_server.keepOnlyFirstPushedRows(1);
+
+    EXPECT_EQ(sync().pushed, 3);
+    EXPECT_EQ(runTask(db().countUnsentChanges()), (UnsentChanges{0, 2})) << "the two the server did not keep";
+
+    // Signed in again: the pull from the start removes nothing of them, and they reach the server.
+    m_server.keepOnlyFirstPushedRows(std::nullopt);
+    runTask(SettingsManager::setSyncCursor(0));
+    sync();
+    EXPECT_EQ(runTask(db().liveRowCount()), 4);
+    EXPECT_EQ(m_server.rowsOf("a@example.com")["tasks"].size(), 3u);
+    EXPECT_EQ(runTask(db().countUnsentChanges()), (UnsentChanges{0, 0}));
+}
+
+TEST_F(SyncServiceTest, RowsAPushLostBeforeAFailedPullSurviveARestartAndThePullFromTheStart)
+{
+    int round = 0;
+    for (const Fault& failure : {Fault::status(503), Fault::closeMidReply()}) {
+        SCOPED_TRACE(int(failure.kind));
+        // A new account each time, signed in on a store of its own.
+        const std::string email = "round" + std::to_string(++round) + "@example.com";
+        runTask(SettingsManager::saveSession(QStringLiteral("dev"), QStringLiteral("Mac"),
+                                             QString::fromStdString(email),
+                                             QString::fromStdString(m_server.createAccount(email, "pw"))));
+        runTask(SettingsManager::setSyncCursor(0));
+        runTask(db().deleteAllData());
+        m_listId = core().insert(newList(QStringLiteral("Groceries")));
+        for (int i = 0; i < 3; ++i)
+            core().insert(newTask(m_listId, QStringLiteral("item %1").arg(i)));
+        m_server.keepOnlyFirstPushedRows(1);
+        m_server.failPath("/v1/sync/pull", failure);
+        EXPECT_EQ(syncFailure().code(), failure.kind == Fault::Kind::Status ? 503 : 0);
+        m_server.clearFaults();
+        m_server.keepOnlyFirstPushedRows(std::nullopt);
+        restart();
+
+        sync();
+
+        EXPECT_EQ(runTask(db().liveRowCount()), 4) << "one list and its three items";
+        EXPECT_EQ(runTask(db().countUnsentChanges()), (UnsentChanges{0, 3})) << "sent again by the next run";
+        sync();
+        EXPECT_EQ(m_server.rowsOf(email)["tasks"].size(), 3u);
+    }
+}
+
+TEST_F(SyncServiceTest, ADeletionTheServerDidNotKeepIsSentAgain)
+{
+    TasksCompanion task = newTask(m_listId, QStringLiteral("Old"));
+    task.id = QStringLiteral("t1");
+    core().insert(task);
+    sync();
+    runTask(db().deleteTask(QStringLiteral("t1")));
+    m_server.keepOnlyFirstPushedRows(0);
+
+    sync();
+
+    EXPECT_EQ(runTask(db().countUnsentChanges()), (UnsentChanges{1, 0}));
+    m_server.keepOnlyFirstPushedRows(std::nullopt);
+    sync();
+    EXPECT_EQ(m_server.rowsOf("a@example.com")["tasks"][0]["deleted"], true) << "no other device keeps it live";
+}
+
 // A row moved past the sent second by an edit in flight: later edits in that second must stay ahead of the
 // version sent, or the server's copy of it wins.
 TEST_F(SyncServiceTest, AnEditAfterAnEditInFlightStaysAheadOfTheVersionSent)

@@ -4,9 +4,13 @@
 
 #include "domain/series_template.h"
 #include "services/auth_api.h"
+#include "services/auth_api_exception.h"
 #include "services/credential_store.h"
 #include "services/settings_manager.h"
 #include "services/sync_service.h"
+
+#include <map>
+#include <random>
 
 namespace {
 
@@ -27,8 +31,7 @@ protected:
         Clock::setNowFunction([this] { return m_now; });
         runTask(SettingsManager::setProdServerUrl(m_server.url()));
         for (Device* device : {&a, &b}) {
-            const QString folder = m_dir.filePath(device == &a ? QStringLiteral("a") : QStringLiteral("b"));
-            device->db = std::make_unique<AppDatabase>(openAppConnection(folder, QString()));
+            device->db = std::make_unique<AppDatabase>(openAppConnection(folderOf(*device), QString()));
             runTask(device->db->deleteAllData());
         }
     }
@@ -49,10 +52,23 @@ protected:
         return outcome;
     }
     void later() { m_now = m_now.addSecs(10); }
+    // Closes a device's store and opens it again, as at the end of a run and the next start.
+    void restart(Device& device)
+    {
+        device.db.reset();
+        device.db = std::make_unique<AppDatabase>(openAppConnection(folderOf(device), QString()));
+    }
+    QString folderOf(const Device& device) const
+    {
+        return m_dir.filePath(&device == &a ? QStringLiteral("a") : QStringLiteral("b"));
+    }
     static std::optional<Task> taskOf(Device& device, const QString& id) { return runTask(device.db->getTaskById(id)); }
 
     QDateTime m_now = utc("2024-05-01T10:00:00");
-    QTemporaryDir m_dir;
+    // In memory where the system offers it: the stores commit a thousand times in the randomized rounds.
+    QTemporaryDir m_dir{QDir(QStringLiteral("/dev/shm")).exists()
+                            ? QStringLiteral("/dev/shm/brambleworx-XXXXXX")
+                            : QDir::tempPath() + QStringLiteral("/brambleworx-XXXXXX")};
     TestHost m_host;
     LoopbackServer m_server;
     Device a;
@@ -186,6 +202,139 @@ TEST_F(SyncTwoDevicesTest, AServerThatKeepsOnlyPartOfAPushLosesNoRow)
         EXPECT_EQ(runTask(device->db->liveRowCount()), 28);
         EXPECT_EQ(runTask(device->db->countUnsentChanges()), (UnsentChanges{0, 0}));
     }
+}
+
+// Two devices of one account through a server that keeps only part of some pushes (answering without the
+// ids it kept), whose pulls fail now and then, with sign-ins that pull from the start and restarts: once the
+// faults stop, every row is as its latest write left it, on both devices and the server. Every write has a
+// second of its own, so the latest is the one that must win.
+TEST_F(SyncTwoDevicesTest, RandomFaultsLoseNoRowAndUndoNoDeletion)
+{
+    const QString email = QStringLiteral("me@example.com");
+    m_server.createAccount(email.toStdString(), "pw");
+    a.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("A"), email, QStringLiteral("ia"),
+                                       QStringLiteral("pw"), QStringLiteral("macos")));
+    b.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("B"), email, QStringLiteral("ib"),
+                                       QStringLiteral("pw"), QStringLiteral("macos")));
+    struct Latest {
+        QString title;
+        bool deleted = false;
+    };
+    std::map<QString, Latest> lists;
+    std::map<QString, Latest> tasks;
+    std::mt19937 random(20240501);
+    const auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
+    const auto pick = [&](const auto& rows) {
+        return rows[std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(random)];
+    };
+    int written = 0;
+    const auto write = [&](Device& device) {
+        m_now = m_now.addSecs(1);
+        const QString title = QStringLiteral("w%1").arg(++written);
+        const std::vector<TaskList> live = runTask(device.db->getAllTaskLists());
+        const std::vector<Task> items = runTask(device.db->getAllTasks());
+        const int kind = std::uniform_int_distribution<int>(0, 9)(random);
+        if (live.empty() || kind == 0) {
+            lists[runTask(device.db->insertTaskList(newList(title)))] = {title};
+        } else if (kind == 1) {
+            TaskList list = pick(live);
+            list.title = title;
+            runTask(device.db->updateTaskList(list));
+            lists[list.id] = {title};
+        } else if (items.empty() || kind <= 5) {
+            tasks[runTask(device.db->insertTask(newTask(pick(live).id, title)))] = {title};
+        } else if (kind <= 7) {
+            Task task = pick(items);
+            task.title = title;
+            runTask(device.db->updateTask(task));
+            tasks[task.id] = {title};
+        } else {
+            const Task task = pick(items);
+            runTask(device.db->deleteTask(task.id));
+            tasks[task.id] = {task.title, true};
+        }
+    };
+    const auto trySync = [&](Device& device) {
+        runTask(SettingsManager::saveSession(device.session.deviceId, QStringLiteral("Mac"), device.session.email,
+                                             device.session.token));
+        runTask(SettingsManager::setSyncCursor(device.cursor));
+        try {
+            runTask(SyncService::syncNow(*device.db));
+        } catch (const AuthApiException&) {
+        }
+        device.cursor = runTask(SettingsManager::getSyncCursor());
+    };
+
+    int partialPushes = 0;
+    for (int round = 0; round < 300; ++round) {
+        Device& device = chance(0.5) ? a : b;
+        for (int i = std::uniform_int_distribution<int>(0, 3)(random); i > 0; --i)
+            write(device);
+        if (chance(0.4)) {
+            ++partialPushes;
+            m_server.keepOnlyPushedRows(
+                [keep = std::mt19937(random())](const std::string&, const nlohmann::ordered_json&) mutable {
+                    return keep() % 2 == 0;
+                });
+        } else if (chance(0.1)) {
+            m_server.failPath("/v1/sync/push", LoopbackServer::Fault::status(503));
+        }
+        if (chance(0.25))
+            m_server.failPath("/v1/sync/pull", chance(0.5) ? LoopbackServer::Fault::status(503)
+                                                           : LoopbackServer::Fault::closeMidReply());
+        if (chance(0.1))
+            device.cursor = 0; // signed in again
+        if (chance(0.05))
+            restart(device);
+        trySync(device);
+        m_server.keepOnlyPushedRows({});
+        m_server.clearFaults();
+    }
+    ASSERT_GT(partialPushes, 100);
+
+    for (int i = 0; i < 3; ++i) {
+        trySync(a);
+        trySync(b);
+    }
+    // Each row as its latest write left it, on both devices; the server holds the same live rows.
+    const auto expectAsWritten = [](const std::map<QString, Latest>& latest, const std::map<QString, QString>& held,
+                                    const char* kind) {
+        for (const auto& [id, row] : latest) {
+            const auto found = held.find(id);
+            if (row.deleted)
+                EXPECT_TRUE(found == held.end()) << kind << " deletion undone: " << id.toStdString();
+            else if (found == held.end())
+                ADD_FAILURE() << kind << " lost: " << id.toStdString();
+            else
+                EXPECT_EQ(found->second, row.title);
+        }
+        for (const auto& [id, title] : held)
+            EXPECT_TRUE(latest.count(id)) << kind << " from nowhere: " << id.toStdString();
+    };
+    for (Device* device : {&a, &b}) {
+        SCOPED_TRACE(device == &a ? "A" : "B");
+        EXPECT_EQ(runTask(device->db->countUnsentChanges()), (UnsentChanges{0, 0}));
+        std::map<QString, QString> heldLists;
+        for (const TaskList& list : runTask(device->db->getAllTaskLists()))
+            heldLists[list.id] = list.title;
+        std::map<QString, QString> heldTasks;
+        for (const Task& task : runTask(device->db->getAllTasks()))
+            heldTasks[task.id] = task.title;
+        expectAsWritten(lists, heldLists, "list");
+        expectAsWritten(tasks, heldTasks, "item");
+    }
+    std::map<QString, QString> onServer;
+    const nlohmann::ordered_json server = m_server.rowsOf(email.toStdString());
+    for (const char* kind : {"taskLists", "tasks"}) {
+        for (const auto& row : server[kind]) {
+            if (row["deleted"] == false)
+                onServer[QString::fromStdString(row["id"].get<std::string>())] =
+                    QString::fromStdString(row["title"].get<std::string>());
+        }
+    }
+    std::map<QString, Latest> all = lists;
+    all.insert(tasks.begin(), tasks.end());
+    expectAsWritten(all, onServer, "server row");
 }
 
 } // namespace
