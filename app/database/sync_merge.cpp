@@ -43,14 +43,15 @@ QSet<QString> markRowsPushed(StoreCore& core, const std::vector<Row>& rows, Push
     if (rows.empty())
         return cleared;
     const TableInfo& table = Row::table();
-    static const std::string condition = unchangedCondition(table);
+    // A raw statement, announced to nobody: the flag shows nowhere, and a table update would ask for another
+    // run, which would send again whatever the server never keeps.
+    static const std::string clear =
+        std::string("UPDATE ") + table.sqlName() + " SET dirty = 0 WHERE " + unchangedCondition(table);
     static const std::string note =
         std::string("INSERT OR IGNORE INTO ") + kUnconfirmed + " (table_name, row_id) VALUES (?, ?)";
     static const std::string forget =
         std::string("DELETE FROM ") + kUnconfirmed + " WHERE table_name = ? AND row_id = ?";
     const QString tableName = QString::fromLatin1(table.sqlName());
-    typename Row::Companion clean;
-    clean.dirty = false;
     for (const Row& row : rows) {
         SqlParams params{row.id};
         row.forEach([&](int index, const auto& value) {
@@ -58,7 +59,7 @@ QSet<QString> markRowsPushed(StoreCore& core, const std::vector<Row>& rows, Push
             if (name != "id" && name != "dirty")
                 params.emplace_back(value);
         });
-        if (core.update(clean, condition, params) > 0) {
+        if (core.execute(clear, params) > 0) {
             cleared.insert(row.id);
             core.execute(confirmation == PushConfirmation::Whole ? note : forget, {tableName, row.id});
             continue;

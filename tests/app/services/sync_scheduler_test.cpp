@@ -1,3 +1,4 @@
+#include "support/loopback_server.h"
 #include "support/manual_timers.h"
 #include "support/store_fixture.h"
 #include "support/test_host.h"
@@ -157,6 +158,48 @@ TEST_F(SyncSchedulerTest, SignedOutTheRealRunContactsNobodyAndCallsNeitherCallba
     EXPECT_TRUE(scheduler.isRunning()) << "the write's run";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !scheduler.isRunning(); }, 5000));
     EXPECT_EQ(calls, 0);
+}
+
+// Rows that a server never keeps are marked unsent again by every run; that alone asks for no run.
+TEST_F(SyncSchedulerTest, RowsAServerNeverKeepsWaitForTheNextPeriod)
+{
+    SettingsManager::reset();
+    CredentialStore::reset();
+    TestHost host;
+    LoopbackServer server;
+    runTask(SettingsManager::setProdServerUrl(server.url()));
+    runTask(SettingsManager::saveSession(QStringLiteral("dev"), QStringLiteral("Mac"), QStringLiteral("a@example.com"),
+                                         QString::fromStdString(server.createAccount("a@example.com", "pw"))));
+    server.keepOnlyPushedRows([](const std::string&, const nlohmann::ordered_json&) { return false; });
+    core();
+    write();
+    const auto pushes = [&] {
+        int count = 0;
+        for (const auto& request : server.requests())
+            count += request.target == "/v1/sync/push" ? 1 : 0;
+        return count;
+    };
+    std::unique_ptr<SyncScheduler> scheduler;
+    const auto settled = [&] { return QTest::qWaitFor([&] { return !scheduler->isRunning(); }, 5000); };
+    scheduler = std::make_unique<SyncScheduler>(
+        db(), [](const SyncOutcome&, bool) {}, [](std::exception_ptr) {}, 30s, 2s, SyncScheduler::Runner(), timers);
+    scheduler->start();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(pushes(), 1);
+    ASSERT_GT(runTask(db().countUnsentChanges()).other, 0);
+
+    for (int i = 0; i < 5; ++i) {
+        timers.advance(2s);
+        ASSERT_TRUE(settled());
+    }
+    EXPECT_EQ(pushes(), 1);
+
+    timers.advance(20s);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(pushes(), 2) << "sent again with the next period";
+    scheduler.reset();
+    SettingsManager::reset();
+    CredentialStore::reset();
 }
 
 } // namespace
