@@ -99,16 +99,14 @@ std::vector<Row> keepApplied(const std::vector<Row>& sent, const QSet<QString>& 
     return kept;
 }
 
-// A pull from the start must list every row the server holds: one without an array would look like an
-// empty account and remove the local rows.
+// A missing or null array counts as empty; `held` says whether there was one.
 template <class Changes, class Reader>
-std::vector<Changes> readRows(const json& reply, const char* key, Reader read, bool fullPull)
+std::vector<Changes> readRows(const json& reply, const char* key, Reader read, bool& held)
 {
     const json& rows = jsonMember(reply, key);
     std::vector<Changes> result;
-    if (rows.is_null() && fullPull)
-        throw SyncWireError(std::string("\"") + key + "\" is missing from a pull of every row");
-    if (rows.is_null())
+    held = !rows.is_null();
+    if (!held)
         return result;
     if (!rows.is_array())
         throw SyncWireError(std::string("\"") + key + "\" is not an array");
@@ -180,10 +178,10 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
         network, "GET", address, QStringLiteral("/v1/sync/pull?since=") + QString::number(cursor), token, std::nullopt);
     PulledRows pulled;
     try {
-        const bool fullPull = cursor == 0;
-        pulled.lists = readRows<TaskListsCompanion>(reply, "taskLists", sync_wire::listFromJson, fullPull);
-        pulled.tasks = readRows<TasksCompanion>(reply, "tasks", sync_wire::taskFromJson, fullPull);
-        pulled.series = readRows<RepeatSeriessCompanion>(reply, "repeatSeries", sync_wire::seriesFromJson, fullPull);
+        pulled.lists = readRows<TaskListsCompanion>(reply, "taskLists", sync_wire::listFromJson, pulled.held.lists);
+        pulled.tasks = readRows<TasksCompanion>(reply, "tasks", sync_wire::taskFromJson, pulled.held.tasks);
+        pulled.series =
+            readRows<RepeatSeriessCompanion>(reply, "repeatSeries", sync_wire::seriesFromJson, pulled.held.series);
     } catch (const SyncWireError& e) {
         throw unexpectedResponse(QString::fromStdString(e.what()));
     }

@@ -243,15 +243,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"HugeNumber", "/v1/sync/pull",
                     Fault::status(200, R"({"cursor":1e300,"taskLists":[],"tasks":[],"repeatSeries":[]})"), 0,
                     "Unexpected server response (no cursor)", false, true},
-        // A pull from the start without all of its arrays would look like an empty account.
-        FailureCase{"FullPullWithoutTasks", "/v1/sync/pull",
-                    Fault::status(200, R"({"cursor":9,"taskLists":[],"repeatSeries":[]})"), 0,
-                    "Unexpected server response (\"tasks\" is missing from a pull of every row)", false, true},
-        FailureCase{"FullPullWithNullSeries", "/v1/sync/pull",
-                    Fault::status(200, R"({"cursor":9,"taskLists":[],"tasks":[],"repeatSeries":null})"), 0,
-                    "Unexpected server response (\"repeatSeries\" is missing from a pull of every row)", false, true},
-        FailureCase{"EmptyFullPull", "/v1/sync/pull", Fault::status(200, R"({"cursor":9})"), 0,
-                    "Unexpected server response (\"taskLists\" is missing from a pull of every row)", false, true},
         // Instants beyond four-digit years: no calendar, export or backup could carry them.
         FailureCase{"CompletedPastYear9999", "/v1/sync/pull",
                     Fault::status(200, taskPull("dateTimeCompleted", 253402300800)), 0,
@@ -472,6 +463,35 @@ TEST_F(SyncServiceTest, ADeletionTheServerDidNotKeepIsSentAgain)
     m_server.keepOnlyFirstPushedRows(std::nullopt);
     sync();
     EXPECT_EQ(m_server.rowsOf("a@example.com")["tasks"][0]["deleted"], true) << "no other device keeps it live";
+}
+
+// A server may leave out an empty array: the pull counts it as empty, and removes nothing of its table.
+TEST_F(SyncServiceTest, APullFromTheStartWithoutAnArrayCountsItEmptyAndRemovesNothingOfItsTable)
+{
+    sync();
+    TasksCompanion task = newTask(m_listId, QStringLiteral("Kept"));
+    task.id = QStringLiteral("t1");
+    task.dirty = false;
+    core().insert(task);
+    RepeatSeriessCompanion series;
+    series.id = QStringLiteral("s1");
+    series.repeatRule = QStringLiteral("{}");
+    series.timeZone = QStringLiteral("UTC");
+    series.deadlineTODMinutesLocal = 0;
+    series.dirty = false;
+    core().insert(series);
+    runTask(SettingsManager::setSyncCursor(0));
+    m_server.failPath("/v1/sync/pull",
+                      Fault::status(200, R"({"cursor":9,"repeatSeries":null,"taskLists":[{"id":"other","title":"O",)"
+                                         R"("type":"todo","modifiedAtUtc":1714557600,"deleted":false}]})"));
+
+    const SyncOutcome outcome = sync();
+
+    EXPECT_EQ(outcome.pulledLists, 1);
+    EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 9);
+    EXPECT_TRUE(runTask(db().getTaskById(QStringLiteral("t1"))));
+    EXPECT_TRUE(core().selectFirst<RepeatSeries>("id = 's1'"));
+    EXPECT_FALSE(runTask(db().getTaskListById(m_listId))) << "the lists' array was there, without it";
 }
 
 // A row moved past the sent second by an edit in flight: later edits in that second must stay ahead of the
