@@ -276,16 +276,11 @@ QStringList applyRemoteRows(StoreCore& core, const std::vector<TaskListsCompanio
 int reviveListsWithLiveTasks(StoreCore& core)
 {
     return core.transaction([&] {
-        QSet<QString> tombstoned;
-        core.query("SELECT id FROM task_lists WHERE deleted = 1", {},
-                   [&](const Statement& row) { tombstoned.insert(row.text(0)); });
-        if (tombstoned.isEmpty())
-            return 0;
+        // Read by the store, not item by item: a pull can meet a store of a hundred thousand items.
         QStringList toRestore;
-        for (const Task& task : getAllTasks(core)) {
-            if (tombstoned.contains(task.listId) && !toRestore.contains(task.listId))
-                toRestore.append(task.listId);
-        }
+        core.query("SELECT DISTINCT list_id FROM tasks WHERE deleted = 0 AND list_id IN "
+                   "(SELECT id FROM task_lists WHERE deleted = 1)",
+                   {}, [&](const Statement& row) { toRestore.append(row.text(0)); });
         for (const QString& id : toRestore)
             restoreTaskList(core, id);
         return int(toRestore.size());
