@@ -2,6 +2,7 @@
 
 #include "services/auth_api_exception.h"
 
+#include <QBuffer>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,13 +12,19 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
 namespace {
 
 std::chrono::milliseconds g_timeout{30000};
+
+// How much of a reply's body waits to be read at most: the copy of one piece keeps the window's thread for
+// a few milliseconds.
+constexpr qint64 kReadPiece = 512 * 1024;
 
 bool isLoopbackHost(const QString& host)
 {
@@ -41,7 +48,50 @@ QByteArray charsetOf(const QByteArray& contentType)
     return {};
 }
 
+// Pieces of bytes read in turn as one stream.
+class PiecesDevice final : public QIODevice {
+public:
+    explicit PiecesDevice(QByteArrayList pieces)
+        : m_pieces(std::move(pieces))
+    {
+        for (const QByteArray& piece : m_pieces)
+            m_size += piece.size();
+    }
+    bool isSequential() const override { return true; }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 read = 0;
+        while (read < maxSize && m_piece < m_pieces.size()) {
+            const QByteArray& piece = m_pieces[m_piece];
+            const qint64 n = std::min(maxSize - read, qint64(piece.size()) - m_offset);
+            std::memcpy(data + read, piece.constData() + m_offset, std::size_t(n));
+            read += n;
+            m_offset += n;
+            if (m_offset == piece.size()) {
+                ++m_piece;
+                m_offset = 0;
+            }
+        }
+        return read;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArrayList m_pieces;
+    qint64 m_size = 0;
+    qsizetype m_piece = 0;
+    qint64 m_offset = 0;
+};
+
 } // namespace
+
+QByteArray HttpReply::body() const
+{
+    return pieces.size() == 1 ? pieces.front() : pieces.join();
+}
 
 QString HttpReply::text() const
 {
@@ -49,9 +99,26 @@ QString HttpReply::text() const
     if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.constData());
         if (decoder.isValid())
-            return decoder.decode(body);
+            return decoder.decode(body());
     }
-    return QString::fromUtf8(body);
+    return QString::fromUtf8(body());
+}
+
+std::unique_ptr<QIODevice> HttpReply::utf8() const
+{
+    const QByteArray charset = charsetOf(contentType);
+    if (!charset.isEmpty() && QStringConverter::encodingForName(charset.constData()) != QStringConverter::Utf8) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid()) {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(QString(decoder.decode(body())).toUtf8());
+            buffer->open(QIODevice::ReadOnly);
+            return buffer;
+        }
+    }
+    auto device = std::make_unique<PiecesDevice>(pieces);
+    device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    return device;
 }
 
 QString trimOneSlash(const QString& address)
@@ -95,6 +162,16 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, QByteArray metho
             raw->abort();
         }
     });
+    // The body is taken in pieces as it comes, the reply holding at most kReadPiece at a time: read whole at the
+    // end, a large one held the window's thread for one long copy.
+    raw->setReadBufferSize(kReadPiece);
+    QByteArrayList pieces;
+    const auto take = [raw, &pieces] {
+        // Asked for all it holds, a reply holding one piece hands it over without a copy.
+        if (const qint64 available = raw->bytesAvailable(); available > 0)
+            pieces.append(raw->read(available));
+    };
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, raw, &QNetworkReply::abort);
@@ -117,7 +194,8 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, QByteArray metho
 
     HttpReply result;
     result.status = status.toInt();
-    result.body = raw->readAll();
+    take();
+    result.pieces = std::move(pieces);
     result.contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     co_return result;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
+#include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -9,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -21,11 +24,17 @@ class QNetworkAccessManager;
 
 struct HttpReply {
     int status = 0;
-    QByteArray body;
+    // The body in the pieces it came in: a large one is never copied whole on the window's thread.
+    QByteArrayList pieces;
     QByteArray contentType;
 
+    QByteArray body() const;
     // The body decoded in the charset its Content-Type names (UTF-8 when none or unknown).
     QString text() const;
+    // The same text as UTF-8 bytes, for a parser, read as a device: over the pieces themselves when the
+    // body is UTF-8 (or names no charset, or one unknown), so that a large reply is neither copied nor
+    // decoded whole.
+    std::unique_ptr<QIODevice> utf8() const;
 };
 
 // The exchange did not complete: no connection, refused, cancelled by the timeout, closed mid-reply, or a
