@@ -1,16 +1,18 @@
 #include "services/sync_service.h"
 
 #include "database/app_database.h"
-#include "engine/bounded_json.h"
-#include "engine/utf8_text.h"
 #include "services/auth_api_exception.h"
+#include "services/background_work.h"
 #include "services/http_exchange.h"
 #include "services/settings_manager.h"
+#include "services/sync_replies.h"
 #include "services/sync_wire.h"
 
 #include <QNetworkAccessManager>
 
 #include <qcoro/qcorosignal.h>
+
+#include <utility>
 
 using json = nlohmann::ordered_json;
 
@@ -52,40 +54,58 @@ struct GateLease {
     ~GateLease() { runGate().leave(); }
 };
 
-json parseReply(const HttpReply& reply)
-{
-    const QString text = reply.text();
-    if (reply.status >= 200 && reply.status <= 299) {
-        if (text.isEmpty())
-            return json::object();
-        QString why;
-        const QByteArray utf8 = text.toUtf8();
-        std::optional<json> parsed =
-            engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())), &why);
-        if (!parsed)
-            throw unexpectedResponse(QStringLiteral("not JSON, because ") + why);
-        return parsed->is_object() ? std::move(*parsed) : json::object();
-    }
-    if (reply.status == 502 || reply.status == 503 || reply.status == 504)
-        throw AuthApiException(reply.status, kUnreachable);
-    const QByteArray utf8 = text.toUtf8();
-    const std::optional<json> parsed =
-        engine::parseBoundedJson(std::string_view(utf8.constData(), size_t(utf8.size())));
-    if (parsed && parsed->is_object()) {
-        auto error = parsed->find("error");
-        if (error != parsed->end() && error->is_string())
-            throw AuthApiException(reply.status, engine::utf8Text(error->get_ref<const std::string&>()));
-    }
-    throw AuthApiException(reply.status,
-                           QStringLiteral("Sync failed (") + QString::number(reply.status) + QStringLiteral(")"));
-}
+std::size_t g_largePullRows = SyncService::kLargePullRows;
 
+// A reply is read on a thread of its own: a large one would hold the window.
 QCoro::Task<json> send(QNetworkAccessManager& network, QByteArray method, const QString& address, const QString& path,
                        const QString& token, std::optional<QByteArray> body)
 {
     const HttpReply reply = co_await clientRequest(network, std::move(method), address, path, token, HttpHeaders(),
                                                    std::move(body), kUnreachable);
-    co_return parseReply(reply);
+    const std::function<json(WorkProgress&)> read = [reply](WorkProgress&) { return readReplyObject(reply); };
+    co_return co_await BackgroundWork::run(read);
+}
+
+QCoro::Task<PulledReply> pull(QNetworkAccessManager& network, const QString& address, qint64 cursor,
+                              const QString& token)
+{
+    const HttpReply reply = co_await clientRequest(network, "GET", address,
+                                                   QStringLiteral("/v1/sync/pull?since=") + QString::number(cursor),
+                                                   token, HttpHeaders(), std::nullopt, kUnreachable);
+    const std::function<PulledReply(WorkProgress&)> read = [reply](WorkProgress& progress) {
+        return readPullReply(reply, &progress);
+    };
+    co_return co_await BackgroundWork::run(read);
+}
+
+// A large pull, or one from the start (whose clean-up goes through the whole store), is merged on a connection of
+// its own, off the window's thread, by the same rules; the run holds the gate, so no restore meets it. Readers of
+// the window's connection then read the store again.
+QCoro::Task<PullApplied> applyPull(AppDatabase& database, std::shared_ptr<const PulledRows> rows, bool fullPull)
+{
+    if (!fullPull && rows->size() <= g_largePullRows)
+        co_return co_await database.applyPull(std::move(rows), fullPull);
+    StoreCore& core = database.core();
+    const QString path = core.path();
+    const std::chrono::milliseconds busyTimeout = core.busyTimeout();
+    // The rows go with the work, and are freed there too: a hundred thousand of them take a while.
+    std::function<std::pair<PullApplied, bool>(WorkProgress&)> apply = [path, busyTimeout, rows = std::move(rows),
+                                                                        fullPull](WorkProgress& progress) mutable {
+        StoreCore elsewhere;
+        elsewhere.setBusyTimeout(busyTimeout);
+        elsewhere.open(path);
+        bool announced = false;
+        QObject::connect(&elsewhere, &StoreCore::tablesChanged, [&announced] { announced = true; });
+        PullApplied applied = ::applyPull(elsewhere, *rows, fullPull, &progress);
+        rows.reset();
+        return std::pair{applied, announced};
+    };
+    QCoro::Task<std::pair<PullApplied, bool>> applying = BackgroundWork::run(std::move(apply));
+    const std::pair<PullApplied, bool> applied = co_await applying;
+    // Told as the window's connection tells its own writes: rows marked unsent again alone ask for no run.
+    if (applied.second)
+        core.reportWrittenElsewhere();
+    co_return applied.first;
 }
 
 template <class Row>
@@ -97,23 +117,6 @@ std::vector<Row> keepApplied(const std::vector<Row>& sent, const QSet<QString>& 
             kept.push_back(row);
     }
     return kept;
-}
-
-// A missing or null array counts as empty; `held` says whether there was one.
-template <class Changes, class Reader>
-std::vector<Changes> readRows(const json& reply, const char* key, Reader read, bool& held)
-{
-    const json& rows = jsonMember(reply, key);
-    std::vector<Changes> result;
-    held = !rows.is_null();
-    if (!held)
-        return result;
-    if (!rows.is_array())
-        throw SyncWireError(std::string("\"") + key + "\" is not an array");
-    result.reserve(rows.size());
-    for (const json& row : rows)
-        result.push_back(read(row));
-    return result;
 }
 
 QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
@@ -174,30 +177,19 @@ QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
         outcome.pushed = int(keptLists.size() + keptTasks.size() + keptSeries.size());
     }
 
-    const json reply = co_await send(
-        network, "GET", address, QStringLiteral("/v1/sync/pull?since=") + QString::number(cursor), token, std::nullopt);
-    PulledRows pulled;
-    try {
-        pulled.lists = readRows<TaskListsCompanion>(reply, "taskLists", sync_wire::listFromJson, pulled.held.lists);
-        pulled.tasks = readRows<TasksCompanion>(reply, "tasks", sync_wire::taskFromJson, pulled.held.tasks);
-        pulled.series =
-            readRows<RepeatSeriessCompanion>(reply, "repeatSeries", sync_wire::seriesFromJson, pulled.held.series);
-    } catch (const SyncWireError& e) {
-        throw unexpectedResponse(QString::fromStdString(e.what()));
-    }
-    const std::optional<qint64> next = truncatedInteger(jsonMember(reply, "cursor"));
-    outcome.pulledLists = int(pulled.lists.size());
-    outcome.pulledTasks = int(pulled.tasks.size());
-    outcome.pulledSeries = int(pulled.series.size());
+    PulledReply pulled = co_await pull(network, address, cursor, token);
     // The rows removed after a pull from the start must be known to be missing: the reply is whole only with
     // its cursor.
-    const bool fullPull = cursor == 0 && next;
-    auto rows = std::make_shared<const PulledRows>(std::move(pulled));
-    const PullApplied applied = co_await database.applyPull(std::move(rows), fullPull);
+    const bool fullPull = cursor == 0 && pulled.cursor;
+    outcome.pulledLists = int(pulled.rows.lists.size());
+    outcome.pulledTasks = int(pulled.rows.tasks.size());
+    outcome.pulledSeries = int(pulled.rows.series.size());
+    auto rows = std::make_shared<const PulledRows>(std::move(pulled.rows));
+    const PullApplied applied = co_await applyPull(database, std::move(rows), fullPull);
     outcome.overwritten = applied.overwritten;
-    if (!next)
+    if (!pulled.cursor)
         throw unexpectedResponse(QStringLiteral("no cursor"));
-    co_await SettingsManager::setSyncCursor(*next);
+    co_await SettingsManager::setSyncCursor(*pulled.cursor);
     co_return outcome;
 }
 
@@ -262,6 +254,11 @@ QCoro::Task<void> SyncService::exclusively(std::function<QCoro::Task<void>()> wo
     co_await runGate().enter();
     GateLease lease;
     co_await work();
+}
+
+void SyncService::setLargePullRows(std::size_t rows)
+{
+    g_largePullRows = rows;
 }
 
 SignedOutCounter& SyncService::signedOutByServer()

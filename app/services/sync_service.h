@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 
@@ -52,4 +53,9 @@ public:
     static QCoro::Task<SyncOutcome> syncNowExclusive(AppDatabase& database);
 
     static SignedOutCounter& signedOutByServer();
+
+    // A pull of more rows than this, or one from the start, is merged on a connection of its own, off the
+    // window's thread (tests lower it to take that road with a few rows).
+    static constexpr std::size_t kLargePullRows = 1000;
+    static void setLargePullRows(std::size_t rows);
 };

@@ -3,6 +3,7 @@
 #include "support/test_host.h"
 
 #include "database/sync_merge.h"
+#include "domain/work_progress.h"
 #include "services/auth_api_exception.h"
 #include "services/credential_store.h"
 #include "services/http_exchange.h"
@@ -10,6 +11,10 @@
 #include "services/sync_service.h"
 
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include <qcoro/qcorotimer.h>
 
@@ -243,6 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"HugeNumber", "/v1/sync/pull",
                     Fault::status(200, R"({"cursor":1e300,"taskLists":[],"tasks":[],"repeatSeries":[]})"), 0,
                     "Unexpected server response (no cursor)", false, true},
+        FailureCase{"PullNotJson", "/v1/sync/pull", Fault::status(200, "<html>" + std::string(100000, 'x')), 0,
+                    "Unexpected server response (not JSON, because it is not valid JSON (", false, true},
+        FailureCase{"PullCutShort", "/v1/sync/pull",
+                    Fault::status(200, R"({"cursor":9,"taskLists":[{"id":"x","title":"T","type":"todo",)"), 0,
+                    "Unexpected server response (not JSON, because it is not valid JSON (", false, true},
         // Instants beyond four-digit years: no calendar, export or backup could carry them.
         FailureCase{"CompletedPastYear9999", "/v1/sync/pull",
                     Fault::status(200, taskPull("dateTimeCompleted", 253402300800)), 0,
@@ -525,6 +535,93 @@ TEST_F(SyncServiceTest, AnEditAfterAnEditInFlightStaysAheadOfTheVersionSent)
     EXPECT_EQ(local.title, QStringLiteral("v3"));
     EXPECT_EQ(local.modifiedAtUtc, utc("2024-05-01T10:00:01")) << "no further ahead than the edit in flight needed";
 }
+
+// Every reply is read on a thread of its own while the window's thread goes on; a large pull, or one from the
+// start, is merged on a connection of its own, a small one on the window's. All by the same rules.
+struct PullPath {
+    const char* name;
+    bool fromTheStart;
+    std::size_t largePullRows;
+};
+
+class SyncPullPaths : public SyncServiceTest, public ::testing::WithParamInterface<PullPath> {
+protected:
+    void TearDown() override
+    {
+        WorkProgress::setStepHook({});
+        SyncService::setLargePullRows(SyncService::kLargePullRows);
+        SyncServiceTest::TearDown();
+    }
+};
+
+TEST_P(SyncPullPaths, MergeByTheSameRules)
+{
+    const PullPath& path = GetParam();
+    SyncService::setLargePullRows(path.largePullRows);
+    std::atomic<bool> windowWentOn{false};
+    std::atomic<int> offThreadSteps{0};
+    QThread* window = QThread::currentThread();
+    WorkProgress::setStepHook([&](const WorkProgress&) {
+        if (QThread::currentThread() == window)
+            return;
+        ++offThreadSteps;
+        // Held here until the window's thread has run a timer: it is not waiting for this work.
+        for (int i = 0; i < 500 && !windowWentOn; ++i)
+            QThread::msleep(2);
+    });
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { windowWentOn = true; });
+    ticking.start(1);
+
+    sync();
+    // A local unsent edit later than the server's row, one tied with it, and a row the server does not have.
+    TasksCompanion mine = newTask(m_listId, QStringLiteral("mine, later"));
+    mine.id = QStringLiteral("later");
+    mine.modifiedAtUtc = utc("2024-05-01T10:00:09");
+    core().insert(mine);
+    TasksCompanion tie = newTask(m_listId, QStringLiteral("mine, tied"));
+    tie.id = QStringLiteral("tie");
+    core().insert(tie);
+    TasksCompanion gone = newTask(m_listId, QStringLiteral("gone"));
+    gone.id = QStringLiteral("gone");
+    gone.dirty = false;
+    core().insert(gone);
+    json reply = m_server.rowsOf("a@example.com");
+    for (const char* id : {"later", "tie"}) {
+        reply["tasks"].push_back(json::parse(R"({"id":"","title":"theirs","importance":0,"titleBold":false,"listId":")"
+                                             + m_listId.toStdString()
+                                             + R"(","type":"task","timeToComplete":0,"note":"","isAllDay":false,)"
+                                               R"("sortOrder":5,"modifiedAtUtc":1714557600,"deleted":false})"));
+        reply["tasks"].back()["id"] = id;
+    }
+    reply["cursor"] = 50;
+    if (path.fromTheStart)
+        runTask(SettingsManager::setSyncCursor(0));
+    m_server.failPath("/v1/sync/push", Fault::status(200, R"({"appliedIds":{}})"));
+    m_server.failPath("/v1/sync/pull", Fault::status(200, reply.dump()));
+    QStringList updates;
+    QObject::connect(&db(), &AppDatabase::tableUpdates, [&](const QStringList& tables) { updates += tables; });
+    offThreadSteps = 0;
+    windowWentOn = false;
+
+    const SyncOutcome outcome = sync();
+
+    EXPECT_EQ(outcome.overwritten, QStringList{QStringLiteral("mine, tied")});
+    EXPECT_EQ(runTask(db().getTaskById(QStringLiteral("later")))->title, QStringLiteral("mine, later"));
+    EXPECT_EQ(runTask(db().getTaskById(QStringLiteral("tie")))->title, QStringLiteral("theirs"));
+    EXPECT_EQ(bool(runTask(db().getTaskById(QStringLiteral("gone")))), !path.fromTheStart);
+    EXPECT_TRUE(runTask(db().getTaskListById(m_listId)));
+    EXPECT_EQ(runTask(SettingsManager::getSyncCursor()), 50);
+    EXPECT_TRUE(updates.contains(QStringLiteral("tasks"))) << "readers of the window's connection read again";
+    EXPECT_GT(offThreadSteps, 0) << "the reply is read off the window's thread";
+    EXPECT_TRUE(windowWentOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SyncPullPaths,
+                         ::testing::Values(PullPath{"SmallHere", false, SyncService::kLargePullRows},
+                                           PullPath{"LargeElsewhere", false, 0},
+                                           PullPath{"FromTheStartElsewhere", true, SyncService::kLargePullRows}),
+                         [](const ::testing::TestParamInfo<PullPath>& info) { return std::string(info.param.name); });
 
 TEST_F(SyncServiceTest, ABackgroundRunThatWaitedForASignOutEndsWithoutAWord)
 {

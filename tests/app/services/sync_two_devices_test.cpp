@@ -205,9 +205,9 @@ TEST_F(SyncTwoDevicesTest, AServerThatKeepsOnlyPartOfAPushLosesNoRow)
 }
 
 // Two devices of one account through a server that keeps only part of some pushes (answering without the
-// ids it kept), whose pulls fail now and then, with sign-ins that pull from the start and restarts: once the
-// faults stop, every row is as its latest write left it, on both devices and the server. Every write has a
-// second of its own, so the latest is the one that must win.
+// ids it kept), whose pulls fail now and then, with sign-ins that pull from the start, restarts, and large
+// pulls merged off the window's thread: once the faults stop, every row is as its latest write left it, on
+// both devices and the server. Every write has a second of its own, so the latest is the one that must win.
 TEST_F(SyncTwoDevicesTest, RandomFaultsLoseNoRowAndUndoNoDeletion)
 {
     const QString email = QStringLiteral("me@example.com");
@@ -286,10 +286,12 @@ TEST_F(SyncTwoDevicesTest, RandomFaultsLoseNoRowAndUndoNoDeletion)
             device.cursor = 0; // signed in again
         if (chance(0.05))
             restart(device);
+        SyncService::setLargePullRows(chance(0.5) ? 0 : SyncService::kLargePullRows);
         trySync(device);
         m_server.keepOnlyPushedRows({});
         m_server.clearFaults();
     }
+    SyncService::setLargePullRows(SyncService::kLargePullRows);
     ASSERT_GT(partialPushes, 100);
 
     for (int i = 0; i < 3; ++i) {
