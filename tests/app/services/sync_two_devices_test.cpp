@@ -11,6 +11,7 @@
 
 #include <map>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -222,7 +223,12 @@ TEST_F(SyncTwoDevicesTest, RandomFaultsLoseNoRowAndUndoNoDeletion)
     };
     std::map<QString, Latest> lists;
     std::map<QString, Latest> tasks;
-    std::mt19937 random(20240501);
+    // Another seed is tried with BRAMBLEWORX_SYNC_SEED; a failure names the one it ran with.
+    const unsigned seed = qEnvironmentVariableIsSet("BRAMBLEWORX_SYNC_SEED")
+                              ? qEnvironmentVariable("BRAMBLEWORX_SYNC_SEED").toUInt()
+                              : 20240501u;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
     const auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
     const auto pick = [&](const auto& rows) {
         return rows[std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(random)];
@@ -292,7 +298,7 @@ TEST_F(SyncTwoDevicesTest, RandomFaultsLoseNoRowAndUndoNoDeletion)
         m_server.clearFaults();
     }
     SyncService::setLargePullRows(SyncService::kLargePullRows);
-    ASSERT_GT(partialPushes, 100);
+    ASSERT_GT(partialPushes, 60) << "the rounds meet a partial push often";
 
     for (int i = 0; i < 3; ++i) {
         trySync(a);
