@@ -98,6 +98,20 @@ TEST(SyncRepliesTest, APullThatCannotBeReadSaysWhy)
     }
 }
 
+// An error page in place of a pull is refused at its first byte: the rest of a large one is never read.
+TEST(SyncRepliesTest, ABodyThatIsNotJsonIsRefusedAtItsFirstWrongByte)
+{
+    HttpReply reply;
+    reply.status = 200;
+    reply.contentType = "text/html";
+    for (int piece = 0; piece < 16; ++piece)
+        reply.pieces.append(QByteArray(512 * 1024, piece == 0 ? '<' : 'x'));
+    WorkProgress progress;
+    EXPECT_THROW(readPullReply(reply, &progress), AuthApiException);
+    EXPECT_EQ(progress.total(), 8 * 1024 * 1024);
+    EXPECT_LE(progress.done(), 64 * 1024);
+}
+
 // Malformed UTF-8 is repaired as a decoder repairs it; another charset is decoded first.
 TEST(SyncRepliesTest, TextsAreReadInTheReplysCharset)
 {
