@@ -8,6 +8,9 @@
 
 namespace {
 
+// How many entries are tested between two looks at a stop asked for.
+constexpr qint64 kEntriesAStep = 2048;
+
 bool matches(const Occurrence& entry, const QString& lowerQuery)
 {
     return entry.title().toLower().contains(lowerQuery) || entry.note().toLower().contains(lowerQuery);
@@ -16,7 +19,7 @@ bool matches(const Occurrence& entry, const QString& lowerQuery)
 } // namespace
 
 std::vector<SearchResultGroup> searchItems(const std::vector<TaskList>& lists, const std::vector<Occurrence>& entries,
-                                           const QString& query)
+                                           const QString& query, WorkProgress* progress)
 {
     const QString q = query.trimmed().toLower();
     if (q.isEmpty())
@@ -26,7 +29,14 @@ std::vector<SearchResultGroup> searchItems(const std::vector<TaskList>& lists, c
     for (const TaskList& list : lists)
         byList.insert(list.id, {});
     std::vector<Occurrence> completed;
-    for (Occurrence& entry : collapseSeriesToNextOccurrence(entries)) {
+    std::vector<Occurrence> collapsed = collapseSeriesToNextOccurrence(entries);
+    if (progress)
+        progress->setTotal(qint64(collapsed.size()));
+    qint64 tested = 0;
+    for (Occurrence& entry : collapsed) {
+        if (progress && tested % kEntriesAStep == 0)
+            progress->advance(tested ? kEntriesAStep : 0); // the first look comes before any work
+        ++tested;
         if (!matches(entry, q))
             continue;
         const auto it = byList.find(entry.listId());

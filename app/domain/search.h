@@ -2,6 +2,7 @@
 
 #include "domain/occurrence.h"
 #include "domain/rows.h"
+#include "domain/work_progress.h"
 
 #include <QString>
 
@@ -20,9 +21,10 @@ struct SearchResultGroup {
 // The entries whose title or note holds the query (trimmed; a lower-case substring test), after each
 // series has been cut to its next occurrence: one group per given list in the given order, for those
 // with open matches, then one group of the completed matches of the given lists. A blank query, or
-// nothing found, gives no groups. Entries of lists not given are left out.
+// nothing found, gives no groups. Entries of lists not given are left out. With `progress`, the entries
+// tested are counted on it, and a stop asked for there throws WorkProgress::Stopped.
 std::vector<SearchResultGroup> searchItems(const std::vector<TaskList>& lists, const std::vector<Occurrence>& entries,
-                                           const QString& query);
+                                           const QString& query, WorkProgress* progress = nullptr);
 
 // A stretch of text, drawn bold or plain.
 struct TextRun {

@@ -13,6 +13,8 @@ const QString kTypeToSearch = QStringLiteral("Type to search titles and notes in
 const QString kNothingFound = QStringLiteral("Nothing found.");
 const QString kCompletedGroup = QStringLiteral("Completed (all lists)");
 const QString kUntitled = QStringLiteral("(Untitled)");
+// How many rows are made between two looks at a stop asked for.
+constexpr std::size_t kRowsAStep = 2048;
 
 SearchResultRow resultRow(const Occurrence& entry, const QString& query, const std::optional<QString>& listTitle)
 {
@@ -35,6 +37,18 @@ SearchPageContent searchPageContent(const std::optional<std::vector<Occurrence>>
                                     const std::optional<QString>& loadError, const std::vector<TaskList>& lists,
                                     const QString& fieldText)
 {
+    return searchPageContent(items ? &*items : nullptr, loadError, lists, fieldText);
+}
+
+bool searchPageContentIsImmediate(bool itemsRead, const QString& fieldText)
+{
+    return !itemsRead || fieldText.trimmed().isEmpty();
+}
+
+SearchPageContent searchPageContent(const std::vector<Occurrence>* items, const std::optional<QString>& loadError,
+                                    const std::vector<TaskList>& lists, const QString& fieldText,
+                                    WorkProgress* progress)
+{
     SearchPageContent content;
     if (!items) {
         if (loadError) {
@@ -49,7 +63,7 @@ SearchPageContent searchPageContent(const std::optional<std::vector<Occurrence>>
         content.message = kTypeToSearch;
         return content;
     }
-    const std::vector<SearchResultGroup> groups = searchItems(lists, *items, query);
+    const std::vector<SearchResultGroup> groups = searchItems(lists, *items, query, progress);
     if (groups.empty()) {
         content.kind = SearchPageContent::Kind::message;
         content.message = kNothingFound;
@@ -63,6 +77,8 @@ SearchPageContent searchPageContent(const std::optional<std::vector<Occurrence>>
     for (const SearchResultGroup& group : groups) {
         content.rows.push_back(SearchGroupHeader{(group.list ? group.list->title : kCompletedGroup).toUpper()});
         for (const Occurrence& entry : group.items) {
+            if (progress && content.rows.size() % kRowsAStep == 0)
+                progress->advance(0);
             std::optional<QString> listTitle;
             if (!group.list) {
                 const auto it = listTitles.constFind(entry.listId());
@@ -73,6 +89,13 @@ SearchPageContent searchPageContent(const std::optional<std::vector<Occurrence>>
         }
     }
     return content;
+}
+
+std::vector<Occurrence> searchableItems(StoreCore& core, const DisplayWindow& window)
+{
+    const std::vector<Task> tasks = getAllTasks(core);
+    const std::vector<RepeatSeries> series = getAllSeriess(core);
+    return allOccurrences(window.from, series, tasks, window.to);
 }
 
 QString searchIconForType(const ItemKind& type)

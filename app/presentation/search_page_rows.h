@@ -46,10 +46,20 @@ struct SearchPageContent {
 };
 
 // items: everything that can be found, none while loading; loadError: why reading them failed. fieldText:
-// the search field as typed. lists: the live lists in the user's order.
+// the search field as typed. lists: the live lists in the user's order. progress: as searchItems takes it.
 SearchPageContent searchPageContent(const std::optional<std::vector<Occurrence>>& items,
                                     const std::optional<QString>& loadError, const std::vector<TaskList>& lists,
                                     const QString& fieldText);
+SearchPageContent searchPageContent(const std::vector<Occurrence>* items, const std::optional<QString>& loadError,
+                                    const std::vector<TaskList>& lists, const QString& fieldText,
+                                    WorkProgress* progress = nullptr);
+
+// Whether the content for this field text is worked out in no time: nothing to search (items not read yet,
+// their read failed, a blank query).
+bool searchPageContentIsImmediate(bool itemsRead, const QString& fieldText);
+
+// Everything that can be found, read from the store: every entry within the display window.
+std::vector<Occurrence> searchableItems(StoreCore& core, const DisplayWindow& window);
 
 // The list-type icon of an item type.
 QString searchIconForType(const ItemKind& type);

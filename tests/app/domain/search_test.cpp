@@ -159,4 +159,14 @@ TEST(WithMatchInBold, CutsTheTextAtEachHit)
             << c.text.toStdString() << " / " << c.query.toStdString();
 }
 
+TEST(SearchItems, AStopAskedForEndsTheSearch)
+{
+    const std::vector<TaskList> lists{list("todo", "todo")};
+    const std::vector<Occurrence> entries{entry("a", "todo", "milk"), entry("b", "todo", "more milk")};
+    WorkProgress progress;
+    EXPECT_EQ(shape(searchItems(lists, entries, QStringLiteral("milk"), &progress)), QStringList({"todo: a b"}));
+    progress.requestStop();
+    EXPECT_THROW(searchItems(lists, entries, QStringLiteral("milk"), &progress), WorkProgress::Stopped);
+}
+
 } // namespace
