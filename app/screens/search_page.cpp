@@ -4,6 +4,7 @@
 #include "screens/editor_sheets.h"
 #include "services/app_snack_bar.h"
 #include "services/app_state.h"
+#include "services/search_runner.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"
@@ -19,10 +20,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// How long typing pauses before the text typed is searched.
+constexpr int kTypingPauseMs = 150;
 
 QString& lastQueryText()
 {
@@ -41,7 +46,7 @@ public:
     {
     }
 
-    int count() const override { return int(m_page.m_content.rows.size()); }
+    int count() const override { return int(m_page.content().rows.size()); }
     int kindOf(int index) const override
     {
         return std::holds_alternative<SearchGroupHeader>(row(index)) ? HeaderKind : ResultKind;
@@ -79,7 +84,7 @@ public:
     }
 
 private:
-    const SearchPageRow& row(int index) const { return m_page.m_content.rows[std::size_t(index)]; }
+    const SearchPageRow& row(int index) const { return m_page.content().rows[std::size_t(index)]; }
 
     SearchPage& m_page;
 };
@@ -87,6 +92,8 @@ private:
 SearchPage::SearchPage(AppState* state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
+    , m_runner(new SearchRunner(this))
+    , m_pause(new QTimer(this))
     , m_delegate(std::make_unique<Delegate>(*this))
     , m_appBar(new AppBar)
     , m_field(new QLineEdit)
@@ -123,16 +130,25 @@ SearchPage::SearchPage(AppState* state, QWidget* parent)
         m_field->setFocus(Qt::OtherFocusReason);
     });
     m_appBar->setActions({m_clear});
+    m_pause->setSingleShot(true);
+    m_pause->setInterval(kTypingPauseMs);
+    connect(m_pause, &QTimer::timeout, this, &SearchPage::askNow);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_clear->setVisible(!text.isEmpty());
-        redraw();
+        m_keyForResults.reset();
+        // A blank field says what to do at once; a query waits for a pause in typing.
+        if (text.trimmed().isEmpty())
+            askNow();
+        else
+            m_pause->start();
     });
+    connect(m_runner, &SearchRunner::contentChanged, this, &SearchPage::redraw);
 
     m_results->setObjectName(QStringLiteral("searchResults"));
     m_results->setDelegate(m_delegate.get());
     // Tab from the field into the matches, the arrows from match to match, Enter opens one.
-    const auto result = [this](int index) { return std::get_if<SearchResultRow>(&m_content.rows[std::size_t(index)]); };
-    m_cursor = new ListKeyboardCursor(m_results, {[this] { return int(m_content.rows.size()); },
+    const auto result = [this](int index) { return std::get_if<SearchResultRow>(&content().rows[std::size_t(index)]); };
+    m_cursor = new ListKeyboardCursor(m_results, {[this] { return int(content().rows.size()); },
                                                   [result](int index) { return result(index) != nullptr; },
                                                   [result](int index) {
                                                       const SearchResultRow* row = result(index);
@@ -154,9 +170,9 @@ SearchPage::SearchPage(AppState* state, QWidget* parent)
     leavePageOnEscape(this, [this] { goBack(); });
 
     if (m_state)
-        connect(m_state, &AppState::changed, this, &SearchPage::redraw);
+        connect(m_state, &AppState::changed, this, &SearchPage::askNow);
     setFocusProxy(m_field);
-    redraw();
+    askNow();
     load();
 }
 
@@ -178,47 +194,49 @@ void SearchPage::setLastQuery(const QString& query)
     lastQueryText() = query;
 }
 
+const SearchPageContent& SearchPage::content() const
+{
+    return m_runner->content();
+}
+
+bool SearchPage::isLoaded() const
+{
+    return m_runner->isLoaded();
+}
+
+bool SearchPage::isSettled() const
+{
+    return !m_pause->isActive() && m_runner->isCurrent() && m_runner->contentFieldText() == m_field->text();
+}
+
 void SearchPage::load()
 {
-    [](QPointer<SearchPage> page, QPointer<AppState> state) -> QCoro::Task<void> {
-        std::optional<std::vector<Occurrence>> items;
-        std::optional<QString> error;
-        try {
-            if (!state)
-                co_return;
-            const DisplayWindow window = displayWindow();
-            const std::vector<Task> tasks = co_await state->database().getAllTasks();
-            if (!state)
-                co_return;
-            const std::vector<RepeatSeries> series = co_await state->database().getAllSeriess();
-            items = allOccurrences(window.from, series, tasks, window.to);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        if (!page)
-            co_return;
-        page->m_items = std::move(items);
-        page->m_loadError = std::move(error);
-        page->redraw();
-    }(QPointer<SearchPage>(this), m_state);
+    if (m_state)
+        m_runner->load(m_state->database());
+}
+
+void SearchPage::askNow()
+{
+    static const std::vector<TaskList> noLists;
+    m_pause->stop();
+    m_runner->ask(m_state ? m_state->lists() : noLists, m_field->text());
 }
 
 void SearchPage::redraw()
 {
-    static const std::vector<TaskList> noLists;
-    m_content = searchPageContent(m_items, m_loadError, m_state ? m_state->lists() : noLists, m_field->text());
-    switch (m_content.kind) {
+    const SearchPageContent& content = m_runner->content();
+    switch (content.kind) {
     case SearchPageContent::Kind::loading:
         m_body->setCurrentWidget(m_progress);
         break;
     case SearchPageContent::Kind::failed:
     case SearchPageContent::Kind::message: {
         QPalette palette = m_message->palette();
-        palette.setColor(QPalette::WindowText, m_content.kind == SearchPageContent::Kind::failed
+        palette.setColor(QPalette::WindowText, content.kind == SearchPageContent::Kind::failed
                                                    ? QColor(AppColors::error)
                                                    : m_field->palette().color(QPalette::PlaceholderText));
         m_message->setPalette(palette);
-        m_message->setText(m_content.message);
+        m_message->setText(content.message);
         m_body->setCurrentWidget(m_message);
         break;
     }
@@ -228,13 +246,15 @@ void SearchPage::redraw()
         break;
     }
     emit redrawn();
+    if (m_keyForResults && isSettled())
+        moveIntoResults(*std::exchange(m_keyForResults, std::nullopt));
 }
 
 const SearchResultRow* SearchPage::firstMatch() const
 {
-    if (m_content.kind != SearchPageContent::Kind::results)
+    if (content().kind != SearchPageContent::Kind::results)
         return nullptr;
-    for (const SearchPageRow& row : m_content.rows) {
+    for (const SearchPageRow& row : content().rows) {
         if (const auto* result = std::get_if<SearchResultRow>(&row))
             return result;
     }
@@ -250,20 +270,35 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event)
         return false;
     switch (key->key()) {
     case Qt::Key_Down:
-        if (!firstMatch())
-            return false;
-        m_cursor->setCurrentToFirst();
-        m_results->setFocus(Qt::TabFocusReason);
-        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (const SearchResultRow* match = firstMatch()) {
-            choose(match->entry);
-            return true;
-        }
-        return false;
+        break;
     default:
         return false;
+    }
+    if (!isSettled()) {
+        // The key goes to the results of the text typed: search it now, and move once it is found.
+        m_keyForResults = key->key();
+        if (m_pause->isActive())
+            askNow();
+        return true;
+    }
+    if (!firstMatch())
+        return false;
+    moveIntoResults(key->key());
+    return true;
+}
+
+void SearchPage::moveIntoResults(int key)
+{
+    const SearchResultRow* match = firstMatch();
+    if (!match)
+        return;
+    if (key == Qt::Key_Down) {
+        m_cursor->setCurrentToFirst();
+        m_results->setFocus(Qt::TabFocusReason);
+    } else {
+        choose(match->entry);
     }
 }
 

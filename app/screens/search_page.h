@@ -18,15 +18,19 @@ class ListKeyboardCursor;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
+class SearchRunner;
 class VirtualList;
 
 // The full page on which the user finds items of every list by a piece of their title or note. The app
 // bar holds the search field, which starts with the query typed last in this run, all of it selected.
-// The items are read once when the page opens; every edit of the field, and every change of the
-// application state (a list renamed or deleted), shows the matches again, grouped by list. A tap on a
-// match leaves the page and hands the match on (matchChosen); the back button and Escape leave it without
-// one. From the field, Down goes to the first match and Enter opens it. The page only reads.
+// The items are read once when the page opens; after a short pause in typing, and at every change of the
+// application state (a list renamed or deleted), the matches are shown again, grouped by list. The reads
+// and searches run off the window's thread (SearchRunner), so every key shows at once. A tap on a match
+// leaves the page and hands the match on (matchChosen); the back button and Escape leave it without one.
+// From the field, Down goes to the first match and Enter opens it, those of the text typed (once they are
+// found, when they are not yet). The page only reads.
 class SearchPage : public QWidget {
     Q_OBJECT
 public:
@@ -41,8 +45,10 @@ public:
     QLineEdit* field() const { return m_field; }
     QToolButton* clearButton() const { return m_clear; }
     VirtualList* resultList() const { return m_results; }
-    const SearchPageContent& content() const { return m_content; }
-    bool isLoaded() const { return m_items.has_value() || m_loadError.has_value(); }
+    const SearchPageContent& content() const;
+    bool isLoaded() const;
+    // Whether what the page shows is that of the field's text as it stands (no pause or search under way).
+    bool isSettled() const;
 
     // Reads everything that can be found (started when the page opens, not awaited).
     void load();
@@ -62,16 +68,20 @@ private:
     class Delegate;
     friend class Delegate;
 
+    // Works out what the page shows for the field's text (off the window's thread when it searches).
+    void askNow();
     void redraw();
+    // Down or Enter in the field, over the results of the text typed.
+    void moveIntoResults(int key);
     void goBack();
     void leave();
     // The first match shown, or null.
     const SearchResultRow* firstMatch() const;
 
     QPointer<AppState> m_state;
-    std::optional<std::vector<Occurrence>> m_items;
-    std::optional<QString> m_loadError;
-    SearchPageContent m_content;
+    SearchRunner* m_runner;
+    QTimer* m_pause; // the pause in typing before a search
+    std::optional<int> m_keyForResults; // Down or Enter typed before the results of the text were found
     bool m_left = false;
 
     std::unique_ptr<Delegate> m_delegate;

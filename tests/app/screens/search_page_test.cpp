@@ -43,8 +43,14 @@ protected:
     {
         SearchPage* page = openSearchPage(state.get(), &editorKey);
         EXPECT_NE(page, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->isLoaded(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->isLoaded() && page->isSettled(); }, 5000));
         return page;
+    }
+    // Types into the field, and waits for the pause in typing and the search.
+    static void type(SearchPage* page, const QString& text)
+    {
+        QTest::keyClicks(page->field(), text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->isSettled(); }, 5000));
     }
     static QString shownBody(SearchPage* page)
     {
@@ -102,8 +108,12 @@ TEST_F(SearchPageTest, ShowsTheMessageOrTheGroupedMatchesAsTheFieldChanges)
     EXPECT_FALSE(page->clearButton()->isVisible());
 
     QTest::keyClicks(page->field(), QStringLiteral("milk"));
+    EXPECT_TRUE(page->clearButton()->isVisible()) << "at once";
+    EXPECT_FALSE(page->isSettled());
+    EXPECT_EQ(message(page), QStringLiteral("Type to search titles and notes in every list."))
+        << "the search waits for a pause in typing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isSettled(); }, 5000));
     ASSERT_EQ(shownBody(page), QStringLiteral("searchResults"));
-    EXPECT_TRUE(page->clearButton()->isVisible());
     EXPECT_EQ(page->clearButton()->toolTip(), QStringLiteral("Clear"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return row(page, "Recipes") != nullptr; }, 5000));
     EXPECT_NE(row(page, "Buy milk"), nullptr);
@@ -112,8 +122,10 @@ TEST_F(SearchPageTest, ShowsTheMessageOrTheGroupedMatchesAsTheFieldChanges)
     ASSERT_FALSE(headers.isEmpty());
 
     page->field()->setText(QStringLiteral("zebra"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isSettled(); }, 5000));
     EXPECT_EQ(message(page), QStringLiteral("Nothing found."));
     page->field()->setText(QStringLiteral("   "));
+    EXPECT_TRUE(page->isSettled()) << "nothing to search";
     EXPECT_EQ(message(page), QStringLiteral("Type to search titles and notes in every list."));
     EXPECT_TRUE(page->clearButton()->isVisible()) << "blanks are still text to clear";
     QTest::mouseClick(page->clearButton(), Qt::LeftButton);
@@ -157,7 +169,7 @@ TEST_F(SearchPageTest, TheKeyboardReachesTheMatchesAndTheEditorOpensAtItsTitle)
     const QString id = addItem(state->lists().at(1), QStringLiteral("Milk the goat"));
     SearchPage* page = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->field()->hasFocus(); }, 5000));
-    QTest::keyClicks(page->field(), QStringLiteral("milk"));
+    type(page, QStringLiteral("milk"));
     ASSERT_EQ(shownBody(page), QStringLiteral("searchResults"));
 
     QTest::keyClick(page->field(), Qt::Key_Tab);
@@ -191,8 +203,9 @@ TEST_F(SearchPageTest, DownInTheFieldGoesToTheFirstMatchAndEnterThereOpensIt)
     auto* ring = page->resultList()->viewport()->findChild<QWidget*>(QStringLiteral("listFocusRing"));
     ASSERT_NE(ring, nullptr);
 
+    // Down before the matches of the text are found goes to them once they are.
     QTest::keyClick(page->field(), Qt::Key_Down);
-    ASSERT_TRUE(page->resultList()->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->resultList()->hasFocus(); }, 5000));
     ASSERT_TRUE(ring->isVisible());
     EXPECT_EQ(ring->geometry(), row(page, "Buy milk")->geometry());
 
@@ -212,12 +225,23 @@ TEST_F(SearchPageTest, EnterInTheFieldOpensTheFirstMatchAndWithoutOneDoesNothing
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->field()->hasFocus(); }, 5000));
     QTest::keyClicks(page->field(), QStringLiteral("nothing like it"));
     QTest::keyClick(page->field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isSettled(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(navigator->currentPage(), page);
+
+    // Enter typed before the matches are found opens the first one once they are; typing on drops it.
+    page->field()->clear();
+    QTest::keyClicks(page->field(), QStringLiteral("mil"));
+    QTest::keyClick(page->field(), Qt::Key_Return);
+    QTest::keyClicks(page->field(), QStringLiteral("k the"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isSettled(); }, 5000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(navigator->currentPage(), page);
 
     page->field()->clear();
     QTest::keyClicks(page->field(), QStringLiteral("milk"));
     QTest::keyClick(page->field(), Qt::Key_Return);
-    EXPECT_NE(navigator->currentPage(), page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->currentPage() != page; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->editingTaskId() == first; }, 5000));
 }
 
