@@ -14,13 +14,13 @@ bool isRequested()
     return requested;
 }
 
-void cardsDrawn()
+void listDrawn()
 {
     static bool scheduled = false;
     if (!isRequested() || scheduled)
         return;
     scheduled = true;
-    // After this paint pass has drawn the cards and reached the screen.
+    // After this paint pass has drawn the list and reached the screen.
     QTimer::singleShot(0, qApp, [] {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -365,6 +365,7 @@ TaskListView::TaskListView(AppDatabase& database, EntryFades& fades, ListOperati
     m_list->setDelegate(m_delegate.get());
     m_list->setDropCallback([this](int from, int to) { onDrop(from, to); });
     m_list->viewport()->installEventFilter(this);
+    m_emptyText->installEventFilter(this);
     // Tab into the list, the arrows from card to card, Enter opens the card (as a tap does).
     new ListKeyboardCursor(m_list, {[this] { return int(m_rows.rows.size()); },
                                     [this](int index) {
@@ -856,14 +857,17 @@ void TaskListView::showEvent(QShowEvent* event)
 
 bool TaskListView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_list->viewport() && event->type() == QEvent::Paint && FirstFrameProbe::isRequested())
+    if ((watched == m_list->viewport() || watched == m_emptyText) && event->type() == QEvent::Paint
+        && FirstFrameProbe::isRequested())
         checkBenchExit();
     return QWidget::eventFilter(watched, event);
 }
 
 void TaskListView::checkBenchExit()
 {
-    // The first frame that counts for the start-up benchmark holds this list's cards.
-    if (m_list->realizedCount() > 0 && m_body->currentWidget() == m_list)
-        FirstFrameProbe::cardsDrawn();
+    // The first frame that counts for the start-up benchmark holds this list: its cards, or the words
+    // of an empty list.
+    const QWidget* shown = m_pages->currentWidget() == m_content ? m_body->currentWidget() : nullptr;
+    if ((shown == m_list && m_list->realizedCount() > 0) || shown == m_emptyText)
+        FirstFrameProbe::listDrawn();
 }
