@@ -24,8 +24,10 @@ inline const QString TimeZone = QStringLiteral("timezone");
 inline const QString AppInfo = QStringLiteral("app_info");
 // Registered; every method is not implemented.
 inline const QString Share = QStringLiteral("share");
-// getAll {} -> map of every stored key (bool, int, double, text or list of texts);
-// set {key, value} -> null; remove {key} -> null; flush {} -> null once every write is on disk.
+// get {keys: [text]} -> map of those of the keys that are stored (bool, int, double, text or list of
+// texts): the app asks for the keys it knows, and the others stay unread; getAll {} -> the same for
+// every stored key; set {key, value} -> null; remove {key} -> null; flush {} -> null once every write
+// is on disk.
 // A failed write answers the error "write-failed", a set that would make the file too large
 // "too-large"; the message names the file and the cause.
 // brokenFile {} -> null, or {path, movedTo, reason} when the file was unusable at loading and was

@@ -147,13 +147,27 @@ std::optional<Value> stored(SettingsKey key)
     return found->second;
 }
 
-// Reads the store from the host once per run. A second load racing the first keeps the first result,
-// so a write made in between is not lost.
+// The keys of the table that the store keeps (secrets live in the keyring).
+ValueList storedKeyNames()
+{
+    ValueList names;
+    for (const SettingsKeyInfo& info : settings_table::keys) {
+        if (info.kind != SettingsKind::Secret)
+            names.emplace_back(settingsKeyName(info.key));
+    }
+    return names;
+}
+
+// Reads the keys of the table from the host once per run: a file may hold many others (of a newer
+// version, say), which the host keeps without handing them over. A second load racing the first keeps
+// the first result, so a write made in between is not lost.
 QCoro::Task<void> loadStore()
 {
     if (state().loaded)
         co_return;
-    const Value all = co_await engine::ChannelClient::invoke(engine::channels::Settings, QStringLiteral("getAll"));
+    ValueMap args{{QStringLiteral("keys"), storedKeyNames()}};
+    const Value all =
+        co_await engine::ChannelClient::invoke(engine::channels::Settings, QStringLiteral("get"), std::move(args));
     if (state().loaded)
         co_return;
     std::map<QString, Value> values;

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-using json = nlohmann::ordered_json;
+using json = SettingsDocument::Json;
 
 namespace {
 
@@ -24,44 +24,6 @@ const QString kNotSaved = QStringLiteral("Settings not saved. ");
 QString errorText(const char* what)
 {
     return QString::fromUtf8(what);
-}
-
-// The file's text; throws json::exception for a value it cannot hold.
-std::string fileText(const json& document)
-{
-    return document.dump(2) + "\n";
-}
-
-// Counts what the serializer writes instead of keeping it.
-class ByteCounter : public nlohmann::detail::output_adapter_protocol<char> {
-public:
-    void write_character(char) override { ++m_count; }
-    void write_characters(const char*, std::size_t length) override { m_count += qint64(length); }
-    qint64 count() const { return m_count; }
-
-private:
-    qint64 m_count = 0;
-};
-
-// The bytes one entry takes in fileText(): `  "key": value`, the value indented one level. Nothing for a
-// value the file cannot hold.
-std::optional<qint64> entryBytes(const std::string& key, const json& value)
-{
-    auto counter = std::make_shared<ByteCounter>();
-    try {
-        nlohmann::detail::serializer<json> serializer(counter, ' ');
-        serializer.dump(json(key), false, false, 0);
-        serializer.dump(value, true, false, 2, 2);
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
-    return 2 + counter->count() + 2;
-}
-
-// fileText()'s size from its entries': "{\n", the entries joined by ",\n", "\n}\n"; "{}\n" for none.
-qint64 fileBytes(qint64 entriesBytes, std::size_t entries)
-{
-    return entries == 0 ? 3 : 2 + entriesBytes + 2 * qint64(entries - 1) + 3;
 }
 
 // The stored form of a value, or nothing for a type the store does not keep.
@@ -139,13 +101,39 @@ SettingsStoreService::SettingsStoreService(QString folder, qint64 maxFileBytes)
     m_writeTimer.setInterval(0);
     QObject::connect(&m_writeTimer, &QTimer::timeout, [this] { writeAndAnswer(); });
 
+    addMethod(QStringLiteral("get"), [this](const engine::Value& args, engine::Responder respond) {
+        const engine::Value keys = args[u"keys"];
+        if (!keys.isList()) {
+            respond(badArgument(QStringLiteral("Reading settings needs a list of text keys.")));
+            return;
+        }
+        ensureLoaded();
+        std::vector<QString> names;
+        std::vector<std::string> utf8Names;
+        for (const engine::Value& key : keys.toList()) {
+            if (key.isString()) {
+                names.push_back(key.toString());
+                utf8Names.push_back(names.back().toStdString());
+            }
+        }
+        const std::vector<std::optional<json>> values = m_document.values(utf8Names);
+        engine::ValueMap found;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!values[i])
+                continue;
+            if (auto converted = fromJson(*values[i]))
+                found.insert(names[i], std::move(*converted));
+        }
+        respond(engine::Reply::success(std::move(found)));
+    });
+
     addMethod(QStringLiteral("getAll"), [this](const engine::Value&, engine::Responder respond) {
         ensureLoaded();
         engine::ValueMap all;
-        for (const auto& [key, value] : m_document.items()) {
+        m_document.forEach([&all](std::string_view key, const json& value) {
             if (auto converted = fromJson(value))
-                all.insert(engine::utf8Text(key), std::move(*converted));
-        }
+                all.insert(engine::utf8Text(QByteArrayView(key.data(), qsizetype(key.size()))), std::move(*converted));
+        });
         respond(engine::Reply::success(std::move(all)));
     });
 
@@ -170,7 +158,7 @@ SettingsStoreService::SettingsStoreService(QString folder, qint64 maxFileBytes)
             respond(engine::Reply::error(QStringLiteral("too-large"), refused));
             return;
         }
-        m_document[name] = *stored;
+        m_document.set(name, *stored);
         changed(std::move(respond));
     });
 
@@ -181,12 +169,10 @@ SettingsStoreService::SettingsStoreService(QString folder, qint64 maxFileBytes)
             return;
         }
         ensureLoaded();
-        const std::string name = key.toString().toStdString();
-        if (m_document.erase(name) == 0 && !m_dirty) {
+        if (!m_document.remove(key.toString().toStdString()) && !m_dirty) {
             respond(engine::Reply::success());
             return;
         }
-        forgetEntryBytes(name);
         changed(std::move(respond));
     });
 
@@ -261,18 +247,13 @@ void SettingsStoreService::load()
     file.close();
 
     QString why;
-    std::optional<json> document;
+    std::optional<SettingsDocument> document;
     if (tooLarge)
         why = QStringLiteral("it is larger than %1").arg(engine::byteCountText(limits.maxBytes));
     else
-        document =
-            engine::parseBoundedJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), &why, limits);
+        document = SettingsDocument::parse(std::move(bytes), &why, limits);
     if (!document) {
         moveBrokenFileAside(why);
-        return;
-    }
-    if (!document->is_object()) {
-        moveBrokenFileAside(QStringLiteral("it does not hold a JSON object"));
         return;
     }
     m_document = std::move(*document);
@@ -331,7 +312,7 @@ bool SettingsStoreService::flushNow()
 
     std::string text;
     try {
-        text = fileText(m_document);
+        text = m_document.text();
     } catch (const json::exception& e) {
         m_lastWriteError =
             kNotSaved + QStringLiteral("They could not be written to %1: %2").arg(filePath(), errorText(e.what()));
@@ -348,43 +329,11 @@ bool SettingsStoreService::flushNow()
     return true;
 }
 
-void SettingsStoreService::countEntryBytes()
-{
-    if (m_entriesBytes)
-        return;
-    qint64 total = 0;
-    for (const auto& [key, value] : m_document.items()) {
-        const qint64 bytes = entryBytes(key, value).value_or(0);
-        m_entryBytes[key] = bytes;
-        total += bytes;
-    }
-    m_entriesBytes = total;
-}
-
-void SettingsStoreService::forgetEntryBytes(const std::string& key)
-{
-    if (!m_entriesBytes)
-        return;
-    if (const auto found = m_entryBytes.find(key); found != m_entryBytes.end()) {
-        *m_entriesBytes -= found->second;
-        m_entryBytes.erase(found);
-    }
-}
-
 QString SettingsStoreService::refuseIfTooLarge(const std::string& key, const json& value)
 {
-    countEntryBytes();
-    // A value the file cannot hold is not a question of size: the write reports it.
-    const qint64 bytes = entryBytes(key, value).value_or(0);
-    const auto previous = m_entryBytes.find(key);
-    const bool isNew = previous == m_entryBytes.end();
-    const qint64 entries = *m_entriesBytes - (isNew ? 0 : previous->second) + bytes;
-    if (fileBytes(entries, m_document.size() + (isNew ? 1 : 0)) > m_maxFileBytes) {
-        return kNotSaved
-               + QStringLiteral("The setting \"%1\" would make the settings file %2 larger than %3.")
-                     .arg(QString::fromStdString(key), filePath(), engine::byteCountText(m_maxFileBytes));
-    }
-    m_entryBytes[key] = bytes;
-    m_entriesBytes = entries;
-    return {};
+    if (m_document.textBytesWith(key, value) <= m_maxFileBytes)
+        return {};
+    return kNotSaved
+           + QStringLiteral("The setting \"%1\" would make the settings file %2 larger than %3.")
+                 .arg(QString::fromStdString(key), filePath(), engine::byteCountText(m_maxFileBytes));
 }

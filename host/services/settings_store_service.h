@@ -1,24 +1,23 @@
 #pragma once
 
+#include "settings_document.h"
+
 #include "engine/bounded_json.h"
 #include "engine/native_service.h"
 
 #include <QString>
 #include <QTimer>
 
-#include <nlohmann/json.hpp>
-
-#include <optional>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 // The key-value settings store: a typed JSON file (bool, int, double, text, list of texts) that keeps
-// 3 apart from 3.0 and the order of its keys. Changes apply in memory at once; the file is written
-// whole right after (0600, in a folder made 0700), and a change is answered once it is on disk, or
-// with the error "write-failed" naming the file and the cause. A change that would make the file
-// larger than 64 MB is refused ("too-large"). A file that cannot be read, is not a JSON object, is
-// larger than 64 MB or nests deeper than the app ever writes is moved aside; "brokenFile" tells.
+// 3 apart from 3.0 and the order of its keys. The app asks for the keys it knows ("get"); the others
+// stay as the file wrote them and are written back unchanged. Changes apply in memory at once; the
+// file is written whole right after (0600, in a folder made 0700), and a change is answered once it
+// is on disk, or with the error "write-failed" naming the file and the cause. A change that would
+// make the file larger than 64 MB is refused ("too-large"). A file that cannot be read, is not a JSON
+// object, is larger than 64 MB or nests deeper than the app ever writes is moved aside; "brokenFile"
+// tells.
 class SettingsStoreService : public engine::NativeService {
 public:
     // Empty folder: the application's config folder. The size limit is far beyond anything the app
@@ -40,25 +39,19 @@ private:
     void moveBrokenFileAside(const QString& why);
     void changed(engine::Responder respond);
     void writeAndAnswer();
-    // The refusal's text when setting `key` to `value` would make the file too large; counts the value's
-    // bytes otherwise. Only the entry that changes is measured: the whole text is made once, to be written.
-    QString refuseIfTooLarge(const std::string& key, const nlohmann::ordered_json& value);
-    void countEntryBytes();
-    void forgetEntryBytes(const std::string& key);
+    // The refusal's text when setting `key` to `value` would make the file too large.
+    QString refuseIfTooLarge(const std::string& key, const SettingsDocument::Json& value);
 
     QString m_folder;
     qint64 m_maxFileBytes;
     bool m_loaded = false;
-    nlohmann::ordered_json m_document = nlohmann::ordered_json::object();
+    SettingsDocument m_document;
     bool m_dirty = false;
     // Set when a broken file could not be moved aside: writing would destroy it.
     QString m_writeBlocked;
     QString m_lastWriteError;
     QString m_brokenMovedTo;
     QString m_brokenReason;
-    // The bytes each entry takes in the file, and their sum; counted at the first change.
-    std::unordered_map<std::string, qint64> m_entryBytes;
-    std::optional<qint64> m_entriesBytes;
     std::vector<engine::Responder> m_waiting;
     QTimer m_writeTimer;
 };

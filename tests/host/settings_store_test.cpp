@@ -196,6 +196,54 @@ TEST_F(SettingsStoreTest, EntriesOfOtherTypesAreKeptButNotOffered)
     EXPECT_TRUE(brokenFiles().isEmpty());
 }
 
+TEST_F(SettingsStoreTest, GetHandsOverTheKeysAskedForAndNoOthers)
+{
+    writeFile(R"({"unknown": "x", "timeFormat": "12HR", "nested": {"a": 1}, "syncCursor": 7, "more": [1]})");
+    SettingsStoreService store(dir.path());
+    const Reply reply =
+        callService(store, "get", ValueMap{{"keys", ValueList{"syncCursor", "timeFormat", "nested", "neverStored"}}});
+    ASSERT_TRUE(reply.isSuccess());
+    EXPECT_EQ(reply.value, Value(ValueMap{{"syncCursor", 7}, {"timeFormat", "12HR"}}))
+        << qPrintable(engine::debugString(reply.value));
+    EXPECT_EQ(callService(store, "get", ValueMap{{"keys", "timeFormat"}}).code, "bad-argument");
+}
+
+TEST_F(SettingsStoreTest, KeysNobodyAsksForAreWrittenBackUnchangedInTheirPlaces)
+{
+    // As the store writes its file, with entries of a newer version between the app's own.
+    const QByteArray unknown = "  \"newerText\": \"Caf\xC3\xA9 \\\"\xE2\x98\x95\\\"\\n\\u0001\",\n"
+                               "  \"newerWhole\": 3,\n"
+                               "  \"newerFraction\": 3.0,\n"
+                               "  \"newerHuge\": 18446744073709551615,\n"
+                               "  \"newerTiny\": 1e-300,\n"
+                               "  \"newerObject\": {\n    \"a\": [\n      1,\n      null\n    ]\n  },\n"
+                               "  \"newerList\": [\n    \"a\",\n    2\n  ],\n"
+                               "  \"newerNothing\": null,\n";
+    writeFile("{\n  \"adminMode\": false,\n" + unknown + "  \"timeFormat\": \"12HR\",\n  \"zLast\": true\n}\n");
+    {
+        SettingsStoreService store(dir.path());
+        ASSERT_TRUE(set(store, "adminMode", true).isSuccess());
+        ASSERT_TRUE(callService(store, "remove", ValueMap{{"key", "timeFormat"}}).isSuccess());
+        ASSERT_TRUE(set(store, "windowSize", "900.0,700.0").isSuccess());
+    }
+    EXPECT_EQ(readFile(settingsPath()),
+              "{\n  \"adminMode\": true,\n" + unknown + "  \"zLast\": true,\n  \"windowSize\": \"900.0,700.0\"\n}\n");
+}
+
+TEST_F(SettingsStoreTest, FileWrittenByHandKeepsItsValuesAsTheyWereWritten)
+{
+    // A mark at the start, a key given twice (its first place, its last value), an escaped key and
+    // values on one line.
+    writeFile("\xEF\xBB\xBF{\"a\":1, \"b\" : [1,2] ,\"a\":\"second\",\"k\\u0065y\":{\"x\":[]}}");
+    SettingsStoreService store(dir.path());
+    EXPECT_EQ(callService(store, "get", ValueMap{{"keys", ValueList{"a", "key"}}}).value,
+              Value(ValueMap{{"a", "second"}}));
+    ASSERT_TRUE(set(store, "c", 1).isSuccess());
+    EXPECT_EQ(readFile(settingsPath()),
+              "{\n  \"a\": \"second\",\n  \"b\": [1,2],\n  \"key\": {\"x\":[]},\n  \"c\": 1\n}\n");
+    EXPECT_TRUE(brokenFiles().isEmpty());
+}
+
 TEST_F(SettingsStoreTest, FailedWriteIsAnErrorAndIsRetried)
 {
     // A file where the settings folder should be: nothing can be written.

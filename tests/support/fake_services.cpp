@@ -106,7 +106,22 @@ void FakeService::badArgs(const Responder& respond, const QString& what)
 
 FakeSettingsStore::FakeSettingsStore()
 {
-    addMethod(QStringLiteral("getAll"), [this](const Value&, Responder respond) { respond(Reply::success(m_values)); });
+    addMethod(QStringLiteral("get"), [this](const Value& args, Responder respond) {
+        const Value keys = args[u"keys"];
+        if (!keys.isList())
+            return badArgs(respond, QStringLiteral("get needs a list of keys"));
+        ValueMap found;
+        for (const Value& key : keys.toList()) {
+            if (const Value* value = key.isString() ? m_values.find(key.toString()) : nullptr)
+                found.insert(key.toString(), *value);
+        }
+        m_handedOver += int(found.size());
+        respond(Reply::success(std::move(found)));
+    });
+    addMethod(QStringLiteral("getAll"), [this](const Value&, Responder respond) {
+        m_handedOver += int(m_values.size());
+        respond(Reply::success(m_values));
+    });
     addMethod(QStringLiteral("set"), [this](const Value& args, Responder respond) {
         const auto key = textArg(args, u"key");
         const Value value = args[u"value"];

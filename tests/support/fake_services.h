@@ -63,6 +63,8 @@ public:
     // set and remove calls that the app made (pre-seeding does not count).
     int writeCount() const { return m_writes; }
     int flushCount() const { return m_flushes; }
+    // Values that reads handed to the app.
+    int handedOver() const { return m_handedOver; }
 
     // A set whose text value is longer than this is refused "too-large", as a value that would make
     // the real file too large.
@@ -77,6 +79,7 @@ private:
     std::optional<qsizetype> m_longestText;
     int m_writes = 0;
     int m_flushes = 0;
+    int m_handedOver = 0;
 };
 
 // A scripted screen: the window's client-area frame and the visible frame of its screen (none when

@@ -145,6 +145,19 @@ TEST_F(SettingsManagerTest, EveryKeyRoundTripsAndReadsItsGetterDefaultWhenAbsent
     });
 }
 
+TEST_F(SettingsManagerTest, OnlyTheKeysOfTheTableAreHandedOverAndTheOthersStay)
+{
+    // Keys of a newer version, say: the store keeps them, and reading them would cost every start.
+    for (int i = 0; i < 1000; ++i)
+        host.settings().setStored(QStringLiteral("unknownKey%1").arg(i), i);
+    host.settings().setStored("timeFormat", "12HR");
+
+    EXPECT_EQ(runTask(SettingsManager::getTimeFormat()), QStringLiteral("12HR"));
+    EXPECT_LE(host.settings().handedOver(), int(settings_table::keys.size()));
+    runTask(SettingsManager::setAdminMode(true));
+    EXPECT_EQ(host.settings().stored("unknownKey999"), engine::Value(999));
+}
+
 TEST_F(SettingsManagerTest, UnsetAnimationsAndSoundsReadAsNone)
 {
     runTask(SettingsManager::ensureDefaults());
