@@ -1,14 +1,22 @@
 #!/usr/bin/env python3
-"""Start-up benchmark: the application started on a database of 10,000 items in one to-do list (the
-first live list, so it is the one selected), with a temporary home, against a bare Qt Widgets window that
-reads every column of the same rows and lists them. With --store larger than --items, the rest of the
-items stand in a second list that is not shown, so that the store grows while the shown list does not.
+"""Start-up benchmark: the application started on a store whose one live to-do list (so the one selected)
+holds --items items, with a temporary home, against a bare Qt Widgets window that reads every column of
+the same rows and lists them. Each size of --items is timed in turn: 0 is an empty list, the start's
+fixed cost. With --store larger than a size, the rest of the items stand in a second list that is not
+shown, so that the store grows while the shown list does not.
 
 For each program and run: the time from launch to its first frame that shows the list (both print
 BRAMBLEWORX_FIRST_FRAME_EPOCH_MS and exit; the application does so under
-BRAMBLEWORX_BENCH_EXIT_AFTER_FIRST_FRAME), and the peak memory (/usr/bin/time -v).
+BRAMBLEWORX_BENCH_EXIT_AFTER_FIRST_FRAME), the CPU time (user + system, the whole process) and the peak
+memory (/usr/bin/time -v). The programs
+run in turn, the first of each round rotating, and every ratio is the median of the ratios within a
+round: a machine whose speed drifts moves both sides of a pair.
 
-    xvfb-run -a python3 bench/startup_bench.py --build build [--runs 21] [--items 10000] [--store 100000]
+With --settings-keys N the application also starts on the same store with N more keys in its settings
+file (keys it does not know, of every stored type), and that start is compared with the plain one.
+
+    xvfb-run -a -s "-screen 0 1600x1000x24" python3 bench/startup_bench.py --build build \\
+        [--runs 21] [--items 0,10000] [--store 100000] [--settings-keys 100000]
 
 With --store-file, the database is a copy of that file instead (one made by bench_backup_bench --make-store:
 a user's store whose first live list is the one shown).
@@ -17,6 +25,7 @@ Without a display it falls back to Qt's offscreen platform.
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -25,6 +34,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import uuid
 
@@ -50,32 +60,51 @@ def home_env(home):
 
 
 def run_measured(command, env, timeout=120):
-    """Runs command under /usr/bin/time -v; returns (ms to first frame, peak kB)."""
+    """Runs command under /usr/bin/time -v; returns (ms to first frame, CPU ms, peak kB). The peak is the
+    program's own (time -v); the CPU time, user + system, is the kernel's count for time and the program
+    it waited for, to the microsecond (time -v rounds to 10 ms)."""
     launched = time.time()
-    result = subprocess.run(["/usr/bin/time", "-v"] + command, env=env, capture_output=True, text=True,
-                            timeout=timeout)
-    marker = MARKER.search(result.stderr)
-    peak = PEAK.search(result.stderr)
+    with tempfile.TemporaryFile(mode="w+") as errors:
+        process = subprocess.Popen(["/usr/bin/time", "-v"] + command, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=errors)
+        timer = threading.Timer(timeout, process.kill)
+        timer.start()
+        try:
+            _pid, status, usage = os.wait4(process.pid, 0)
+        finally:
+            timer.cancel()
+        process.returncode = os.waitstatus_to_exitcode(status)
+        errors.seek(0)
+        text = errors.read()
+    marker = MARKER.search(text)
+    peak = PEAK.search(text)
     if not marker or not peak:
-        sys.stderr.write(result.stderr[-4000:])
-        raise RuntimeError("%s did not report its first frame (exit %d)" % (command[0], result.returncode))
-    return int(marker.group(1)) - launched * 1000.0, int(peak.group(1))
+        sys.stderr.write(text[-4000:])
+        raise RuntimeError("%s did not report its first frame (exit %d)" % (command[0], process.returncode))
+    cpu = (usage.ru_utime + usage.ru_stime) * 1000.0
+    return int(marker.group(1)) - launched * 1000.0, cpu, int(peak.group(1))
 
 
-def find_database(home):
-    # The data folder is a hidden one: walk, glob skips it.
+def find_file(home, name):
+    # The data and config folders are hidden ones: walk, glob skips them.
     for root, _dirs, files in os.walk(home):
-        if "brambleworx_v2.sqlite" in files:
-            return os.path.join(root, "brambleworx_v2.sqlite")
-    raise RuntimeError("the application made no database under " + home)
+        if name in files:
+            return os.path.join(root, name)
+    raise RuntimeError("the application made no %s under %s" % (name, home))
+
+
+def first_start(build):
+    """A home in which the application has started once: its database and settings file exist."""
+    home = tempfile.mkdtemp(prefix="bw-bench-seed-")
+    os.makedirs(os.path.join(home, "Documents"), exist_ok=True)
+    run_measured([os.path.join(build, "bin", "brambleworx")], home_env(home))
+    return home
 
 
 def seed_from_file(build, store_file):
     """A home whose database is a copy of store_file; the list shown is its first live list."""
-    home = tempfile.mkdtemp(prefix="bw-bench-seed-")
-    os.makedirs(os.path.join(home, "Documents"), exist_ok=True)
-    run_measured([os.path.join(build, "bin", "brambleworx")], home_env(home))
-    path = find_database(home)
+    home = first_start(build)
+    path = find_file(home, "brambleworx_v2.sqlite")
     for suffix in ("", "-wal", "-shm"):
         if os.path.exists(path + suffix):
             os.remove(path + suffix)
@@ -90,16 +119,14 @@ def seed_from_file(build, store_file):
 def seed(build, items, store):
     """A home whose database holds one live to-do list with `items` open items, and when `store` is
     larger, a second live list after it with the rest."""
-    home = tempfile.mkdtemp(prefix="bw-bench-seed-")
-    os.makedirs(os.path.join(home, "Documents"), exist_ok=True)
-    # The first start creates the database with its default lists and exits after its first frame.
-    run_measured([os.path.join(build, "bin", "brambleworx")], home_env(home))
-    path = find_database(home)
+    home = first_start(build)
+    path = find_file(home, "brambleworx_v2.sqlite")
     db = sqlite3.connect(path)
     todo = db.execute("SELECT id FROM task_lists WHERE type = 'todo' AND deleted = 0").fetchone()[0]
-    # Only the to-do list stays live, so it is the list selected at start.
+    # Only the to-do list stays live, so it is the list selected at start; it holds the items made here.
     db.execute("UPDATE task_lists SET deleted = 1 WHERE id <> ?", (todo,))
     db.execute("UPDATE tasks SET deleted = 1 WHERE list_id <> ?", (todo,))
+    db.execute("DELETE FROM tasks WHERE list_id = ?", (todo,))
     now = int(time.time())
     other = str(uuid.uuid4())
     if store > items:
@@ -121,53 +148,100 @@ def seed(build, items, store):
     return home, path, todo
 
 
+def add_settings_keys(home, count):
+    """Adds `count` keys the application does not know to the settings file, after its own, of every
+    type the store keeps, written as the store writes its file."""
+    path = find_file(home, "settings.json")
+    with open(path, encoding="utf-8") as f:
+        settings = json.load(f)
+    for i in range(count):
+        key = "extraSetting%06d" % i
+        settings[key] = ["a text of the kind a setting holds %d" % i, i, i + 0.5, i % 2 == 0,
+                         ["first", "second %d" % i]][i % 5]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(json.dumps(settings, indent=2, ensure_ascii=False) + "\n")
+
+
+def median_ratio(numerators, denominators):
+    return statistics.median(a / b for a, b in zip(numerators, denominators))
+
+
+def time_size(build, args, items):
+    """Runs the rounds for one size; returns {program: [(ms, cpu ms, kB) per round]}."""
+    if args.store_file:
+        seed_home, seed_db, list_id = seed_from_file(build, os.path.abspath(args.store_file))
+    else:
+        seed_home, seed_db, list_id = seed(build, items, args.store)
+    relative_db = os.path.relpath(seed_db, seed_home)
+    keys_home = None
+    if args.settings_keys:
+        keys_home = tempfile.mkdtemp(prefix="bw-bench-keys-")
+        shutil.rmtree(keys_home)
+        shutil.copytree(seed_home, keys_home)
+        add_settings_keys(keys_home, args.settings_keys)
+    programs = ["application", "bare Qt"] + (["app + keys"] if keys_home else [])
+    results = {name: [] for name in programs}
+    try:
+        for run in range(args.runs):
+            # A fresh copy of the seeded home for every start, so each finds the same files.
+            shift = run % len(programs)
+            for name in programs[shift:] + programs[:shift]:
+                home = tempfile.mkdtemp(prefix="bw-bench-run-")
+                shutil.rmtree(home)
+                shutil.copytree(keys_home if name == "app + keys" else seed_home, home)
+                if name == "bare Qt":
+                    command = [os.path.join(build, "bench", "bench_startup_bare"), os.path.join(home, relative_db),
+                               list_id]
+                else:
+                    command = [os.path.join(build, "bin", "brambleworx")]
+                results[name].append(run_measured(command, home_env(home)))
+                shutil.rmtree(home, ignore_errors=True)
+    finally:
+        shutil.rmtree(seed_home, ignore_errors=True)
+        if keys_home:
+            shutil.rmtree(keys_home, ignore_errors=True)
+    return results
+
+
+def report(results, title):
+    print(title)
+    for name, runs in results.items():
+        times, cpus, peaks = zip(*runs)
+        print("  %-12s first frame median %7.1f ms (min %7.1f)   CPU median %7.1f ms   peak memory median %6.1f MB"
+              % (name, statistics.median(times), min(times), statistics.median(cpus),
+                 statistics.median(peaks) / 1024.0))
+
+    def ratios(name, base, label):
+        a, b = list(zip(*results[name])), list(zip(*results[base]))
+        print("  %-34s first frame %.2fx   CPU %.2fx   peak memory %.2fx" %
+              (label, median_ratio(a[0], b[0]), median_ratio(a[1], b[1]), median_ratio(a[2], b[2])))
+
+    ratios("application", "bare Qt", "application / bare Qt")
+    if "app + keys" in results:
+        ratios("app + keys", "application", "app + keys / application")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--items", type=int, default=10000)
-    parser.add_argument("--store", type=int, default=0, help="items in the whole store (default: --items)")
+    parser.add_argument("--items", default="0,10000",
+                        help="items in the shown list, a size or several separated by commas (0: an empty list)")
+    parser.add_argument("--store", type=int, default=0, help="items in the whole store (default: the size shown)")
     parser.add_argument("--store-file", help="a store file to start on instead")
+    parser.add_argument("--settings-keys", type=int, default=0,
+                        help="also start with this many keys the application does not know in its settings")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    platform = home_env(tempfile.gettempdir()).get("QT_QPA_PLATFORM", "xcb")
 
     if args.store_file:
-        seed_home, seed_db, list_id = seed_from_file(build, os.path.abspath(args.store_file))
-    else:
-        seed_home, seed_db, list_id = seed(build, args.items, args.store)
-    relative_db = os.path.relpath(seed_db, seed_home)
-    app_times, app_peaks, bare_times, bare_peaks = [], [], [], []
-    try:
-        for run in range(args.runs):
-            # A fresh copy of the seeded home for every pair; which of the two goes first alternates.
-            home = tempfile.mkdtemp(prefix="bw-bench-run-")
-            shutil.rmtree(home)
-            shutil.copytree(seed_home, home)
-            app = [os.path.join(build, "bin", "brambleworx")]
-            bare = [os.path.join(build, "bench", "bench_startup_bare"), os.path.join(home, relative_db), list_id]
-            for first_app in ([True, False] if run % 2 == 0 else [False, True]):
-                ms, kb = run_measured(app if first_app else bare, home_env(home))
-                (app_times if first_app else bare_times).append(ms)
-                (app_peaks if first_app else bare_peaks).append(kb)
-            shutil.rmtree(home, ignore_errors=True)
-    finally:
-        shutil.rmtree(seed_home, ignore_errors=True)
-
-    def line(name, times, peaks):
-        print("%-12s first frame median %7.1f ms (min %7.1f)   peak memory median %7.1f MB" %
-              (name, statistics.median(times), min(times), statistics.median(peaks) / 1024.0))
-
-    if args.store_file:
-        print("store %s, %d runs, platform %s" % (args.store_file, args.runs,
-                                                  home_env(seed_home).get("QT_QPA_PLATFORM", "xcb")))
-    else:
-        print("%d items shown of %d stored, %d runs, platform %s" % (args.items, max(args.items, args.store),
-                                                 args.runs, home_env(seed_home).get("QT_QPA_PLATFORM", "xcb")))
-    line("application", app_times, app_peaks)
-    line("bare Qt", bare_times, bare_peaks)
-    print("ratio        first frame %.2fx   peak memory %.2fx" %
-          (statistics.median(app_times) / statistics.median(bare_times),
-           statistics.median(app_peaks) / statistics.median(bare_peaks)))
+        report(time_size(build, args, 0), "store %s, %d runs, platform %s" % (args.store_file, args.runs, platform))
+        return
+    for items in [int(size) for size in args.items.split(",")]:
+        results = time_size(build, args, items)
+        report(results, "%d items shown of %d stored, %d runs, platform %s" %
+               (items, max(items, args.store), args.runs, platform))
 
 
 if __name__ == "__main__":
