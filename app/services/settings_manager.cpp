@@ -10,7 +10,6 @@
 #include "services/settings_write_status.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <cmath>
@@ -18,10 +17,11 @@
 
 namespace {
 
-// Reads a text left to right: ASCII digits and marks, as the stored forms write them.
-class IsoScanner {
+// Reads a text left to right: ASCII digits and marks, as the stored forms write them. Stored forms are
+// read at every start, so a scan rather than a regular expression, whose engine would load for them.
+class TextScanner {
 public:
-    explicit IsoScanner(QString text)
+    explicit TextScanner(QString text)
         : m_text(std::move(text))
     {
     }
@@ -30,7 +30,7 @@ public:
         const qsizetype at = m_pos + ahead;
         return at < m_text.size() ? m_text.at(at) : QChar();
     }
-    bool at(char c) const { return charAt(0) == QLatin1Char(c); }
+    bool at(char c, qsizetype ahead = 0) const { return charAt(ahead) == QLatin1Char(c); }
     bool atEnd() const { return m_pos == m_text.size(); }
     bool digitsAt(qsizetype ahead, int count) const
     {
@@ -71,6 +71,22 @@ public:
     {
         while (at(' ') || at('\t') || at('\n') || at('\v') || at('\f') || at('\r'))
             ++m_pos;
+    }
+    // A plain decimal number: a sign, digits with or without a point, an exponent; never "inf", "nan" or
+    // a hexadecimal form.
+    bool decimal()
+    {
+        if (at('+') || at('-'))
+            skip(1);
+        const bool whole = !digits().isEmpty();
+        const bool fraction = take('.') && !digits().isEmpty();
+        if (!whole && !fraction)
+            return false;
+        if ((at('e') || at('E')) && (digitsAt(1, 1) || ((charAt(1) == u'+' || charAt(1) == u'-') && digitsAt(2, 1)))) {
+            skip(at('+', 1) || at('-', 1) ? 2 : 1);
+            digits();
+        }
+        return true;
     }
 
 private:
@@ -708,14 +724,14 @@ std::optional<QSizeF> SettingsManager::parseWindowSize(const QString& text)
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 2)
         return std::nullopt;
-    // Plain decimal numbers only: no "inf", "nan" or hexadecimal forms.
-    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
     double values[2];
     for (int i = 0; i < 2; ++i) {
-        if (!decimal.match(parts[i]).hasMatch())
+        const QString part = parts[i].trimmed();
+        TextScanner scan(part);
+        if (!scan.decimal() || !scan.atEnd())
             return std::nullopt;
         bool ok = false;
-        values[i] = parts[i].trimmed().toDouble(&ok);
+        values[i] = part.toDouble(&ok);
         if (!ok || !std::isfinite(values[i]))
             return std::nullopt;
     }
@@ -730,8 +746,7 @@ QString SettingsManager::isoUtcText(const QDateTime& instant)
 std::optional<QDateTime> SettingsManager::parseIsoInstant(const QString& text)
 {
     // Date, optional time with any number of fractional digits, then Z, an offset, or nothing (app zone).
-    // Read at every start, so a scan rather than a regular expression, whose engine would load for it alone.
-    IsoScanner scan(text.trimmed());
+    TextScanner scan(text.trimmed());
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
     if (!scan.number(4, year) || !scan.take('-') || !scan.number(2, month) || !scan.take('-') || !scan.number(2, day))
         return std::nullopt;

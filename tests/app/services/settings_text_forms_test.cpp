@@ -33,7 +33,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseWindowSizeTest,
                                            ParseCase{"1200;800", std::nullopt}, ParseCase{"wide,800", std::nullopt},
                                            ParseCase{"inf,800", std::nullopt}, ParseCase{"nan,800", std::nullopt},
                                            ParseCase{"0x10,800", std::nullopt}, ParseCase{",800", std::nullopt},
-                                           ParseCase{"", std::nullopt}));
+                                           ParseCase{"", std::nullopt}, ParseCase{" 1200 , 800\t", QSizeF(1200, 800)},
+                                           ParseCase{"1e3,8E+2", QSizeF(1000, 800)}, ParseCase{".5,1.", QSizeF(0.5, 1)},
+                                           ParseCase{"+1200,-800", QSizeF(1200, -800)},
+                                           ParseCase{"1e,800", std::nullopt}, ParseCase{"1.2.3,800", std::nullopt},
+                                           ParseCase{".,800", std::nullopt}, ParseCase{"12 00,800", std::nullopt},
+                                           ParseCase{"\u0661\u0662,800", std::nullopt}));
 
 TEST(IsoInstant, WritesMillisecondsAndZ)
 {
