@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -31,11 +32,9 @@ MainWindow::MainWindow(HostOptions options, QWidget* parent)
 {
     m_ui->setupUi(this);
     connect(m_ui->actionQuit, &QAction::triggered, this, &QWidget::close);
-    // Quit and its shortcut belong to the window. The one-item menu shows only where the platform has a menu
-    // bar of its own; inside the window it would be a strip above an app bar with the same title.
+    // Quit and its shortcut belong to the window; the application menu that holds it comes after the first
+    // frame (addApplicationMenu).
     addAction(m_ui->actionQuit);
-    if (!menuBar()->isNativeMenuBar())
-        menuBar()->hide();
     awakeFromNib();
 }
 
@@ -88,6 +87,21 @@ void MainWindow::showWithContent()
     if (m_viewController)
         connect(m_viewController.get(), &EngineViewController::contentShown, this, showOnce);
     QTimer::singleShot(m_options.contentWait, this, showOnce);
+}
+
+void MainWindow::addApplicationMenu()
+{
+    // The one-item menu shows only where the platform has a menu bar of its own; inside the window it would
+    // be a strip above an app bar with the same title. A menu bar is made with its fonts, style and icons,
+    // which the first frame does not need.
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+    QMenu* menu = bar->addMenu(tr("&The Brambleworx"));
+    menu->setObjectName(QStringLiteral("applicationMenu"));
+    menu->addAction(m_ui->actionQuit);
+    setMenuBar(bar);
+    if (!bar->isNativeMenuBar())
+        bar->hide();
 }
 
 void MainWindow::registerServices()
@@ -173,6 +187,14 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (m_lifecycle && !isMinimized())
         m_lifecycle->windowShown();
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // A turn after the paint pass, behind what the pass queued for itself.
+    if (!std::exchange(m_menuScheduled, true))
+        QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, &MainWindow::addApplicationMenu); });
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)

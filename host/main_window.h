@@ -43,6 +43,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -50,6 +51,8 @@ private:
     // Once, right after the interface description is loaded.
     void awakeFromNib();
     void registerServices();
+    // Once, after the window's first frame.
+    void addApplicationMenu();
     void failStartup(const QString& message);
     // The app agreed to exit (or did not answer in time).
     void exitNow();
@@ -65,4 +68,5 @@ private:
     bool m_showRequested = false;
     // Shown, and the window manager's frame not yet known.
     bool m_framePending = false;
+    bool m_menuScheduled = false;
 };

@@ -68,10 +68,15 @@ TEST_F(HostFixture, QuitFromTheMenuAndFromTheApplicationAsksTheApp)
 TEST_F(HostFixture, CtrlQQuitsFromTheWindowWithoutAMenuStrip)
 {
     createWindow();
+    EXPECT_EQ(window->findChild<QMenuBar*>(), nullptr) << "the menu comes after the first frame";
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    EXPECT_FALSE(window->menuBar()->isVisible()) << "no strip above the app's own bar";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QMenuBar*>() != nullptr; }, 5000));
+    QMenuBar* bar = window->findChild<QMenuBar*>();
+    EXPECT_FALSE(bar->isVisible()) << "no strip above the app's own bar";
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_TRUE(bar->actions().first()->menu()->actions().contains(window->findChild<QAction*>("actionQuit")));
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return quitCount == 1; }, 2000));
     EXPECT_EQ(exitRequests(fakeApp), 1u);
