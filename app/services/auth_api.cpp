@@ -4,9 +4,8 @@
 #include "engine/utf8_text.h"
 #include "services/auth_api_exception.h"
 #include "services/http_exchange.h"
+#include "services/http_session.h"
 #include "services/settings_manager.h"
-
-#include <QNetworkAccessManager>
 
 using json = nlohmann::ordered_json;
 
@@ -72,7 +71,7 @@ QCoro::Task<json> AuthApi::send(QByteArray method, QString server, QString path,
     HttpHeaders extraHeaders;
     if (signupKey)
         extraHeaders.append(qMakePair(QByteArray("X-Signup-Key"), signupKey->toUtf8()));
-    QNetworkAccessManager network;
+    HttpSession network;
     const HttpReply reply = co_await clientRequest(network, std::move(method), server, path, std::move(token),
                                                    std::move(extraHeaders), std::move(body), kUnreachable);
     co_return parseReply(reply);

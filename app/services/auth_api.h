@@ -9,8 +9,6 @@
 
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
-
 // A signed-in device of an account.
 struct Session {
     QString email;

@@ -1,37 +1,42 @@
 #include "services/http_exchange.h"
 
 #include "services/auth_api_exception.h"
+#include "services/http_session.h"
 
 #include <QBuffer>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QTimer>
-
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace {
 
 std::chrono::milliseconds g_timeout{30000};
 
-// How much of a reply's body waits to be read at most: the copy of one piece keeps the window's thread for
-// a few milliseconds.
-constexpr qint64 kReadPiece = 512 * 1024;
-
+// Whether a URL's host names this machine. A URL writes an address in one form (127.1 and 0x7f.0.0.1 read
+// as 127.0.0.1, [0:0:0:0:0:0:0:1] as ::1), so the loopback ranges are read off that form: 127.0.0.0/8,
+// ::1, and 127.0.0.0/8 mapped into IPv6.
 bool isLoopbackHost(const QString& host)
 {
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || host == QStringLiteral("::1"))
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    QStringView address(host);
+    if (address.startsWith(QStringLiteral("::ffff:")))
+        address = address.mid(7);
+    const QList<QStringView> parts = address.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts[0] != QStringLiteral("127"))
+        return false;
+    for (const QStringView part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part) {
+            if (c < u'0' || c > u'9')
+                return false;
+        }
+    }
+    return true;
 }
 
 QByteArray charsetOf(const QByteArray& contentType)
@@ -137,67 +142,16 @@ std::optional<QUrl> serviceUrl(const QString& address, const QString& path)
     return std::nullopt;
 }
 
-QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, QByteArray method, QUrl url, HttpHeaders headers,
+QCoro::Task<HttpReply> exchange(HttpSession& network, QByteArray method, QUrl url, HttpHeaders headers,
                                 std::optional<QByteArray> body)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name, value);
-
-    std::unique_ptr<QNetworkReply> reply;
-    if (method == "POST")
-        reply.reset(network.post(request, body.value_or(QByteArray())));
-    else if (method == "DELETE")
-        reply.reset(network.deleteResource(request));
-    else
-        reply.reset(network.get(request));
-
-    bool tooLarge = false;
-    QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &tooLarge](qint64 received, qint64) {
-        if (received > kMaxReplyBytes) {
-            tooLarge = true;
-            raw->abort();
-        }
-    });
-    // The body is taken in pieces as it comes, the reply holding at most kReadPiece at a time: read whole at the
-    // end, a large one held the window's thread for one long copy.
-    raw->setReadBufferSize(kReadPiece);
-    QByteArrayList pieces;
-    const auto take = [raw, &pieces] {
-        // Asked for all it holds, a reply holding one piece hands it over without a copy.
-        if (const qint64 available = raw->bytesAvailable(); available > 0)
-            pieces.append(raw->read(available));
-    };
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, raw, &QNetworkReply::abort);
-    timeout.start(g_timeout);
-
-    if (!raw->isFinished())
-        co_await qCoro(raw, &QNetworkReply::finished);
-    timeout.stop();
-
-    if (tooLarge)
-        throw HttpTransportError("the reply is larger than 64 MB", true);
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = raw->error();
-    // Statuses of 400 and above also set an error; only errors below that level are transport failures.
-    const bool httpLevel =
-        error == QNetworkReply::NoError
-        || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError);
-    if (!status.isValid() || !httpLevel)
-        throw HttpTransportError(raw->errorString().toStdString());
-
-    HttpReply result;
-    result.status = status.toInt();
-    take();
-    result.pieces = std::move(pieces);
-    result.contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    co_return result;
+    HttpRequest request{.method = std::move(method),
+                        .url = std::move(url),
+                        .headers = std::move(headers),
+                        .body = std::move(body),
+                        .timeout = g_timeout,
+                        .maxReplyBytes = kMaxReplyBytes};
+    co_return co_await network.send(std::move(request));
 }
 
 void setRequestTimeout(std::chrono::milliseconds timeout)
@@ -230,7 +184,7 @@ std::optional<qint64> truncatedInteger(const nlohmann::ordered_json& value)
     return std::nullopt;
 }
 
-QCoro::Task<HttpReply> clientRequest(QNetworkAccessManager& network, QByteArray method, QString address, QString path,
+QCoro::Task<HttpReply> clientRequest(HttpSession& network, QByteArray method, QString address, QString path,
                                      std::optional<QString> token, HttpHeaders extraHeaders,
                                      std::optional<QByteArray> body, QString unreachableText)
 {

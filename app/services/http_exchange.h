@@ -17,10 +17,11 @@
 
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
+class HttpSession;
 
 // One HTTP exchange of the account and sync clients: redirects are not followed, a request that has not
-// finished after requestTimeout() is cancelled, TLS is checked by Qt.
+// finished after requestTimeout() is cancelled, TLS is checked by Qt. The exchange itself is the network
+// module's (services/http_session.h).
 
 struct HttpReply {
     int status = 0;
@@ -62,14 +63,14 @@ QString trimOneSlash(const QString& address);
 std::optional<QUrl> serviceUrl(const QString& address, const QString& path);
 
 // Sends one request (headers in the given order; body only when given). Throws HttpTransportError.
-QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, QByteArray method, QUrl url, HttpHeaders headers,
+QCoro::Task<HttpReply> exchange(HttpSession& network, QByteArray method, QUrl url, HttpHeaders headers,
                                 std::optional<QByteArray> body);
 
 // One JSON request of the account and sync clients to address + path. Headers in this order: Content-Type
 // when there is a body, the bearer token when given, then extraHeaders. An address serviceUrl refuses, or an
 // exchange that does not complete, fails as unreachable (code 0, unreachableText); a reply over the size
 // limit as an unexpected response. Throws AuthApiException.
-QCoro::Task<HttpReply> clientRequest(QNetworkAccessManager& network, QByteArray method, QString address, QString path,
+QCoro::Task<HttpReply> clientRequest(HttpSession& network, QByteArray method, QString address, QString path,
                                      std::optional<QString> token, HttpHeaders extraHeaders,
                                      std::optional<QByteArray> body, QString unreachableText);
 

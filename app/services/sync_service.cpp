@@ -4,11 +4,10 @@
 #include "services/auth_api_exception.h"
 #include "services/background_work.h"
 #include "services/http_exchange.h"
+#include "services/http_session.h"
 #include "services/settings_manager.h"
 #include "services/sync_replies.h"
 #include "services/sync_wire.h"
-
-#include <QNetworkAccessManager>
 
 #include <qcoro/qcorosignal.h>
 
@@ -57,7 +56,7 @@ struct GateLease {
 std::size_t g_largePullRows = SyncService::kLargePullRows;
 
 // A reply is read on a thread of its own: a large one would hold the window.
-QCoro::Task<json> send(QNetworkAccessManager& network, QByteArray method, const QString& address, const QString& path,
+QCoro::Task<json> send(HttpSession& network, QByteArray method, const QString& address, const QString& path,
                        const QString& token, std::optional<QByteArray> body)
 {
     const HttpReply reply = co_await clientRequest(network, std::move(method), address, path, token, HttpHeaders(),
@@ -66,8 +65,7 @@ QCoro::Task<json> send(QNetworkAccessManager& network, QByteArray method, const 
     co_return co_await BackgroundWork::run(read);
 }
 
-QCoro::Task<PulledReply> pull(QNetworkAccessManager& network, const QString& address, qint64 cursor,
-                              const QString& token)
+QCoro::Task<PulledReply> pull(HttpSession& network, const QString& address, qint64 cursor, const QString& token)
 {
     const HttpReply reply = co_await clientRequest(network, "GET", address,
                                                    QStringLiteral("/v1/sync/pull?since=") + QString::number(cursor),
@@ -122,7 +120,7 @@ std::vector<Row> keepApplied(const std::vector<Row>& sent, const QSet<QString>& 
 QCoro::Task<SyncOutcome> run(AppDatabase& database, const QString& token)
 {
     const QString address = co_await SettingsManager::getActiveServerUrl();
-    QNetworkAccessManager network;
+    HttpSession network;
     SyncOutcome outcome;
 
     // Taken before the push: the pull then lists every row the server kept of it.

@@ -1,12 +1,12 @@
 #include "services/task_animations.h"
 
+#include "services/lottie_animation.h"
 #include "services/settings_manager.h"
 
 #include <QFile>
 #include <QPointer>
 
 #include <qcoro/qcorosignal.h>
-#include <rlottie.h>
 
 #include <cmath>
 
@@ -74,23 +74,19 @@ std::unique_ptr<LottiePlayer> LottiePlayer::load(const QString& resourcePath)
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     const QByteArray json = file.readAll();
-    // The model of each file is cached by rlottie under its path: a second play does not parse again.
-    std::unique_ptr<rlottie::Animation> animation =
-        rlottie::Animation::loadFromData(json.toStdString(), resourcePath.toStdString());
-    if (!animation || animation->totalFrame() == 0 || !(animation->frameRate() > 0))
+    // The model of each file is kept under its path: a second play does not parse again.
+    std::unique_ptr<LottieAnimation> animation = loadLottieAnimation(json, resourcePath);
+    if (!animation || animation->frameCount() <= 0 || !(animation->frameRate() > 0))
         return nullptr;
     return std::unique_ptr<LottiePlayer>(new LottiePlayer(std::move(animation)));
 }
 
-LottiePlayer::LottiePlayer(std::unique_ptr<rlottie::Animation> animation)
+LottiePlayer::LottiePlayer(std::unique_ptr<LottieAnimation> animation)
     : m_animation(std::move(animation))
 {
-    size_t width = 0;
-    size_t height = 0;
-    m_animation->size(width, height);
-    m_naturalSize = QSize(int(width), int(height));
+    m_naturalSize = m_animation->size();
     m_frameRate = m_animation->frameRate();
-    m_frameCount = int(m_animation->totalFrame());
+    m_frameCount = m_animation->frameCount();
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(std::max(1, int(std::lround(1000.0 / m_frameRate))));
     connect(&m_timer, &QTimer::timeout, this, &LottiePlayer::tick);
@@ -148,9 +144,7 @@ void LottiePlayer::render()
     if (m_image.size() != m_frameSize)
         m_image = QImage(m_frameSize, QImage::Format_ARGB32_Premultiplied);
     m_image.fill(Qt::transparent);
-    rlottie::Surface surface(reinterpret_cast<uint32_t*>(m_image.bits()), size_t(m_image.width()),
-                             size_t(m_image.height()), size_t(m_image.bytesPerLine()));
-    m_animation->renderSync(size_t(m_currentFrame), surface);
+    m_animation->render(m_currentFrame, m_image);
     m_renderedFrame = m_currentFrame;
     emit frameChanged();
 }

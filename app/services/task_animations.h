@@ -13,9 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-namespace rlottie {
-class Animation;
-}
+class LottieAnimation;
 
 // The short animations played when items are completed, deleted or moved, in the order the settings
 // page offers them. The asset path is below the resource root (":/" + path); "" plays nothing.
@@ -60,11 +58,11 @@ signals:
     void finished();
 
 private:
-    explicit LottiePlayer(std::unique_ptr<rlottie::Animation> animation);
+    explicit LottiePlayer(std::unique_ptr<LottieAnimation> animation);
     void tick();
     void render();
 
-    std::unique_ptr<rlottie::Animation> m_animation;
+    std::unique_ptr<LottieAnimation> m_animation;
     QSize m_naturalSize;
     double m_frameRate = 0;
     int m_frameCount = 0;
