@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Start-up benchmark: the application started on a store whose one live to-do list (so the one selected)
 holds --items items, with a temporary home, against a bare Qt Widgets window that reads every column of
-the same rows and lists them. Each size of --items is timed in turn: 0 is an empty list, the start's
-fixed cost. With --store larger than a size, the rest of the items stand in a second list that is not
-shown, so that the store grows while the shown list does not.
+the same rows and lists them. Each size of --items is timed in turn: "empty" is the store the application
+makes at its first start with every item deleted (its lists, no item and no tombstone), the start's fixed
+cost; 0 is an empty list in a store of --store items. With --store larger than a size, the rest of the
+items stand in a second list that is not shown, so that the store grows while the shown list does not.
 
 For each program and run: the time from launch to its first frame that shows the list (both print
 BRAMBLEWORX_FIRST_FRAME_EPOCH_MS and exit; the application does so under
@@ -16,7 +17,7 @@ With --settings-keys N the application also starts on the same store with N more
 file (keys it does not know, of every stored type), and that start is compared with the plain one.
 
     xvfb-run -a -s "-screen 0 1600x1000x24" python3 bench/startup_bench.py --build build \\
-        [--runs 21] [--items 0,10000] [--store 100000] [--settings-keys 100000]
+        [--runs 21] [--items empty,0,10000] [--store 100000] [--settings-keys 100000]
 
 With --store-file, the database is a copy of that file instead (one made by bench_backup_bench --make-store:
 a user's store whose first live list is the one shown).
@@ -116,6 +117,19 @@ def seed_from_file(build, store_file):
     return home, path, shown
 
 
+def seed_empty(build):
+    """A home whose database is the application's first store without its items: every list it makes,
+    none of them holding anything. The list the bare window reads is empty like every other."""
+    home = first_start(build)
+    path = find_file(home, "brambleworx_v2.sqlite")
+    db = sqlite3.connect(path)
+    db.execute("DELETE FROM tasks")
+    db.commit()
+    shown = db.execute("SELECT id FROM task_lists WHERE deleted = 0 ORDER BY rowid LIMIT 1").fetchone()[0]
+    db.close()
+    return home, path, shown
+
+
 def seed(build, items, store):
     """A home whose database holds one live to-do list with `items` open items, and when `store` is
     larger, a second live list after it with the rest."""
@@ -170,6 +184,8 @@ def time_size(build, args, items):
     """Runs the rounds for one size; returns {program: [(ms, cpu ms, kB) per round]}."""
     if args.store_file:
         seed_home, seed_db, list_id = seed_from_file(build, os.path.abspath(args.store_file))
+    elif items is None:
+        seed_home, seed_db, list_id = seed_empty(build)
     else:
         seed_home, seed_db, list_id = seed(build, items, args.store)
     relative_db = os.path.relpath(seed_db, seed_home)
@@ -225,8 +241,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--items", default="0,10000",
-                        help="items in the shown list, a size or several separated by commas (0: an empty list)")
+    parser.add_argument("--items", default="empty,0,10000",
+                        help="items in the shown list, a size or several separated by commas (0: an empty list; "
+                             "empty: an empty store)")
     parser.add_argument("--store", type=int, default=0, help="items in the whole store (default: the size shown)")
     parser.add_argument("--store-file", help="a store file to start on instead")
     parser.add_argument("--settings-keys", type=int, default=0,
@@ -238,7 +255,11 @@ def main():
     if args.store_file:
         report(time_size(build, args, 0), "store %s, %d runs, platform %s" % (args.store_file, args.runs, platform))
         return
-    for items in [int(size) for size in args.items.split(",")]:
+    for size in args.items.split(","):
+        if size.strip() == "empty":
+            report(time_size(build, args, None), "empty store, %d runs, platform %s" % (args.runs, platform))
+            continue
+        items = int(size)
         results = time_size(build, args, items)
         report(results, "%d items shown of %d stored, %d runs, platform %s" %
                (items, max(items, args.store), args.runs, platform))
