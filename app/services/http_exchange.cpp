@@ -203,6 +203,9 @@ QCoro::Task<HttpReply> clientRequest(HttpSession& network, QByteArray method, QS
         if (e.tooLarge())
             throw unexpectedResponse(QString::fromStdString(e.what()));
         throw AuthApiException(0, unreachableText);
+    } catch (const HttpModuleError& e) {
+        // Not the server's fault nor the connection's: say what is missing.
+        throw AuthApiException(0, QString::fromStdString(e.what()));
     }
 }
 

@@ -69,7 +69,8 @@ QCoro::Task<HttpReply> exchange(HttpSession& network, QByteArray method, QUrl ur
 // One JSON request of the account and sync clients to address + path. Headers in this order: Content-Type
 // when there is a body, the bearer token when given, then extraHeaders. An address serviceUrl refuses, or an
 // exchange that does not complete, fails as unreachable (code 0, unreachableText); a reply over the size
-// limit as an unexpected response. Throws AuthApiException.
+// limit as an unexpected response; a network module that cannot be loaded with the module's error. Throws
+// AuthApiException.
 QCoro::Task<HttpReply> clientRequest(HttpSession& network, QByteArray method, QString address, QString path,
                                      std::optional<QString> token, HttpHeaders extraHeaders,
                                      std::optional<QByteArray> body, QString unreachableText);

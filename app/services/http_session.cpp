@@ -5,25 +5,30 @@
 namespace {
 
 // The module, loaded at the first request of the run; null when it cannot be, *error then says why.
-HttpModule* httpModule(QString* error)
+HttpModule* httpModule(const QString& moduleFile, QString* error)
 {
-    const auto entry = reinterpret_cast<HttpModuleEntry>(
-        resolveAppModule(QString::fromLatin1(kHttpModuleFile), kHttpModuleEntry, error));
+    const auto entry = reinterpret_cast<HttpModuleEntry>(resolveAppModule(moduleFile, kHttpModuleEntry, error));
     return entry ? entry() : nullptr;
 }
 
 } // namespace
 
-HttpSession::HttpSession() = default;
+HttpSession::HttpSession(QString moduleFile)
+    : m_moduleFile(std::move(moduleFile))
+{
+}
+
 HttpSession::~HttpSession() = default;
 
 QCoro::Task<HttpReply> HttpSession::send(HttpRequest request)
 {
     if (!m_connection) {
         QString error;
-        HttpModule* module = httpModule(&error);
-        if (!module)
-            throw HttpTransportError(error.toStdString());
+        HttpModule* module = httpModule(m_moduleFile, &error);
+        if (!module) {
+            qWarning("%s", qPrintable(error));
+            throw HttpModuleError(error.toStdString());
+        }
         m_connection = module->connect();
     }
     HttpOutcome outcome = co_await m_connection->send(std::move(request));

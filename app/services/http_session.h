@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
@@ -50,18 +51,27 @@ using HttpModuleEntry = HttpModule* (*)();
 inline constexpr const char* kHttpModuleFile = "libbrambleworx_http.so";
 inline constexpr const char* kHttpModuleEntry = "brambleworx_http_module";
 
+// The network module could not be loaded (an installation without it, say): nothing can be sent, whatever
+// the server and the connection. The text names the module and why.
+class HttpModuleError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The requests of one client run share one session (its connections and cookies, as one
 // QNetworkAccessManager), made at its first request.
 class HttpSession {
 public:
-    HttpSession();
+    // moduleFile: tests name a module that is not there.
+    explicit HttpSession(QString moduleFile = QString::fromLatin1(kHttpModuleFile));
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
-    // Throws HttpTransportError, also when the module cannot be loaded.
+    // Throws HttpTransportError, or HttpModuleError when the module cannot be loaded.
     QCoro::Task<HttpReply> send(HttpRequest request);
 
 private:
+    QString m_moduleFile;
     std::unique_ptr<HttpConnection> m_connection;
 };

@@ -1,4 +1,7 @@
+#include "support/run_task.h"
+
 #include "services/app_modules.h"
+#include "services/auth_api_exception.h"
 #include "services/http_exchange.h"
 #include "services/http_session.h"
 
@@ -41,6 +44,21 @@ TEST(AppModules, AModuleThatIsNotThereIsAnErrorThatNamesIt)
     EXPECT_EQ(resolveAppModule(QString::fromLatin1(kHttpModuleFile), "noSuchEntry", &error), nullptr);
     EXPECT_EQ(error, QStringLiteral("The module libbrambleworx_http.so has no function noSuchEntry."));
     EXPECT_NE(resolveAppModule(QString::fromLatin1(kHttpModuleFile), kHttpModuleEntry, &error), nullptr);
+}
+
+TEST(AppModules, RequestsWithoutTheNetworkModuleSayWhatIsMissing)
+{
+    // Not "could not reach the server": no server and no connection would help.
+    HttpSession network(QStringLiteral("libbrambleworx_nothing.so"));
+    try {
+        runTask(clientRequest(network, "GET", QStringLiteral("http://127.0.0.1:9"), QStringLiteral("/v1/x"), {}, {}, {},
+                              QStringLiteral("Could not reach the server.")));
+        FAIL() << "the request went through";
+    } catch (const AuthApiException& e) {
+        EXPECT_EQ(e.code(), 0);
+        EXPECT_TRUE(e.error().startsWith(QStringLiteral("The module libbrambleworx_nothing.so could not be loaded: ")))
+            << qPrintable(e.error());
+    }
 }
 
 } // namespace
