@@ -33,7 +33,14 @@ QFunctionPointer resolveAppModule(const QString& fileName, const char* symbol, Q
     const QMutexLocker lock(&mutex);
     std::unique_ptr<QLibrary>& library = loaded[fileName];
     if (!library) {
-        library = std::make_unique<QLibrary>(QDir(appLibraryFolder()).filePath(fileName));
+        const QString path = QDir(appLibraryFolder()).filePath(fileName);
+        if (!QFileInfo::exists(path)) {
+            // QLibrary would name the last of the variants it tried, not the file looked for.
+            if (error)
+                *error = QStringLiteral("The module %1 could not be loaded: there is no %2.").arg(fileName, path);
+            return nullptr;
+        }
+        library = std::make_unique<QLibrary>(path);
         if (!library->load()) {
             const QString why = library->errorString();
             library.reset();

@@ -39,8 +39,10 @@ TEST(AppModules, AModuleThatIsNotThereIsAnErrorThatNamesIt)
 {
     QString error;
     EXPECT_EQ(resolveAppModule(QStringLiteral("libbrambleworx_nothing.so"), "entry", &error), nullptr);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("The module libbrambleworx_nothing.so could not be loaded: ")))
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("The module libbrambleworx_nothing.so could not be loaded: there is no /")))
         << qPrintable(error);
+    EXPECT_TRUE(error.endsWith(QStringLiteral("/libbrambleworx_nothing.so."))) << qPrintable(error);
     EXPECT_EQ(resolveAppModule(QString::fromLatin1(kHttpModuleFile), "noSuchEntry", &error), nullptr);
     EXPECT_EQ(error, QStringLiteral("The module libbrambleworx_http.so has no function noSuchEntry."));
     EXPECT_NE(resolveAppModule(QString::fromLatin1(kHttpModuleFile), kHttpModuleEntry, &error), nullptr);
