@@ -7,7 +7,8 @@
 //
 // Interleaved pairs (which one goes first alternates), each run `--writes` writes; wall time with the
 // process's CPU time beside it, medians of the pairs and of the pairs' ratios. With --bare-checkpoints the
-// bare connection copies each commit into the file at once, as the app's does (two syncs more per write).
+// bare connection copies each commit into the file at once (two syncs more per write), where the app's
+// copies them moments later off the window's thread.
 //
 //   bench_list_write_bench [--sizes 10000,100000] [--shown N] [--pairs 15] [--writes 20] [--only update|insert]
 //                          [--bare-checkpoints]
@@ -237,7 +238,6 @@ public:
         if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
             != SQLITE_OK)
             throw std::runtime_error("the copy cannot be opened");
-        // The app copies each commit into the file at once (two syncs more per write).
         if (checkpointEachCommit)
             sqlite3_wal_autocheckpoint(m_db, 1);
         prepare("UPDATE tasks SET modified_at_utc = ?, dirty = 1, title = ? WHERE id = ?", &m_update);

@@ -28,6 +28,9 @@ struct DatabaseConnection {
     // How soon a watched query that failed runs again by itself (it also runs again at the next change
     // of a table it reads).
     std::chrono::milliseconds watchRetryInterval{3000};
+    // How soon after a commit (the first of a burst) it is copied from the write-ahead log into the file,
+    // which then alone holds the store again (StoreCore::copyCommitsLater).
+    std::chrono::milliseconds logCopyDelay{100};
 
     // <appSupportFolder>/release, created (with its parents, each 0700) when missing. Throws StoreError
     // when it cannot be created.

@@ -77,10 +77,11 @@ void readInRollbackJournal(StoreCore& core)
 
 // A backup or an export reads one snapshot of the store on a connection of its own, for seconds on a large
 // store: with the write-ahead log the user's edits are still written meanwhile, where the rollback journal
-// would lock them out until the read ends. Each commit is copied into the file at once (StoreCore::open), so
-// that a copy of the file alone, by a backup tool or by hand, holds everything but what is written during
-// such a read. A file system that cannot keep the log leaves the file in its journal mode; a full disk
-// leaves it in the rollback journal until a later start finds room (then true).
+// would lock them out until the read ends. Each commit is copied into the file moments after it
+// (StoreCore::copyCommitsLater), so that a copy of the file alone, by a backup tool or by hand, holds
+// everything but the last moment's commits and what is written during such a read. A file system that cannot keep the
+// log leaves the file in its journal mode; a full disk leaves it in the rollback journal until a later start finds room
+// (then true).
 bool useWriteAheadLog(StoreCore& core)
 {
     try {
@@ -139,6 +140,8 @@ OpenOutcome openDatabase(StoreCore& core, const DatabaseConnection& connection)
         core.open(path);
         if (useWriteAheadLog(core))
             outcome.diskFull = kDiskFull;
+        else
+            core.copyCommitsLater(connection.logCopyDelay);
         const int version = int(core.queryInt("PRAGMA user_version").value_or(0));
         if (version == kSchemaVersion)
             return outcome;

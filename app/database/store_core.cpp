@@ -1,5 +1,7 @@
 #include "database/store_core.h"
 
+#include "database/log_copier.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -39,6 +41,7 @@ StoreCore::~StoreCore()
 
 void StoreCore::close()
 {
+    m_logCopier.reset();
     for (auto& [sql, cached] : m_cache)
         sqlite3_finalize(cached->statement);
     m_cache.clear();
@@ -75,31 +78,45 @@ void StoreCore::open(const QString& path)
                  nullptr);
 }
 
+void StoreCore::copyCommitsLater(std::chrono::milliseconds delay)
+{
+    requireOpen();
+    m_logCopier = std::make_unique<LogCopier>(m_path, delay);
+}
+
 int StoreCore::onLogCommitted(void* self, sqlite3*, const char*, int)
 {
-    static_cast<StoreCore*>(self)->copyLogIntoFile();
+    auto* core = static_cast<StoreCore*>(self);
+    if (core->m_logCopier)
+        core->m_logCopier->committed();
+    else
+        core->copyLogIntoFile();
     return SQLITE_OK; // the commit stands whatever the copy did
 }
 
-void StoreCore::copyLogIntoFile()
+bool StoreCore::copyLogIntoFile()
 {
     if (!m_db)
-        return;
+        return false;
     int logFrames = 0;
     int copied = 0;
-    if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) != SQLITE_OK
-        || logFrames <= 0 || copied < logFrames)
-        return;
+    if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) != SQLITE_OK)
+        return false;
+    if (logFrames <= 0)
+        return true;
+    if (copied < logFrames)
+        return false;
     sqlite3_file* log = nullptr;
     sqlite3_int64 logBytes = 0;
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods
         || log->pMethods->xFileSize(log, &logBytes) != SQLITE_OK || logBytes <= kLogSizeLimit)
-        return;
+        return true;
     // Emptying it waits for every reader to leave the log: here nobody is waited for, and a reader still
     // in it keeps it until a later commit.
     sqlite3_busy_handler(m_db, nullptr, nullptr);
     sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     setBusyTimeout(m_busyTimeout);
+    return true;
 }
 
 StoreCore::RowLog::RowLog(StoreCore& core, const TableInfo& table)

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+class LogCopier;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -58,11 +59,15 @@ public:
 
     // Opens the file for reading and writing, creating it when missing. Throws StoreError. Every
     // connection keeps the file whole for a copy of it alone: in the write-ahead log's journal mode each
-    // of its commits is copied into the file at once, and a log that has grown past its limit is emptied
-    // again as soon as nobody reads from it.
+    // of its commits is copied into the file at once (or moments later: copyCommitsLater), and a log that
+    // has grown past its limit is emptied again as soon as nobody reads from it.
     void open(const QString& path);
-    // Closes the file; open() may be called again.
+    // Closes the file, after the commits still to copy are in it; open() may be called again.
     void close();
+    // Until close(), this connection's commits are copied into the file `delay` after them by a thread and
+    // a connection of their own (LogCopier), those of a burst together: a commit waits for the log's sync
+    // only, not for the file's two syncs of the copy.
+    void copyCommitsLater(std::chrono::milliseconds delay);
     bool isOpen() const { return m_db != nullptr; }
     // How long a statement waits while another connection holds a lock it needs (0: it fails at once).
     // Applies from the next statement; kept across open().
@@ -117,8 +122,9 @@ public:
     void reportWrittenElsewhere();
     // Copies what the write-ahead log holds into the file, as far as no reader still needs it, and
     // empties a log larger than kLogSizeLimit once all of it is in the file. Never waits for anybody.
-    // Runs after every commit of this connection; a reader runs it when it lets go of its snapshot.
-    void copyLogIntoFile();
+    // Runs after every commit of this connection (see copyCommitsLater); a reader runs it when it lets go
+    // of its snapshot. False when a part of the log could not be copied yet.
+    bool copyLogIntoFile();
     static constexpr qint64 kLogSizeLimit = 4 * 1024 * 1024;
 
     // The rows of a table written since the last look, for a reader that keeps something derived from
@@ -233,6 +239,7 @@ private:
     // One change mask per open transaction level.
     std::vector<std::uint8_t> m_pending;
     std::vector<RowLog*> m_rowLogs;
+    std::unique_ptr<LogCopier> m_logCopier;
 };
 
 // ---- template members

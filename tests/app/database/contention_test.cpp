@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -50,11 +51,13 @@ private:
 class ContentionTest : public StoreFixture {
 protected:
     // The store with its own timeouts (opened now, before anybody else holds the file).
-    AppDatabase& dbWith(std::chrono::milliseconds busyTimeout, std::chrono::milliseconds retryInterval)
+    AppDatabase& dbWith(std::chrono::milliseconds busyTimeout, std::chrono::milliseconds retryInterval,
+                        std::chrono::milliseconds logCopyDelay = 100ms)
     {
         DatabaseConnection connection = openAppConnection(supportFolder(), documentsFolder());
         connection.busyTimeout = busyTimeout;
         connection.watchRetryInterval = retryInterval;
+        connection.logCopyDelay = logCopyDelay;
         m_db = std::make_unique<AppDatabase>(std::move(connection));
         m_db->core();
         return *m_db;
@@ -62,11 +65,15 @@ protected:
 
     // The first column of a query's first row in a copy of the database file alone, as a backup tool or the
     // sqlite3 shell would read it.
-    qint64 countInACopyOfTheFileAlone(const char* sql)
+    qint64 countInACopyOfTheFileAlone(const char* sql) { return countInACopy(sql, false); }
+    // The same in a copy of the file and its log, as a crash leaves them.
+    qint64 countInACopy(const char* sql, bool withTheLog)
     {
         const QString copy = m_dir.filePath(QStringLiteral("copy.sqlite"));
-        QFile::remove(copy);
-        if (!QFile::copy(databasePath(), copy))
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(copy + suffix);
+        if (!QFile::copy(databasePath(), copy)
+            || (withTheLog && !QFile::copy(databasePath() + QStringLiteral("-wal"), copy + QStringLiteral("-wal"))))
             return -1;
         sqlite3* db = nullptr;
         sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -155,6 +162,50 @@ TEST_F(ContentionTest, EditsAreSavedWhileABackupReadsItsSnapshotAndTheFileAloneH
         EXPECT_NO_THROW(runTask(store.insertTaskList(newList(QStringLiteral("Written meanwhile")))));
         EXPECT_EQ(snapshot.core().queryInt("SELECT count(*) FROM task_lists"), before) << "one moment's view";
     }
+    EXPECT_EQ(countInACopyOfTheFileAlone("SELECT count(*) FROM task_lists"), before + 1);
+}
+
+TEST_F(ContentionTest, ACommitIsInTheLogWhenItReturnsAndInTheFileAloneMomentsLater)
+{
+    AppDatabase& store = dbWith(0ms, 1h, 1500ms);
+    const qint64 before = store.core().queryInt("SELECT count(*) FROM task_lists").value_or(-1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countInACopyOfTheFileAlone("SELECT count(*) FROM task_lists") == before; },
+                                10000));
+    runTask(store.insertTaskList(newList(QStringLiteral("Written"))));
+    // The write did not wait for the copy; a crash now keeps it.
+    EXPECT_EQ(countInACopy("SELECT count(*) FROM task_lists", true), before + 1);
+    EXPECT_EQ(countInACopyOfTheFileAlone("SELECT count(*) FROM task_lists"), before);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return countInACopyOfTheFileAlone("SELECT count(*) FROM task_lists") == before + 1; }, 10000));
+}
+
+TEST_F(ContentionTest, ACopyThatAReaderHeldBackIsMadeOnceItLeavesWithoutAnotherCommit)
+{
+    AppDatabase& store = dbWith(0ms, 1h, 20ms);
+    const qint64 before = store.core().queryInt("SELECT count(*) FROM task_lists").value_or(-1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countInACopyOfTheFileAlone("SELECT count(*) FROM task_lists") == before; },
+                                10000));
+    OtherProcess reader(databasePath());
+    ASSERT_TRUE(reader.exec("BEGIN; SELECT count(*) FROM task_lists;"));
+    runTask(store.insertTaskList(newList(QStringLiteral("Written while read"))));
+    // Tried meanwhile, and kept from finishing.
+    EXPECT_FALSE(QTest::qWaitFor(
+        [&] { return countInACopyOfTheFileAlone("SELECT count(*) FROM task_lists") == before + 1; }, 300));
+    ASSERT_TRUE(reader.exec("ROLLBACK"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return countInACopyOfTheFileAlone("SELECT count(*) FROM task_lists") == before + 1; }, 10000));
+}
+
+TEST_F(ContentionTest, TheCommitsLeftToCopyAreInTheFileOnceTheStoreClosesWithoutWaitingForTheDelay)
+{
+    AppDatabase& store = dbWith(0ms, 1h, 1h);
+    const qint64 before = store.core().queryInt("SELECT count(*) FROM task_lists").value_or(-1);
+    runTask(store.insertTaskList(newList(QStringLiteral("Written last"))));
+    OtherProcess keepsTheLog(databasePath()); // the store's end is not the file's last connection
+    ASSERT_TRUE(keepsTheLog.exec("SELECT count(*) FROM task_lists"));
+    const auto closing = std::chrono::steady_clock::now();
+    m_db.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 30s);
     EXPECT_EQ(countInACopyOfTheFileAlone("SELECT count(*) FROM task_lists"), before + 1);
 }
 
