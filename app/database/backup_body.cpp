@@ -26,9 +26,6 @@ Json rowsJson(const std::vector<Row>& rows)
     return array;
 }
 
-// Pieces of about this size go to the sink.
-// Items between two counts of the progress.
-constexpr int kRowsPerStep = 1024;
 // Seconds whose milliseconds are exact and whose date is valid; any other value is read as the row does.
 constexpr qint64 kPlainSecs = 100'000'000'000;
 
@@ -243,16 +240,10 @@ void writeDatabaseJson(StoreCore& core, const ByteSink& out, WorkProgress* progr
     if (progress)
         progress->setTotal(core.queryInt("SELECT max(rowid) FROM tasks").value_or(0));
     text.append("],\"tasks\":[");
-    int sinceStep = 0;
-    qint64 counted = 0;
+    ProgressSteps steps(progress);
     std::string listId;
     writeLiveRows(core, tasks, buffer, [&](sqlite3_stmt* row) {
-        if (progress && ++sinceStep == kRowsPerStep) {
-            const qint64 rowid = sqlite3_column_int64(row, taskRowid);
-            progress->advance(rowid - counted);
-            counted = rowid;
-            sinceStep = 0;
-        }
+        steps.rowAt(sqlite3_column_int64(row, taskRowid));
         const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(row, taskListColumn));
         const int size = sqlite3_column_bytes(row, taskListColumn);
         listId.assign(id ? id : "", std::size_t(size));

@@ -41,3 +41,40 @@ private:
     std::atomic<qint64> m_done{0};
     std::atomic<bool> m_stop{false};
 };
+
+// Tells a WorkProgress of the rows a long run has gone through, one step of kRowsPerStep rows at a time:
+// no shared counter touched for every row, and a stop still takes effect within one step. Without a
+// progress it counts nothing.
+class ProgressSteps {
+public:
+    static constexpr int kRowsPerStep = 1024;
+
+    explicit ProgressSteps(WorkProgress* progress)
+        : m_progress(progress)
+    {
+    }
+
+    // One more row, one unit of the whole.
+    void row()
+    {
+        if (m_progress && ++m_sinceStep == kRowsPerStep) {
+            m_progress->advance(m_sinceStep);
+            m_sinceStep = 0;
+        }
+    }
+
+    // One more row of a read in rowid order, whose whole is the highest rowid: the rowids passed count.
+    void rowAt(qint64 rowid)
+    {
+        if (m_progress && ++m_sinceStep == kRowsPerStep) {
+            m_progress->advance(rowid - m_counted);
+            m_counted = rowid;
+            m_sinceStep = 0;
+        }
+    }
+
+private:
+    WorkProgress* m_progress;
+    int m_sinceStep = 0;
+    qint64 m_counted = 0;
+};

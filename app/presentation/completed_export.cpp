@@ -63,8 +63,6 @@ QCoro::Task<QByteArray> completedExportContent(AppDatabase& database, QString fo
 
 namespace {
 
-// Items between two counts of the progress.
-constexpr int kRowsPerStep = 1024;
 // Items whose texts are read together.
 constexpr std::size_t kBatchItems = 65536;
 
@@ -118,22 +116,12 @@ void scanTasks(StoreCore& core, std::string_view condition, EachRow&& eachRow)
         eachRow(readRow<Task>(lease.row(), positions, texts), lease.row().int64(rowidColumn));
 }
 
-void countRow(WorkProgress* progress, qint64 rowid, qint64& counted, int& sinceStep)
-{
-    if (progress && ++sinceStep == kRowsPerStep) {
-        progress->advance(rowid - counted);
-        counted = rowid;
-        sinceStep = 0;
-    }
-}
-
 void writeCalendar(StoreCore& core, const QSet<QString>& ids, Utf8Pieces& pieces, WorkProgress* progress)
 {
     pieces.add(icsCalendarStart());
-    qint64 counted = 0;
-    int sinceStep = 0;
+    ProgressSteps steps(progress);
     scanTasks(core, "deleted = 0", [&](const Task& task, qint64 rowid) {
-        countRow(progress, rowid, counted, sinceStep);
+        steps.rowAt(rowid);
         if (ids.contains(task.listId))
             pieces.add(taskAsIcs(task));
     });
@@ -160,12 +148,11 @@ void writeLists(StoreCore& core, CompletedExportWriter::Format format, const std
             core.prepare("SELECT list_id, date_time_completed, rowid FROM tasks WHERE deleted = 0 AND "
                          "date_time_completed IS NOT NULL");
         RepeatedTexts texts(1);
-        qint64 counted = 0;
-        int sinceStep = 0;
+        ProgressSteps steps(progress);
         QString listId;
         while (lease.step()) {
             const qint64 rowid = lease.row().int64(2);
-            countRow(progress, rowid, counted, sinceStep);
+            steps.rowAt(rowid);
             texts.read(lease.row(), 0, 0, listId);
             const auto found = listIndex.constFind(listId);
             if (found != listIndex.constEnd())
@@ -182,7 +169,7 @@ void writeLists(StoreCore& core, CompletedExportWriter::Format format, const std
     // written, the items would be spread over the whole table, each read a page the cache no longer holds.
     StoreCore::Lease lease = core.prepare("SELECT title, note FROM tasks WHERE rowid = ?");
     int currentList = -1;
-    int sinceStep = 0;
+    ProgressSteps steps(progress);
     Task item;
     std::vector<std::pair<qint64, std::size_t>> byRowid;
     // The batch's texts as stored (UTF-8): half the memory of decoded ones.
@@ -214,10 +201,7 @@ void writeLists(StoreCore& core, CompletedExportWriter::Format format, const std
                 writer.list(lists[std::size_t(place.list)]);
             }
             writer.item(item);
-            if (progress && ++sinceStep == kRowsPerStep) {
-                progress->advance(sinceStep);
-                sinceStep = 0;
-            }
+            steps.row();
         }
     }
     writer.end();
