@@ -68,8 +68,7 @@ private:
         }
         switch (column.kind) {
         case ColumnKind::Text: {
-            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, c));
-            const QByteArrayView text(data, sqlite3_column_bytes(m_statement, c));
+            const QByteArrayView text = Statement(m_statement).bytes(c);
             if (text.isValidUtf8()) {
                 appendJsonString(out, text);
             } else {
@@ -226,11 +225,10 @@ void writeDatabaseJson(StoreCore& core, const ByteSink& out, WorkProgress* progr
     const int listIdColumn = columnOf(lists, "id");
     text.append("{\"taskLists\":[");
     writeLiveRows(core, lists, buffer, [&](sqlite3_stmt* row) {
-        const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(row, listIdColumn));
-        const int size = sqlite3_column_bytes(row, listIdColumn);
-        listIdBytes.emplace(id ? id : "", std::size_t(size));
-        listIds.insert(engine::utf8Text(QByteArrayView(id, size)));
-        anyIdRepaired |= !QByteArrayView(id, size).isValidUtf8();
+        const QByteArrayView id = Statement(row).bytes(listIdColumn);
+        listIdBytes.emplace(id.isNull() ? "" : id.data(), std::size_t(id.size()));
+        listIds.insert(engine::utf8Text(id));
+        anyIdRepaired |= !id.isValidUtf8();
         return true;
     });
 
@@ -244,9 +242,8 @@ void writeDatabaseJson(StoreCore& core, const ByteSink& out, WorkProgress* progr
     std::string listId;
     writeLiveRows(core, tasks, buffer, [&](sqlite3_stmt* row) {
         steps.rowAt(sqlite3_column_int64(row, taskRowid));
-        const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(row, taskListColumn));
-        const int size = sqlite3_column_bytes(row, taskListColumn);
-        listId.assign(id ? id : "", std::size_t(size));
+        const QByteArrayView id = Statement(row).bytes(taskListColumn);
+        listId.assign(id.isNull() ? "" : id.data(), std::size_t(id.size()));
         if (listIdBytes.contains(listId))
             return true;
         // An item of a deleted list is left out.

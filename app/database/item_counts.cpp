@@ -203,10 +203,9 @@ StoredItemCountsKeeper::Scan StoredItemCountsKeeper::scanTable(StoreCore& core, 
         const qint64 tally = sqlite3_column_int64(s, 2);
         if (tally == 0)
             return;
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-        const int size = sqlite3_column_bytes(s, 1);
-        if (list < 0 || lastKey.size() != size || std::memcmp(lastKey.constData(), data, size_t(size)) != 0) {
-            lastKey = QByteArray(data ? data : "", size);
+        const QByteArrayView key = row.bytes(1);
+        if (list < 0 || lastKey != key) {
+            lastKey = key.toByteArray();
             const auto found = listIndex.constFind(lastKey);
             if (found != listIndex.cend()) {
                 list = found.value();
@@ -268,8 +267,7 @@ void StoredItemCountsKeeper::readRow(qint64 rowid)
         const qint64 tally = sqlite3_column_int64(s, 1);
         if (tally == 0)
             return;
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        const Slot slot = slotOf(listIndex(QByteArray(data ? data : "", sqlite3_column_bytes(s, 0))), tally);
+        const Slot slot = slotOf(listIndex(row.bytes(0).toByteArray()), tally);
         rowids.insert(at, rowid);
         m_rows.tallies.insert(slotAt, slot);
         add(slot, 1);

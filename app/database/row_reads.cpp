@@ -29,20 +29,19 @@ ColumnPositions::ColumnPositions(const Statement& statement, const TableInfo& ta
 
 void RepeatedTexts::read(const Statement& s, int position, int column, QString& value)
 {
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s.handle(), position));
-    if (!data) {
+    const QByteArrayView stored = s.bytes(position);
+    if (stored.isNull()) {
         value = s.text(position); // fails on NULL as a plain read does
         return;
     }
-    const int size = sqlite3_column_bytes(s.handle(), position);
     Last& last = m_last[std::size_t(column)];
-    if (last.set && last.utf8.size() == size && std::memcmp(last.utf8.constData(), data, std::size_t(size)) == 0) {
+    if (last.set && last.utf8 == stored) {
         value = last.text;
         return;
     }
-    last.utf8.resize(size); // keeps its buffer for the next miss
-    std::memcpy(last.utf8.data(), data, std::size_t(size));
-    last.text = engine::utf8Text(QByteArrayView(data, size));
+    last.utf8.resize(stored.size()); // keeps its buffer for the next miss
+    std::memcpy(last.utf8.data(), stored.data(), std::size_t(stored.size()));
+    last.text = engine::utf8Text(stored);
     last.set = true;
     value = last.text;
 }

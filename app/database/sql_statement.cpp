@@ -37,10 +37,19 @@ bool Statement::boolean(int column) const
 
 QString Statement::text(int column) const
 {
+    const QByteArrayView stored = bytes(column);
+    if (stored.isNull())
+        failNull(column);
+    return engine::utf8Text(stored);
+}
+
+QByteArrayView Statement::bytes(int column) const
+{
+    // The text first: it sets the size of the bytes it converts to.
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_handle, column));
     if (!data)
-        failNull(column);
-    return engine::utf8Text(QByteArrayView(data, sqlite3_column_bytes(m_handle, column)));
+        return {};
+    return QByteArrayView(data, sqlite3_column_bytes(m_handle, column));
 }
 
 QDateTime Statement::dateTime(int column) const
@@ -57,10 +66,10 @@ std::optional<qint64> Statement::optionalInt64(int column) const
 
 std::optional<QString> Statement::optionalText(int column) const
 {
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_handle, column));
-    if (!data)
+    const QByteArrayView stored = bytes(column);
+    if (stored.isNull())
         return std::nullopt;
-    return engine::utf8Text(QByteArrayView(data, sqlite3_column_bytes(m_handle, column)));
+    return engine::utf8Text(stored);
 }
 
 std::optional<QDateTime> Statement::optionalDateTime(int column) const

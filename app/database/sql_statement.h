@@ -28,6 +28,8 @@ public:
     // 0 is false, any other value true.
     bool boolean(int column) const;
     QString text(int column) const;
+    // A text as stored (UTF-8, unchecked), valid until the statement moves on; a null view for NULL.
+    QByteArrayView bytes(int column) const;
     // A UTC instant from whole seconds since 1970.
     QDateTime dateTime(int column) const;
 
