@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/backup_body.h"
+#include "database/completed_items.h"
 #include "domain/rows.h"
 
 #include <QByteArray>
@@ -41,11 +42,9 @@ QCoro::Task<QString> completedAsIcsStr(AppDatabase& database, QSet<QString> chos
 QCoro::Task<QByteArray> completedExportContent(AppDatabase& database, QString formatId,
                                                std::vector<TaskList> chosenLists, std::vector<Task> tasks);
 
-// Whether any live item of the chosen lists has been completed, read from the store.
-bool hasCompletedIn(StoreCore& core, const QSet<QString>& chosenListIds);
-
-// The same bytes as completedExportContent, written from the store in pieces: an item is read only when it
-// is written, so an export of a large store is never held in memory. `core` must read one snapshot (a
+// The same bytes as completedExportContent, written from the store in pieces (database/completed_items.h
+// reads them): an item is read only when it is written, so an export of a large store is never held in
+// memory. `core` must read one snapshot (a
 // read transaction held around the call). progress (optional) counts the items read. Throws StoreError,
 // and WorkProgress::Stopped once stopping was asked for.
 void writeCompletedExport(StoreCore& core, const QString& formatId, const std::vector<TaskList>& chosenLists,
