@@ -2,12 +2,18 @@
 #   - it includes a header of a layer above its own (or of no layer);
 #   - it writes to the store (a transaction, or the store core's insert, update, deleteWhere or execute)
 #     outside database/ and operations/, where every write of a user action belongs;
-#   - it reaches the store's core from widgets/ or screens/, which read through named functions.
+#   - it reaches the store's core from widgets/ or screens/, which read through named functions;
+#   - it holds storage code outside database/: the sqlite3 header, a sqlite3 call or a statement
+#     prepared, or SQL text;
+# and when it finds no source file at all (a wrong folder).
 # Run: cmake -DSOURCE_DIR=<repo>/app -P check_layers.cmake
 # Layers from the bottom up; a file may include its own layer, those below it and the engine.
+cmake_minimum_required(VERSION 3.20)
 set(layers domain database operations presentation services widgets screens)
-set(writing_layers domain database operations)
+set(writing_layers database operations)
 set(no_core_layers widgets screens)
+# The column table describes its own table to the store: the one piece of SQL text outside database/.
+set(sql_text_exceptions domain/table_info.cpp)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -16,14 +22,25 @@ endif()
 set(not_word "(^|[^A-Za-z0-9_])")
 set(store_write "${not_word}(transaction[ \t]*\\(|core(\\(\\))?[ \t]*(\\.|->)[ \t]*(insert|update|deleteWhere|execute|transaction)[^A-Za-z0-9_])")
 set(core_call "${not_word}core[ \t]*\\([ \t]*\\)")
+set(storage_call "${not_word}(sqlite3_[a-z_0-9]+|prepare)[ \t]*\\(")
+set(sql_text "\"[ \t]*(SELECT|INSERT|UPDATE|DELETE|REPLACE|CREATE|ALTER|DROP|PRAGMA|WITH|BEGIN|COMMIT|VACUUM)[ \t]")
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+if(NOT files)
+  message(FATAL_ERROR "No source file below ${SOURCE_DIR}: nothing was checked")
+endif()
 set(violations)
 foreach(file ${files})
   string(REGEX MATCH "^[^/]+" own ${file})
   list(FIND layers ${own} own_rank)
   if(own_rank EQUAL -1)
     continue() # the composition root at the top may include every layer
+  endif()
+  if(NOT own STREQUAL "database")
+    file(STRINGS ${SOURCE_DIR}/${file} sqlite_includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]sqlite3\\.h[>\"]")
+    if(sqlite_includes)
+      list(APPEND violations "${file} includes sqlite3.h outside database/")
+    endif()
   endif()
   file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
   foreach(line ${includes})
@@ -39,11 +56,27 @@ foreach(file ${files})
 
   list(FIND writing_layers ${own} writes_allowed)
   list(FIND no_core_layers ${own} core_forbidden)
-  if(writes_allowed EQUAL -1 OR NOT core_forbidden EQUAL -1)
+  set(storage_forbidden OFF)
+  set(sql_forbidden OFF)
+  if(NOT own STREQUAL "database")
+    set(storage_forbidden ON)
+    list(FIND sql_text_exceptions ${file} sql_allowed)
+    if(sql_allowed EQUAL -1)
+      set(sql_forbidden ON)
+    endif()
+  endif()
+  if(writes_allowed EQUAL -1 OR NOT core_forbidden EQUAL -1 OR storage_forbidden)
     file(STRINGS ${SOURCE_DIR}/${file} lines)
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "//.*" "" code "${line}")
-      if(writes_allowed EQUAL -1 AND code MATCHES "${store_write}")
+      string(REPLACE ";" "" code "${code}") # a list separator to CMake
+      if(storage_forbidden AND code MATCHES "${storage_call}")
+        string(STRIP "${code}" code)
+        list(APPEND violations "${file} runs SQLite outside database/: ${code}")
+      elseif(sql_forbidden AND code MATCHES "${sql_text}")
+        string(STRIP "${code}" code)
+        list(APPEND violations "${file} holds SQL text outside database/: ${code}")
+      elseif(writes_allowed EQUAL -1 AND code MATCHES "${store_write}")
         string(STRIP "${code}" code)
         list(APPEND violations "${file} writes to the store outside database/ and operations/: ${code}")
       elseif(NOT core_forbidden EQUAL -1 AND code MATCHES "${core_call}")

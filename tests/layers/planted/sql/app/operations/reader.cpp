@@ -1,0 +1,2 @@
+// Planted: SQL text outside database/.
+const char* const kEveryTask = "SELECT id FROM tasks";

@@ -1,0 +1,2 @@
+// Planted: the sqlite3 header outside database/.
+#include <sqlite3.h>
