@@ -18,11 +18,6 @@
 
 namespace {
 
-bool isTimed(const ItemKind& type)
-{
-    return type.isTimed();
-}
-
 // The rule of a new series: anchored at the deadline's local time when it has no anchor of its own.
 // Without a deadline the text stays as it is.
 QString seriesRuleText(const TaskEditorData& working)
@@ -87,7 +82,7 @@ QCoro::Task<NewItemSaveOutcome> NewItemSaver::save(TaskEditorData working)
     working.listId = *target;
     TaskEditorData result = working.copy();
 
-    if (isTimed(result.type) && result.recurrenceJson && !result.recurrenceJson->isEmpty()) {
+    if (result.type.isTimed() && result.recurrenceJson && !result.recurrenceJson->isEmpty()) {
         result.recurrenceJson = seriesRuleText(result);
         co_await storeSeries(result, restoresNoted);
     } else {

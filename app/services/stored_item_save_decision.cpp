@@ -6,26 +6,22 @@
 
 namespace {
 
-bool isTimed(const ItemKind& type)
-{
-    return type.isTimed();
-}
-
 // The words of the questions and messages, from the working copy's type.
 struct Words {
     explicit Words(const ItemKind& type)
         : type(typeWord(type))
-        , Type(typeWordCapitalised(type))
+        , typeCapitalised(typeWordCapitalised(type))
         , aType(typeWordWithArticle(type))
         , deadline(type == ItemKind::Appointment ? QStringLiteral("appointment time") : QStringLiteral("deadline"))
-        , Deadline(type == ItemKind::Appointment ? QStringLiteral("Appointment time") : QStringLiteral("Deadline"))
+        , deadlineCapitalised(type == ItemKind::Appointment ? QStringLiteral("Appointment time")
+                                                            : QStringLiteral("Deadline"))
     {
     }
     QString type;
-    QString Type;
+    QString typeCapitalised;
     QString aType;
     QString deadline;
-    QString Deadline;
+    QString deadlineCapitalised;
 };
 
 const QString kItemGone = QStringLiteral("This item no longer exists.");
@@ -39,7 +35,7 @@ QCoro::Task<StoredItemSaveDecision> decideStoredItemSave(Task stored, TaskEditor
 
     const Task row = working.toDbTask(stored.id);
     const bool wasDone = stored.dateTimeCompleted.has_value();
-    const bool timed = isTimed(working.type);
+    const bool timed = working.type.isTimed();
     const bool wasMember = stored.seriesId.has_value();
     const bool stillMember = timed && working.seriesId.has_value();
     const bool repeatRemoved = timed && wasMember && !working.seriesId;
@@ -65,7 +61,7 @@ QCoro::Task<StoredItemSaveDecision> decideStoredItemSave(Task stored, TaskEditor
     // Out of the series, stored on its own; culling then ends a series this left without items.
     const auto detach = [&] {
         decision.plan.write = Write::detach;
-        decision.message = words.Type + QStringLiteral(" detached from sequence");
+        decision.message = words.typeCapitalised + QStringLiteral(" detached from sequence");
         decision.goneMessage = kItemGone;
         return decision;
     };
@@ -97,7 +93,7 @@ QCoro::Task<StoredItemSaveDecision> decideStoredItemSave(Task stored, TaskEditor
     if (!wasDone && stillMember && (deadlineChanged || deadlineRemoved)) {
         if (deadlineRemoved || dayChanged) {
             const QString title =
-                words.Deadline + (deadlineRemoved ? QStringLiteral(" removed") : QStringLiteral(" changed"));
+                words.deadlineCapitalised + (deadlineRemoved ? QStringLiteral(" removed") : QStringLiteral(" changed"));
             const QString message =
                 deadlineRemoved
                     ? QStringLiteral("You've removed the %1 for this %2, but it's a member of a repeat series. You can "
@@ -121,7 +117,7 @@ QCoro::Task<StoredItemSaveDecision> decideStoredItemSave(Task stored, TaskEditor
             QStringLiteral("You've changed the %1: do you want it to apply to all the %2s in the repeat series or just "
                            "this one?")
                 .arg(words.deadline, words.type),
-            words.Deadline + QStringLiteral(" changed"));
+            words.deadlineCapitalised + QStringLiteral(" changed"));
         switch (answer.value_or(RepeatTaskDetachOrAllOrCancelAction::cancel)) {
         case RepeatTaskDetachOrAllOrCancelAction::detachFromSeries:
             co_return detach();
@@ -146,10 +142,10 @@ QCoro::Task<StoredItemSaveDecision> decideStoredItemSave(Task stored, TaskEditor
         decision.refreshAlarms = timed && (alarmsDiffer(stored, row) || stored.type != row.type);
         if (!wasDone && newRepeat) {
             // A repeat needs a deadline to start from: the edits are kept, the repeat is not.
-            decision.message =
-                QStringLiteral("%1 saved, but it does not repeat: a repeat needs %2.")
-                    .arg(words.Type, words.type == QLatin1String("appointment") ? QStringLiteral("an appointment time")
-                                                                                : QStringLiteral("a deadline"));
+            decision.message = QStringLiteral("%1 saved, but it does not repeat: a repeat needs %2.")
+                                   .arg(words.typeCapitalised, words.type == QLatin1String("appointment")
+                                                                   ? QStringLiteral("an appointment time")
+                                                                   : QStringLiteral("a deadline"));
         }
         co_return decision;
     }
