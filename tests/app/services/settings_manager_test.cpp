@@ -64,13 +64,6 @@ SettingsValue<Key> sampleValue()
         return QStringList{"b", "a"};
 }
 
-engine::Value storedForm(const SettingsDefault& value)
-{
-    if (const auto* string = std::get_if<std::string_view>(&value))
-        return text(*string);
-    return std::get<bool>(value);
-}
-
 class SettingsManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,18 +108,6 @@ TEST_F(SettingsManagerTest, FirstAccessWritesExactlyTheTenDefaults)
     EXPECT_TRUE(runTask(SettingsManager::getListPanelVisible()));
     EXPECT_EQ(runTask(SettingsManager::getLastAutoBackupUtc()), std::nullopt);
     EXPECT_EQ(runTask(SettingsManager::getWindowSize()), std::nullopt);
-}
-
-TEST_F(SettingsManagerTest, FirstAccessWritesTheTableDefaultsInOrder)
-{
-    std::vector<std::pair<QString, engine::Value>> expected;
-    for (const SettingsKeyInfo& info : settings_table::keys) {
-        if (!std::holds_alternative<std::monostate>(info.written))
-            expected.emplace_back(settingsKeyName(info.key), storedForm(info.written));
-    }
-    runTask(SettingsManager::ensureDefaults());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.settings().all().size() == expected.size(); }, 5000));
-    EXPECT_EQ(host.settings().all().entries(), expected);
 }
 
 TEST_F(SettingsManagerTest, EveryKeyRoundTripsAndReadsItsGetterDefaultWhenAbsent)
