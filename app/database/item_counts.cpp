@@ -194,11 +194,10 @@ StoredItemCountsKeeper::Scan StoredItemCountsKeeper::scanTable(StoreCore& core, 
     // one list mostly stand together, so the list id is looked up once per run of them.
     QByteArray lastKey;
     int list = -1;
-    qint64 read = 0;
+    // A stop asked for ends the read at the next step.
+    ProgressSteps steps(progress);
     core.query(kScanRows, {}, [&](const Statement& row) {
-        // A step every 1024 rows: a stop asked for ends the read there.
-        if (progress && ++read % 1024 == 0)
-            progress->advance(1024);
+        steps.row();
         sqlite3_stmt* s = row.handle();
         const qint64 tally = sqlite3_column_int64(s, 2);
         if (tally == 0)
