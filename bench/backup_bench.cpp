@@ -41,7 +41,7 @@
 #include "domain/work_progress.h"
 #include "engine/whole_file_writer.h"
 #include "presentation/completed_export.h"
-#include "services/backup_manager.h"
+#include "services/files/backup_manager.h"
 #include "user_store.h"
 
 #include <QCoreApplication>

@@ -23,9 +23,9 @@
 #include "operations/app_connection.h"
 #include "presentation/list_order.h"
 #include "screens/tasks_list_screen.h"
-#include "services/background_work.h"
-#include "services/entry_fades.h"
-#include "services/list_operations.h"
+#include "services/animation/entry_fades.h"
+#include "services/editing/list_operations.h"
+#include "services/work/background_work.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/list_labels.h"
 

@@ -12,9 +12,9 @@
 #include "operations/app_connection.h"
 #include "screens/multi_task_add_widget.h"
 #include "screens/tasks_list_screen.h"
-#include "services/entry_fades.h"
-#include "services/list_operations.h"
-#include "services/multi_task_add_saver.h"
+#include "services/animation/entry_fades.h"
+#include "services/editing/list_operations.h"
+#include "services/editing/multi_task_add_saver.h"
 #include "widgets/kit/app_theme.h"
 
 #include <QApplication>

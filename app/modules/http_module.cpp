@@ -1,7 +1,7 @@
 // The network module: the app's HTTP over QNetworkAccessManager, in a library of its own that the app
-// loads at its first request (services/http_session.h).
+// loads at its first request (services/net/http_session.h).
 
-#include "services/http_session.h"
+#include "services/net/http_session.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,7 +1,7 @@
 // The animation module: Lottie files drawn by rlottie, in a library of its own that the app loads at its
-// first animation (services/lottie_animation.h).
+// first animation (services/animation/lottie_animation.h).
 
-#include "services/lottie_animation.h"
+#include "services/animation/lottie_animation.h"
 
 #include <rlottie.h>
 

@@ -2,9 +2,9 @@
 
 #include "domain/clock.h"
 #include "domain/detached_task.h"
-#include "services/account_flows.h"
+#include "services/account/account_flows.h"
+#include "services/account/device_list.h"
 #include "services/app_state.h"
-#include "services/device_list.h"
 #include "widgets/account_fields.h"
 #include "widgets/account_icons.h"
 #include "widgets/kit/app_bar.h"

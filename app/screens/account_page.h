@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/auth_api.h"
+#include "services/account/auth_api.h"
 
 #include <QWidget>
 

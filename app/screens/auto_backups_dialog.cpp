@@ -2,7 +2,7 @@
 
 #include "screens/editor_icons.h"
 #include "screens/settings_icons.h"
-#include "services/backup_manager.h"
+#include "services/files/backup_manager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

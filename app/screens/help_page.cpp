@@ -1,7 +1,7 @@
 #include "screens/help_page.h"
 
 #include "domain/note_links.h"
-#include "services/package_info.h"
+#include "services/platform/package_info.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/kit_icons.h"

@@ -3,7 +3,7 @@
 #include "screens/state_card_actions.h"
 #include "screens/tasks_list_screen.h"
 #include "services/app_state.h"
-#include "services/list_operations.h"
+#include "services/editing/list_operations.h"
 #include "widgets/rename_list_dialog.h"
 
 #include <QPointer>

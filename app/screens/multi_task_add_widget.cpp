@@ -7,7 +7,7 @@
 #include "screens/task_editor_form_buttons.h"
 #include "screens/task_editor_pickers.h"
 #include "services/app_state.h"
-#include "services/prompter.h"
+#include "services/seams/prompter.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "presentation/multi_add.h"
-#include "services/multi_task_add_saver.h"
+#include "services/editing/multi_task_add_saver.h"
 
 #include <QPlainTextEdit>
 #include <QString>

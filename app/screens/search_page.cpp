@@ -2,9 +2,9 @@
 
 #include "database/app_database.h"
 #include "screens/editor_sheets.h"
-#include "services/app_snack_bar.h"
 #include "services/app_state.h"
-#include "services/search_runner.h"
+#include "services/seams/app_snack_bar.h"
+#include "services/search/search_runner.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/app_theme.h"

@@ -2,7 +2,7 @@
 
 #include "domain/detached_task.h"
 #include "presentation/editor_form_rules.h"
-#include "services/prompter.h"
+#include "services/seams/prompter.h"
 #include "widgets/kit/bottom_sheet.h"
 
 #include <QEvent>

@@ -3,7 +3,7 @@
 // Pieces shared by the editor sheets: the drag handle at their top, the scrolling area below their
 // button row, whose height follows the window, and how they close.
 
-#include "services/prompter.h"
+#include "services/seams/prompter.h"
 
 #include <QScrollArea>
 #include <QWidget>

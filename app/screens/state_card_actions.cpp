@@ -2,7 +2,7 @@
 
 #include "screens/editor_sheets.h"
 #include "services/app_state.h"
-#include "services/task_operations.h"
+#include "services/editing/task_operations.h"
 
 StateCardActions::StateCardActions(AppState* state, EditorKey* editorKey)
     : m_state(state)

@@ -9,7 +9,7 @@
 #include "screens/sheet_parts.h"
 #include "screens/task_editor_form_buttons.h"
 #include "screens/task_editor_pickers.h"
-#include "services/prompter.h"
+#include "services/seams/prompter.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_theme.h"
 #include "widgets/kit/bottom_sheet.h"

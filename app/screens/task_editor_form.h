@@ -4,7 +4,7 @@
 #include "presentation/deadline_undo.h"
 #include "presentation/editor_key.h"
 #include "presentation/task_editor_data.h"
-#include "services/prompter.h"
+#include "services/seams/prompter.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "engine/channel_client.h"
 #include "engine/channels.h"
-#include "services/prompter.h"
+#include "services/seams/prompter.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "domain/rows.h"
 #include "presentation/task_editor_data.h"
-#include "services/entry_fades.h"
+#include "services/animation/entry_fades.h"
 
 #include <QDateTime>
 #include <QObject>

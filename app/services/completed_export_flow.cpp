@@ -5,11 +5,11 @@
 #include "domain/clock.h"
 #include "domain/work_progress.h"
 #include "presentation/completed_export.h"
-#include "services/app_snack_bar.h"
 #include "services/app_state.h"
-#include "services/background_work.h"
-#include "services/backup_manager.h"
-#include "services/export_dialogs.h"
+#include "services/files/backup_manager.h"
+#include "services/files/export_dialogs.h"
+#include "services/seams/app_snack_bar.h"
+#include "services/work/background_work.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/account_prompts.h"
+#include "services/account/account_prompts.h"
 #include "widgets/kit/app_dialog.h"
 
 class QLabel;

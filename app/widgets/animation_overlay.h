@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/task_animations.h"
+#include "services/animation/task_animations.h"
 #include "widgets/kit/overlay_widget.h"
 
 #include <QList>

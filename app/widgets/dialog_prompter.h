@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/prompter.h"
+#include "services/seams/prompter.h"
 
 #include <QObject>
 

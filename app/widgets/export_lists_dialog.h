@@ -1,7 +1,7 @@
 #pragma once
 
 #include "presentation/export_list_choice.h"
-#include "services/prompter.h"
+#include "services/seams/prompter.h"
 #include "widgets/kit/app_dialog.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "widgets/list_labels.h"
 
 #include "database/app_database.h"
-#include "services/off_thread_runner.h"
+#include "services/work/off_thread_runner.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_style.h"
 #include "widgets/kit/app_theme.h"

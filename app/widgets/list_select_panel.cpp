@@ -2,7 +2,7 @@
 
 #include "domain/detached_task.h"
 #include "services/app_state.h"
-#include "services/settings_manager.h"
+#include "services/settings/settings_manager.h"
 #include "widgets/app_messages.h"
 #include "widgets/list_labels.h"
 

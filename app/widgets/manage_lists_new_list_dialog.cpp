@@ -1,6 +1,6 @@
 #include "widgets/manage_lists_new_list_dialog.h"
 
-#include "services/list_operations.h"
+#include "services/editing/list_operations.h"
 #include "widgets/app_messages.h"
 #include "widgets/kit/app_style.h"
 #include "widgets/kit/app_theme.h"

@@ -1,6 +1,6 @@
 #include "widgets/rename_list_dialog.h"
 
-#include "services/list_operations.h"
+#include "services/editing/list_operations.h"
 #include "widgets/app_messages.h"
 
 #include <QLineEdit>

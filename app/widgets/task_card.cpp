@@ -1,7 +1,7 @@
 #include "widgets/task_card.h"
 
-#include "services/entry_fades.h"
-#include "services/prompter.h"
+#include "services/animation/entry_fades.h"
+#include "services/seams/prompter.h"
 #include "widgets/card_actions.h"
 #include "widgets/card_icons.h"
 #include "widgets/kit/app_theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/app_dialogs.h"
+#include "services/seams/app_dialogs.h"
 
 // The app's dialogs shown through the window's navigator (see app_messages.h).
 class WindowDialogs : public AppDialogs {

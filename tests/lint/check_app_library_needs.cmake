@@ -1,6 +1,6 @@
 # Fails when the app library needs, at its loading, a library that only its modules may load: Qt's
 # network library (with Kerberos, proxies and resolvers) and the Lottie renderer are loaded at their first
-# use (app/services/app_modules.h), not by every start.
+# use (app/services/platform/app_modules.h), not by every start.
 # Run: cmake -DOBJDUMP=<program> -DLIBRARY=<libbrambleworx_app.so> -P check_app_library_needs.cmake
 
 if(NOT OBJDUMP OR NOT LIBRARY)

@@ -3,7 +3,7 @@
 // The text of a backup of a test's store, as the app writes it, whole in memory.
 
 #include "database/app_database.h"
-#include "services/backup_manager.h"
+#include "services/files/backup_manager.h"
 
 #include <QByteArray>
 #include <QString>

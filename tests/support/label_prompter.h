@@ -8,7 +8,7 @@
 //   prompter.queue("Entire series.");
 //   prompter.queueLists({"list-1"});  // a choice of lists answers with these ids
 
-#include "services/prompter.h"
+#include "services/seams/prompter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 //   SyncScheduler scheduler(db, onResult, onError, 30s, 2s, runner, timers);
 //   timers.advance(2s); // fires what fell due, in time order
 
-#include "services/timer_source.h"
+#include "services/platform/timer_source.h"
 
 #include <algorithm>
 #include <memory>

@@ -8,7 +8,7 @@
 //   runTask(BackupManager::restoreBackupFile(&page, db));
 //   EXPECT_EQ(panels.asked().front().groups.front().filter(), "Backup (*.json)");
 
-#include "services/file_panels.h"
+#include "services/files/file_panels.h"
 
 #include <deque>
 

@@ -8,7 +8,7 @@
 //   runTask(operation());
 //   EXPECT_EQ(prompter.asked().front().title, "Repeating item");
 
-#include "services/prompter.h"
+#include "services/seams/prompter.h"
 
 #include <deque>
 #include <optional>

@@ -3,7 +3,7 @@
 
 #ifdef BRAMBLEWORX_TESTS_LINK_APP
 #include "domain/timezone_utils.h"
-#include "services/background_work.h"
+#include "services/work/background_work.h"
 #endif
 
 #include <QApplication>

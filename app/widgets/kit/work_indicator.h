@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/long_work_display.h"
+#include "services/seams/long_work_display.h"
 #include "widgets/kit/overlay_widget.h"
 
 #include <QPointer>

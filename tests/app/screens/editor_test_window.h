@@ -8,7 +8,7 @@
 #include "support/test_host.h"
 
 #include "presentation/editor_key.h"
-#include "services/settings_manager.h"
+#include "services/settings/settings_manager.h"
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/app_keys.h"
 #include "widgets/kit/bottom_sheet.h"

@@ -4,7 +4,7 @@
 #include "presentation/help_text.h"
 #include "screens/help_page.h"
 #include "screens/main_menu.h"
-#include "services/package_info.h"
+#include "services/platform/package_info.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/page_column.h"
 

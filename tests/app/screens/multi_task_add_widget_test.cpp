@@ -6,7 +6,7 @@
 #include "screens/multi_task_add_widget.h"
 #include "screens/task_editor_form.h"
 #include "screens/task_editor_pickers.h"
-#include "services/app_snack_bar.h"
+#include "services/seams/app_snack_bar.h"
 #include "widgets/kit/bottom_sheet.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "app/widgets/list_widgets_fixture.h"
 #include "presentation/editor_key.h"
 #include "screens/home_page.h"
-#include "services/app_snack_bar.h"
+#include "services/seams/app_snack_bar.h"
 #include "support/store_fixture.h"
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/virtual_list.h"

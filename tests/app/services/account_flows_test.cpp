@@ -3,12 +3,12 @@
 #include "support/store_fixture.h"
 #include "support/test_host.h"
 
-#include "services/account_flows.h"
-#include "services/account_prompts.h"
-#include "services/app_snack_bar.h"
-#include "services/credential_store.h"
-#include "services/settings_manager.h"
-#include "services/sync_service.h"
+#include "services/account/account_flows.h"
+#include "services/account/account_prompts.h"
+#include "services/seams/app_snack_bar.h"
+#include "services/settings/credential_store.h"
+#include "services/settings/settings_manager.h"
+#include "services/sync/sync_service.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 #include "support/run_task.h"
 #include "support/test_host.h"
 
-#include "services/auth_api.h"
-#include "services/auth_api_exception.h"
-#include "services/credential_store.h"
-#include "services/settings_manager.h"
+#include "services/account/auth_api.h"
+#include "services/net/auth_api_exception.h"
+#include "services/settings/credential_store.h"
+#include "services/settings/settings_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "domain/completed_exports.h"
 #include "engine/whole_file_writer.h"
 #include "services/app_state.h"
-#include "services/backup_manager.h"
-#include "services/credential_store.h"
+#include "services/files/backup_manager.h"
+#include "services/settings/credential_store.h"
 
 #include <QDir>
 #include <QFile>

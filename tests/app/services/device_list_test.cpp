@@ -1,5 +1,5 @@
 #include "domain/timezone_utils.h"
-#include "services/device_list.h"
+#include "services/account/device_list.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "support/run_task.h"
 #include "support/test_host.h"
 
-#include "services/app_snack_bar.h"
-#include "services/entry_fades.h"
-#include "services/notification_manager.h"
-#include "services/settings_manager.h"
-#include "services/task_operations.h"
+#include "services/animation/entry_fades.h"
+#include "services/desktop/notification_manager.h"
+#include "services/editing/task_operations.h"
+#include "services/seams/app_snack_bar.h"
+#include "services/settings/settings_manager.h"
 
 #include <functional>
 #include <memory>

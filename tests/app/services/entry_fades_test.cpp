@@ -1,4 +1,4 @@
-#include "services/entry_fades.h"
+#include "services/animation/entry_fades.h"
 #include "support/run_task.h"
 
 #include <QElapsedTimer>

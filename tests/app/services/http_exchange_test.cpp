@@ -1,9 +1,9 @@
 #include "support/run_task.h"
 
-#include "services/app_modules.h"
-#include "services/auth_api_exception.h"
-#include "services/http_exchange.h"
-#include "services/http_session.h"
+#include "services/net/auth_api_exception.h"
+#include "services/net/http_exchange.h"
+#include "services/net/http_session.h"
+#include "services/platform/app_modules.h"
 
 #include <gtest/gtest.h>
 

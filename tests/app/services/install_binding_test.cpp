@@ -1,4 +1,4 @@
-#include "services/install_binding.h"
+#include "services/desktop/install_binding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/services/operations_fixture.h"
 
-#include "services/list_to_save_into.h"
+#include "services/editing/list_to_save_into.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/services/edit_operations_fixture.h"
 
-#include "services/move_operations.h"
+#include "services/editing/move_operations.h"
 
 namespace {
 

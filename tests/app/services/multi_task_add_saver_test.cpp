@@ -1,6 +1,6 @@
 #include "app/services/operations_fixture.h"
 
-#include "services/multi_task_add_saver.h"
+#include "services/editing/multi_task_add_saver.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "app/services/operations_fixture.h"
 
 #include "domain/recurrence_rule.h"
-#include "services/new_item_saver.h"
-#include "services/notification_manager.h"
+#include "services/desktop/notification_manager.h"
+#include "services/editing/new_item_saver.h"
 
 #include <QSignalSpy>
 

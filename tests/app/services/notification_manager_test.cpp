@@ -1,5 +1,5 @@
-#include "services/notification_manager.h"
-#include "services/settings_manager.h"
+#include "services/desktop/notification_manager.h"
+#include "services/settings/settings_manager.h"
 
 #include "support/run_task.h"
 #include "support/test_host.h"

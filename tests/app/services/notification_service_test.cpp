@@ -1,4 +1,4 @@
-#include "services/notification_service.h"
+#include "services/platform/notification_service.h"
 
 #include "engine/channels.h"
 #include "support/run_task.h"

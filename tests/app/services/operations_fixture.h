@@ -14,8 +14,8 @@
 #include "domain/local_time.h"
 #include "domain/occurrence.h"
 #include "domain/series_template.h"
-#include "services/app_snack_bar.h"
-#include "services/settings_manager.h"
+#include "services/seams/app_snack_bar.h"
+#include "services/settings/settings_manager.h"
 
 #include <set>
 #include <utility>

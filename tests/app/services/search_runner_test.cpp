@@ -1,10 +1,10 @@
-#include "services/search_runner.h"
+#include "services/search/search_runner.h"
 
 #include "database/store_queries.h"
 #include "domain/recurrence_rule.h"
 #include "domain/series_template.h"
 #include "domain/timezone_utils.h"
-#include "services/background_work.h"
+#include "services/work/background_work.h"
 #include "support/store_fixture.h"
 
 #include <gtest/gtest.h>

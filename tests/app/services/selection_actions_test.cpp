@@ -1,6 +1,6 @@
 #include "app/services/edit_operations_fixture.h"
 
-#include "services/selection_actions.h"
+#include "services/editing/selection_actions.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "services/credential_store.h"
-#include "services/package_info.h"
-#include "services/settings_manager.h"
+#include "services/platform/package_info.h"
+#include "services/settings/credential_store.h"
+#include "services/settings/settings_manager.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
 

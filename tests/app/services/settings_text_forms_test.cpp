@@ -1,5 +1,5 @@
 #include "domain/local_time.h"
-#include "services/settings_manager.h"
+#include "services/settings/settings_manager.h"
 
 #include <gtest/gtest.h>
 

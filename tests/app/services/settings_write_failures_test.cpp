@@ -3,9 +3,9 @@
 // as no draft.
 
 #include "engine/channel_client.h"
-#include "services/app_snack_bar.h"
-#include "services/settings_manager.h"
-#include "services/settings_write_status.h"
+#include "services/seams/app_snack_bar.h"
+#include "services/settings/settings_manager.h"
+#include "services/settings/settings_write_status.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
 

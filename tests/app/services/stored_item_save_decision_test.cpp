@@ -2,7 +2,7 @@
 #include "support/run_task.h"
 #include "support/time_fixtures.h"
 
-#include "services/stored_item_save_decision.h"
+#include "services/editing/stored_item_save_decision.h"
 
 #include <QRegularExpression>
 

@@ -3,7 +3,7 @@
 #include "database/series_maintenance.h"
 #include "domain/ids.h"
 #include "operations/series_edits.h"
-#include "services/stored_item_saver.h"
+#include "services/editing/stored_item_saver.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "services/auth_api_exception.h"
-#include "services/sync_replies.h"
+#include "services/net/auth_api_exception.h"
+#include "services/sync/sync_replies.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "support/store_fixture.h"
 #include "support/test_host.h"
 
-#include "services/credential_store.h"
-#include "services/settings_manager.h"
+#include "services/settings/credential_store.h"
+#include "services/settings/settings_manager.h"
 
-#include "services/sync_scheduler.h"
+#include "services/sync/sync_scheduler.h"
 
 #include <QTimer>
 

@@ -4,11 +4,11 @@
 
 #include "database/sync_merge.h"
 #include "domain/work_progress.h"
-#include "services/auth_api_exception.h"
-#include "services/credential_store.h"
-#include "services/http_exchange.h"
-#include "services/settings_manager.h"
-#include "services/sync_service.h"
+#include "services/net/auth_api_exception.h"
+#include "services/net/http_exchange.h"
+#include "services/settings/credential_store.h"
+#include "services/settings/settings_manager.h"
+#include "services/sync/sync_service.h"
 
 #include <QTest>
 #include <QThread>

@@ -3,11 +3,11 @@
 #include "support/test_host.h"
 
 #include "domain/series_template.h"
-#include "services/auth_api.h"
-#include "services/auth_api_exception.h"
-#include "services/credential_store.h"
-#include "services/settings_manager.h"
-#include "services/sync_service.h"
+#include "services/account/auth_api.h"
+#include "services/net/auth_api_exception.h"
+#include "services/settings/credential_store.h"
+#include "services/settings/settings_manager.h"
+#include "services/sync/sync_service.h"
 
 #include <map>
 #include <random>

@@ -1,4 +1,4 @@
-#include "services/sync_wire.h"
+#include "services/sync/sync_wire.h"
 
 #include "support/sample_rows.h"
 

@@ -1,4 +1,4 @@
-#include "services/task_animations.h"
+#include "services/animation/task_animations.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "app/services/operations_fixture.h"
 
-#include "services/entry_fades.h"
-#include "services/store_write_gate.h"
-#include "services/task_operations.h"
+#include "services/animation/entry_fades.h"
+#include "services/editing/task_operations.h"
+#include "services/work/store_write_gate.h"
 
 #include <gmock/gmock.h>
 

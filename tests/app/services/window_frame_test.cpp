@@ -1,4 +1,4 @@
-#include "services/window_frame.h"
+#include "services/desktop/window_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "widgets/animation_overlay.h"
 
-#include "services/settings_manager.h"
+#include "services/settings/settings_manager.h"
 #include "support/run_task.h"
 #include "support/test_host.h"
 

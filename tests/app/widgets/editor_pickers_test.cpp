@@ -4,7 +4,7 @@
 #include "screens/editor_pickers.h"
 #include "screens/task_editor_form.h"
 #include "screens/task_editor_pickers.h"
-#include "services/settings_manager.h"
+#include "services/settings/settings_manager.h"
 #include "widgets/kit/app_dialog.h"
 #include "widgets/kit/bottom_sheet.h"
 #include "widgets/kit/wheel_picker.h"

@@ -1,4 +1,4 @@
-#include "services/export_dialogs.h"
+#include "services/files/export_dialogs.h"
 
 #include "support/run_task.h"
 #include "widgets/dialog_prompter.h"

@@ -1,7 +1,7 @@
 #include "list_widgets_fixture.h"
 
 #include "presentation/list_order.h"
-#include "services/list_operations.h"
+#include "services/editing/list_operations.h"
 #include "widgets/app_messages.h"
 #include "widgets/list_labels.h"
 #include "widgets/list_select_panel.h"

@@ -3,7 +3,7 @@
 
 #include "presentation/list_order.h"
 #include "screens/main_menu.h"
-#include "services/list_operations.h"
+#include "services/editing/list_operations.h"
 #include "support/queued_prompter.h"
 #include "widgets/dialog_prompter.h"
 #include "widgets/kit/drawer.h"

@@ -1,6 +1,6 @@
 #include "list_widgets_fixture.h"
 
-#include "services/list_operations.h"
+#include "services/editing/list_operations.h"
 #include "widgets/rename_list_dialog.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "widgets/task_card.h"
 
-#include "services/entry_fades.h"
+#include "services/animation/entry_fades.h"
 #include "support/queued_prompter.h"
 #include "support/run_task.h"
 #include "widgets/card_actions.h"
