@@ -1,5 +1,5 @@
 # Fails when a file of the app library breaks the layers:
-#   - it includes a header of a layer above its own (or of no layer);
+#   - it includes a header of a layer above its own (or of no layer), or in services/ of a room above its own;
 #   - it writes to the store (a transaction, or the store core's insert, update, deleteWhere or execute)
 #     outside database/ and operations/, where every write of a user action belongs;
 #   - it reaches the store's core from widgets/ or screens/, which read through named functions;
@@ -12,6 +12,8 @@ cmake_minimum_required(VERSION 3.20)
 set(layers domain database operations presentation services widgets screens)
 set(writing_layers database operations)
 set(no_core_layers widgets screens)
+# The rooms of services/ from the bottom up; its top (the application state) comes last.
+set(service_rooms work seams platform search settings net desktop animation sync account editing files top)
 # The column table describes its own table to the store: the one piece of SQL text outside database/.
 set(sql_text_exceptions domain/table_info.cpp)
 
@@ -24,6 +26,15 @@ set(store_write "${not_word}(transaction[ \t]*\\(|core(\\(\\))?[ \t]*(\\.|->)[ \
 set(core_call "${not_word}core[ \t]*\\([ \t]*\\)")
 set(storage_call "${not_word}(sqlite3_[a-z_0-9]+|prepare)[ \t]*\\(")
 set(sql_text "\"[ \t]*(SELECT|INSERT|UPDATE|DELETE|REPLACE|CREATE|ALTER|DROP|PRAGMA|WITH|BEGIN|COMMIT|VACUUM)[ \t]")
+
+# The room of a path below services/: its sub-folder, or top for a file of the folder itself.
+function(service_room path out)
+  if(path MATCHES "^services/([^/]+)/")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${out} top PARENT_SCOPE)
+  endif()
+endfunction()
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 if(NOT files)
@@ -49,6 +60,16 @@ foreach(file ${files})
     list(FIND layers "${target}" target_rank)
     if(target_rank GREATER own_rank)
       list(APPEND violations "${file} includes ${header}")
+    elseif(own STREQUAL "services" AND target STREQUAL "services")
+      service_room(${file} own_room)
+      service_room(${header} target_room)
+      list(FIND service_rooms ${own_room} own_room_rank)
+      list(FIND service_rooms ${target_room} target_room_rank)
+      if(own_room_rank EQUAL -1 OR target_room_rank EQUAL -1)
+        list(APPEND violations "${file} includes ${header}: a room of services/ that is not listed")
+      elseif(target_room_rank GREATER own_room_rank)
+        list(APPEND violations "${file} includes ${header}, of a room of services/ above its own")
+      endif()
     elseif(target_rank EQUAL -1 AND NOT target STREQUAL "engine" AND NOT header MATCHES "^(build_info\\.h|[a-z_]+\\.moc)$")
       list(APPEND violations "${file} includes ${header}, which belongs to no layer")
     endif()
