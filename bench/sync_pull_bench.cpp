@@ -23,6 +23,7 @@
 #include "services/sync/sync_service.h"
 #include "services/sync/sync_wire.h"
 #include "support/loopback_server.h"
+#include "support/run_task.h"
 #include "support/test_host.h"
 #include "user_store.h"
 
@@ -208,9 +209,9 @@ public:
         SettingsManager::reset();
         CredentialStore::reset();
         m_token = m_server.createAccount("bench@example.com", "pw");
-        await(SettingsManager::setProdServerUrl(m_server.url()));
-        await(SettingsManager::saveSession(QStringLiteral("d"), QStringLiteral("Bench"),
-                                           QStringLiteral("bench@example.com"), QString::fromStdString(m_token)));
+        runTask(SettingsManager::setProdServerUrl(m_server.url()));
+        runTask(SettingsManager::saveSession(QStringLiteral("d"), QStringLiteral("Bench"),
+                                             QStringLiteral("bench@example.com"), QString::fromStdString(m_token)));
     }
 
     void serve(const std::string& body)
@@ -223,8 +224,8 @@ public:
     {
         QTemporaryDir dir;
         auto db = std::make_unique<AppDatabase>(openAppConnection(dir.filePath(QStringLiteral("app")), QString()));
-        await(db->deleteAllData());
-        await(SettingsManager::setSyncCursor(0));
+        runTask(db->deleteAllData());
+        runTask(SettingsManager::setSyncCursor(0));
         succeeded = false;
         const Cost cost = measured([&]() -> QCoro::Task<void> {
             try {
@@ -259,32 +260,6 @@ public:
     }
 
 private:
-    template <class T>
-    static T await(QCoro::Task<T> task)
-    {
-        std::optional<T> result;
-        QEventLoop loop;
-        auto runner = [&]() -> QCoro::Task<void> {
-            result.emplace(co_await std::move(task));
-            loop.quit();
-        }();
-        if (!result)
-            loop.exec();
-        return std::move(*result);
-    }
-    static void await(QCoro::Task<void> task)
-    {
-        bool done = false;
-        QEventLoop loop;
-        auto runner = [&]() -> QCoro::Task<void> {
-            co_await std::move(task);
-            done = true;
-            loop.quit();
-        }();
-        if (!done)
-            loop.exec();
-    }
-
     TestHost m_host;
     LoopbackServer m_server;
     std::string m_token;
