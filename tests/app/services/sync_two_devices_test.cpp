@@ -53,6 +53,17 @@ protected:
         return outcome;
     }
     void later() { m_now = m_now.addSecs(10); }
+    // Makes an account on the server and signs both devices in to it; returns its e-mail.
+    QString signBothInToANewAccount()
+    {
+        const QString email = QStringLiteral("me@example.com");
+        m_server.createAccount(email.toStdString(), "pw");
+        a.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("A"), email, QStringLiteral("ia"),
+                                           QStringLiteral("pw"), QStringLiteral("macos")));
+        b.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("B"), email, QStringLiteral("ib"),
+                                           QStringLiteral("pw"), QStringLiteral("macos")));
+        return email;
+    }
     // Closes a device's store and opens it again, as at the end of a run and the next start.
     void restart(Device& device)
     {
@@ -174,12 +185,7 @@ TEST_F(SyncTwoDevicesTest, AServerThatKeepsOnlyPartOfAPushLosesNoRow)
 {
     // Given two devices with lists of their own that sign in to a server keeping two rows of each push and
     // answering without the ids it applied
-    const QString email = QStringLiteral("me@example.com");
-    m_server.createAccount(email.toStdString(), "pw");
-    a.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("A"), email, QStringLiteral("ia"),
-                                       QStringLiteral("pw"), QStringLiteral("macos")));
-    b.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("B"), email, QStringLiteral("ib"),
-                                       QStringLiteral("pw"), QStringLiteral("macos")));
+    signBothInToANewAccount();
     const QString onA = runTask(a.db->insertTaskList(newList(QStringLiteral("Home"))));
     for (int i = 0; i < 23; ++i)
         runTask(a.db->insertTask(newTask(onA, QStringLiteral("home %1").arg(i))));
@@ -211,12 +217,7 @@ TEST_F(SyncTwoDevicesTest, AServerThatKeepsOnlyPartOfAPushLosesNoRow)
 // both devices and the server. Every write has a second of its own, so the latest is the one that must win.
 TEST_F(SyncTwoDevicesTest, RandomFaultsLoseNoRowAndUndoNoDeletion)
 {
-    const QString email = QStringLiteral("me@example.com");
-    m_server.createAccount(email.toStdString(), "pw");
-    a.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("A"), email, QStringLiteral("ia"),
-                                       QStringLiteral("pw"), QStringLiteral("macos")));
-    b.session = runTask(AuthApi::login(m_server.url(), QStringLiteral("B"), email, QStringLiteral("ib"),
-                                       QStringLiteral("pw"), QStringLiteral("macos")));
+    const QString email = signBothInToANewAccount();
     struct Latest {
         QString title;
         bool deleted = false;
